@@ -10,7 +10,6 @@ mode=${1:-plain}
 bash scripts/deps.sh
 
 jobs=$(nproc)
-export EMBER_TEST_QUIET=1
 # The suites never need a sound card or a display.
 export ALSOFT_DRIVERS=null
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
