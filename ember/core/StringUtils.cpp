@@ -43,8 +43,9 @@ double atofTrimmed(const char* text) {
     // Seven characters after a point at this index still end inside the copy.
     constexpr ptrdiff_t kLastTrimmedPoint = kCopySize - 1 - 8;
     char copy[kCopySize];
-    std::strncpy(copy, text, kCopySize - 1);
-    copy[kCopySize - 1] = '\0';
+    const size_t length = strnlen(text, kCopySize - 1);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
 
     if (char* point = std::strchr(copy, '.')) {
         if (point - copy <= kLastTrimmedPoint) point[8] = '\0';
