@@ -5,6 +5,7 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "tests/core/RefProbe.h"
+#include "tests/support/AllocationCounter.h"
 
 using ember::AutoreleasePool;
 using ember::AutoreleasePoolManager;
@@ -133,4 +134,18 @@ TEST(AutoreleasePoolTest, DestroyingTheManagerReleasesPooledObjectsOnceAndUseSta
     EXPECT_TRUE(manager->getCurrentPool()->contains(kept));
     manager->getCurrentPool()->clear();
     EXPECT_EQ(destroyed, (std::vector<int>{2, 3, 4, 1}));
+}
+
+TEST(AutoreleasePoolTest, First150AutoreleasesAllocateNothing) {
+    AutoreleasePool pool("test");
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 151; ++i) probes.push_back(new Probe);
+    {
+        ember::test::AllocationCounter counter;
+        for (int i = 0; i < 150; ++i) probes[i]->autorelease();
+        EXPECT_EQ(counter.allocations(), 0u);
+        probes[150]->autorelease();
+        EXPECT_EQ(counter.allocations(), 1u);
+    }
+    EXPECT_EQ(pool.getObjectCount(), 151u);
 }
