@@ -1,0 +1,244 @@
+#include "ember/platform/host/FileManager.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ember/core/Log.h"
+
+namespace ember::host {
+
+namespace {
+
+constexpr int kMaxWalkDescriptors = 64;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    if (::remove(path) != 0) {
+        ember::log("Fail to remove: %s ", path);
+        return 1;
+    }
+    return 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `target` is the folder at `folder` or one that holds it (walking up to "/").
+bool isFolderOrAncestor(const struct stat& target, const std::string& folder) {
+    if (folder.empty() || folder[0] != '/') return false;
+    char* real = ::realpath(folder.c_str(), nullptr);
+    std::string path = real ? real : folder;
+    std::free(real);
+    for (;;) {
+        struct stat st;
+        if (::stat(path.empty() ? "/" : path.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        if (path.empty() || path == "/") return false;
+        const size_t slash = path.find_last_of('/');
+        path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+}
+
+std::string passwordHome() {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const void* bytes, size_t size) {
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileManager& FileManager::defaultManager() {
+    static FileManager manager;
+    return manager;
+}
+
+bool FileManager::fileExistsAtPath(const std::string& path) const {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileManager::fileExistsAtPath(const std::string& path, bool& isDirectory) const {
+    struct stat st;
+    isDirectory = false;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool FileManager::directoryExistsAtPath(const std::string& path) const {
+    bool isDirectory = false;
+    return fileExistsAtPath(path, isDirectory) && isDirectory;
+}
+
+bool FileManager::createDirectoryAtPath(const std::string& path) const {
+    if (path.empty()) {
+        ember::log("Cannot create a folder at the empty path");
+        return false;
+    }
+    if (directoryExistsAtPath(path)) return true;
+    // Every prefix ending before a "/", then the whole path.
+    for (size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
+        const std::string prefix = pos == std::string::npos ? path : path.substr(0, pos);
+        if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0777) != 0) {
+            const int error = errno;
+            if (error != EEXIST) {
+                ember::log("Cannot create folder %s: %s", prefix.c_str(), std::strerror(error));
+                return false;
+            }
+            if (!directoryExistsAtPath(prefix)) {
+                ember::log("Cannot create folder %s: %s is not a folder", path.c_str(), prefix.c_str());
+                return false;
+            }
+        }
+        if (pos == std::string::npos) break;
+    }
+    return directoryExistsAtPath(path);
+}
+
+bool FileManager::removeTreeAtPath(const std::string& path) const {
+    if (path.empty()) {
+        ember::log("Refusing to remove the empty path");
+        return false;
+    }
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0) {
+        const char* env = std::getenv("HOME");
+        if (isFolderOrAncestor(target, "/") || isFolderOrAncestor(target, env ? env : "") ||
+            isFolderOrAncestor(target, passwordHome())) {
+            ember::log("Refusing to remove %s: it is the root or home folder or holds the home folder",
+                       path.c_str());
+            return false;
+        }
+    }
+    return ::nftw(path.c_str(), removeEntry, kMaxWalkDescriptors, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& out,
+                                 std::string* reason) const {
+    auto failed = [&](const char* what, int error) {
+        if (reason)
+            *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed("cannot open", errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed("cannot read the file status", error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed("not a regular file", 0);
+    }
+    std::vector<uint8_t> bytes;
+    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return failed("read error", error);
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    out = std::move(bytes);
+    return true;
+}
+
+bool FileManager::writeAtomically(const std::string& path, const void* bytes, size_t size) const {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        ember::log("Cannot write %s: not a file name", path.c_str());
+        return false;
+    }
+    const std::string folder = folderOf(path);
+    std::string temp = folder + (folder.back() == '/' ? "." : "/.") + name.substr(0, 200) + ".XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) {
+        ember::log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
+                   std::strerror(errno));
+        return false;
+    }
+
+    const char* step = nullptr;
+    int error = 0;
+    struct stat existing;
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) {
+        step = "cannot set the mode";
+    } else if (!writeAll(fd, bytes, size)) {
+        step = "write failed";
+    } else if (::fsync(fd) != 0) {
+        step = "flush to disk failed";
+    }
+    if (step) error = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close failed";
+        error = errno;
+    }
+    if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
+        step = "rename failed";
+        error = errno;
+    }
+    if (step) {
+        ::unlink(temp.c_str());
+        ember::log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
+        return false;
+    }
+    // Make the rename itself durable. Some file systems cannot flush a folder; only a real I/O error
+    // means the new file may not survive a crash.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        const bool ioError = ::fsync(dir) != 0 && errno == EIO;
+        ::close(dir);
+        if (ioError) {
+            ember::log("Cannot write %s: flushing the folder failed (%s)", path.c_str(), std::strerror(EIO));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace ember::host

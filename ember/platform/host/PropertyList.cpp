@@ -1,0 +1,50 @@
+#include "ember/platform/host/PropertyList.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ember/core/Log.h"
+#include "ember/platform/host/FileManager.h"
+
+namespace ember::host {
+
+bool decodePropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason,
+                        PlistFormat* format) {
+    if (!bytes || size == 0) {
+        if (reason) *reason = "empty";
+        return false;
+    }
+    if (size >= 6 && std::memcmp(bytes, "bplist", 6) == 0) {
+        if (format) *format = PlistFormat::Binary;
+        return decodeBinaryPropertyList(bytes, size, out, reason);
+    }
+    if (format) *format = PlistFormat::XML;
+    return decodeXMLPropertyList(bytes, size, out, reason);
+}
+
+std::optional<PlistObject> propertyListFromData(const void* bytes, size_t size, const char* name) {
+    PlistObject root;
+    std::string reason;
+    if (!decodePropertyList(bytes, size, root, &reason)) {
+        ember::log("Property list %s: %s", name ? name : "<data>", reason.c_str());
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::optional<PlistObject> propertyListFromFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!FileManager::defaultManager().contentsAtPath(path, bytes, &reason)) {
+        ember::log("Property list %s: %s", path.c_str(), reason.c_str());
+        return std::nullopt;
+    }
+    return propertyListFromData(bytes.data(), bytes.size(), path.c_str());
+}
+
+bool writePropertyListToFile(const PlistObject& root, const std::string& path) {
+    const std::string xml = propertyListXML(root);
+    return FileManager::defaultManager().writeAtomically(path, xml.data(), xml.size());
+}
+
+}  // namespace ember::host

@@ -1,0 +1,467 @@
+// The XML property-list form: reader (over tinyxml2) and writer.
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "ember/platform/host/PropertyList.h"
+
+namespace ember::host {
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+// Seconds from 1970-01-01 to 2001-01-01, the reference date of property-list dates.
+constexpr int64_t kReferenceDateUnix = 978307200;
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+bool isXMLBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isXMLBlank(s[b])) ++b;
+    while (e > b && isXMLBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+class XMLReader {
+public:
+    bool read(const void* bytes, size_t size, PlistObject& out, std::string& reason) {
+        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (doc.Parse(static_cast<const char*>(bytes), size) != tinyxml2::XML_SUCCESS) {
+            reason = std::string("malformed XML (") + doc.ErrorName() + " at line " +
+                     std::to_string(doc.ErrorLineNum()) + ")";
+            return false;
+        }
+        const tinyxml2::XMLElement* root = doc.RootElement();
+        if (!root) return fail(reason, "no root element");
+        const tinyxml2::XMLElement* value = root;
+        if (std::strcmp(root->Name(), "plist") == 0) {
+            value = root->FirstChildElement();
+            if (!value) return fail(reason, "empty plist element");
+            if (value->NextSiblingElement()) return fail(reason, "plist element holds more than one value");
+        }
+        PlistObject result;
+        if (!readValue(value, 0, result)) {
+            reason = _error;
+            return false;
+        }
+        out = std::move(result);
+        return true;
+    }
+
+private:
+    static bool fail(std::string& reason, const char* why) {
+        reason = why;
+        return false;
+    }
+
+    bool fail(const std::string& why, const tinyxml2::XMLNode* at) {
+        if (_error.empty()) _error = why + " at line " + std::to_string(at ? at->GetLineNum() : 0);
+        return false;
+    }
+
+    // The element's text: its text and CDATA children joined, comments skipped; a child element is an error.
+    bool text(const tinyxml2::XMLElement* e, std::string& out) {
+        out.clear();
+        for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
+            if (const tinyxml2::XMLText* t = n->ToText()) {
+                out += t->Value();
+            } else if (n->ToElement()) {
+                return fail(std::string("unexpected element inside <") + e->Name() + ">", n);
+            }
+        }
+        return true;
+    }
+
+    bool readInteger(const tinyxml2::XMLElement* e, PlistObject& out) {
+        std::string s;
+        if (!text(e, s)) return false;
+        s = trimmed(s);
+        const char* p = s.c_str();
+        const char* end = p + s.size();
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        int base = 10;
+        if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+            base = 16;
+            p += 2;
+        }
+        uint64_t magnitude = 0;
+        const auto r = std::from_chars(p, end, magnitude, base);
+        if (p == end || r.ec == std::errc::invalid_argument || r.ptr != end) return fail("bad integer", e);
+        constexpr uint64_t maxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        if (r.ec == std::errc::result_out_of_range || magnitude > maxPositive + (negative ? 1 : 0)) {
+            return fail("integer out of range", e);
+        }
+        out = PlistObject::integer(negative ? static_cast<int64_t>(0 - magnitude)
+                                            : static_cast<int64_t>(magnitude));
+        return true;
+    }
+
+    bool readReal(const tinyxml2::XMLElement* e, PlistObject& out) {
+        std::string s;
+        if (!text(e, s)) return false;
+        s = trimmed(s);
+        const char* p = s.c_str();
+        const char* end = p + s.size();
+        if (p < end && *p == '+') ++p;
+        if (p < end && *p == '+') return fail("bad real", e);
+        double v = 0;
+        const auto r = std::from_chars(p, end, v);
+        if (p == end || r.ptr != end) return fail("bad real", e);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large or too small for a double: the limit it tends to, as the C reader gives.
+            const size_t exponent = s.find_first_of("eE");
+            const bool tiny =
+                exponent != std::string::npos && exponent + 1 < s.size() && s[exponent + 1] == '-';
+            v = tiny ? 0.0 : HUGE_VAL;
+            if (s[0] == '-') v = -v;
+        } else if (r.ec != std::errc()) {
+            return fail("bad real", e);
+        }
+        out = PlistObject::real64(v);
+        return true;
+    }
+
+    bool readData(const tinyxml2::XMLElement* e, PlistObject& out) {
+        std::string s;
+        if (!text(e, s)) return false;
+        PlistObject::Bytes bytes;
+        bytes.reserve(s.size() * 3 / 4);
+        uint32_t buffer = 0;
+        int bits = 0;
+        size_t padding = 0;
+        for (char c : s) {
+            if (isXMLBlank(c)) continue;
+            if (c == '=') {
+                ++padding;
+                continue;
+            }
+            const char* at = c ? std::strchr(kBase64Alphabet, c) : nullptr;
+            if (!at || padding) return fail("bad base64 data", e);
+            buffer = (buffer << 6) | static_cast<uint32_t>(at - kBase64Alphabet);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes.push_back(static_cast<uint8_t>(buffer >> bits));
+            }
+        }
+        if (padding > 2 || bits >= 6) return fail("bad base64 data", e);
+        out = PlistObject::data(std::move(bytes));
+        return true;
+    }
+
+    bool readDate(const tinyxml2::XMLElement* e, PlistObject& out) {
+        std::string s;
+        if (!text(e, s)) return false;
+        s = trimmed(s);
+        // YYYY-MM-DDTHH:MM:SSZ
+        auto digits = [&](size_t at, size_t n, unsigned& v) {
+            v = 0;
+            for (size_t i = at; i < at + n; ++i) {
+                if (s[i] < '0' || s[i] > '9') return false;
+                v = v * 10 + static_cast<unsigned>(s[i] - '0');
+            }
+            return true;
+        };
+        unsigned year, month, day, hour, minute, second;
+        if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+            s[19] != 'Z' || !digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) ||
+            !digits(11, 2, hour) || !digits(14, 2, minute) || !digits(17, 2, second) || month < 1 ||
+            month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+            return fail("bad date", e);
+        }
+        const int64_t days = daysFromCivil(year, month, day);
+        const int64_t unix = days * 86400 + hour * 3600 + minute * 60 + second;
+        out = PlistObject::date(static_cast<double>(unix - kReferenceDateUnix));
+        return true;
+    }
+
+    bool readValue(const tinyxml2::XMLElement* e, int depth, PlistObject& out) {
+        if (depth > kMaxDepth) return fail("nesting too deep", e);
+        const char* name = e->Name();
+        if (std::strcmp(name, "string") == 0) {
+            std::string s;
+            if (!text(e, s)) return false;
+            out = PlistObject::string(std::move(s));
+            return true;
+        }
+        if (std::strcmp(name, "integer") == 0) return readInteger(e, out);
+        if (std::strcmp(name, "real") == 0) return readReal(e, out);
+        if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
+            if (e->FirstChildElement())
+                return fail(std::string("unexpected element inside <") + name + ">", e);
+            out = PlistObject::boolean(name[0] == 't');
+            return true;
+        }
+        if (std::strcmp(name, "data") == 0) return readData(e, out);
+        if (std::strcmp(name, "date") == 0) return readDate(e, out);
+        if (std::strcmp(name, "array") == 0) {
+            PlistObject::Array elements;
+            for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
+                if (const tinyxml2::XMLText* t = n->ToText()) {
+                    if (!trimmed(t->Value()).empty()) return fail("text inside <array>", n);
+                    continue;
+                }
+                const tinyxml2::XMLElement* child = n->ToElement();
+                if (!child) continue;
+                elements.emplace_back();
+                if (!readValue(child, depth + 1, elements.back())) return false;
+            }
+            out = PlistObject::array(std::move(elements));
+            return true;
+        }
+        if (std::strcmp(name, "dict") == 0) {
+            PlistObject::Dictionary entries;
+            const tinyxml2::XMLElement* pendingKey = nullptr;
+            std::string key;
+            for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
+                if (const tinyxml2::XMLText* t = n->ToText()) {
+                    if (!trimmed(t->Value()).empty()) return fail("text inside <dict>", n);
+                    continue;
+                }
+                const tinyxml2::XMLElement* child = n->ToElement();
+                if (!child) continue;
+                if (!pendingKey) {
+                    if (std::strcmp(child->Name(), "key") != 0)
+                        return fail("dictionary value without a key", child);
+                    if (!text(child, key)) return false;
+                    pendingKey = child;
+                    continue;
+                }
+                if (std::strcmp(child->Name(), "key") == 0)
+                    return fail("dictionary key without a value", pendingKey);
+                PlistObject value;
+                if (!readValue(child, depth + 1, value)) return false;
+                entries[key] = std::move(value);
+                pendingKey = nullptr;
+            }
+            if (pendingKey) return fail("dictionary key without a value", pendingKey);
+            out = PlistObject::dictionary(std::move(entries));
+            return true;
+        }
+        return fail(std::string("unknown element <") + name + ">", e);
+    }
+
+    std::string _error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void appendEscaped(std::string& out, const std::string& s) {
+    // Text made only of white space would be dropped by the XML reader: write it as character references.
+    bool blankOnly = true;
+    for (char c : s) {
+        if (c != '\0' && !isXMLBlank(c)) {
+            blankOnly = false;
+            break;
+        }
+    }
+    char ref[8];
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == 0) continue;  // XML cannot hold a zero character
+        if (blankOnly || (u < 0x20 && u != '\t' && u != '\n')) {
+            std::snprintf(ref, sizeof ref, "&#x%X;", u);
+            out += ref;
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+}
+
+void appendReal(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += "nan";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "+infinity" : "-infinity";
+    } else {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, r.ptr);
+    }
+}
+
+void appendDate(std::string& out, double seconds) {
+    // Whole seconds, clamped to the years 0001 to 9999 that the text form can hold.
+    constexpr double kMin = -63113904000.0;  // 0001-01-01T00:00:00Z
+    constexpr double kMax = 252423993599.0;  // 9999-12-31T23:59:59Z
+    double s = std::isnan(seconds) ? 0 : std::floor(seconds);
+    s = std::min(std::max(s, kMin), kMax);
+    const int64_t unix = static_cast<int64_t>(s) + kReferenceDateUnix;
+    int64_t days = unix / 86400;
+    int64_t rest = unix % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int64_t year;
+    unsigned month, day;
+    civilFromDays(days, year, month, day);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(year), month, day,
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    out += buffer;
+}
+
+void appendBase64(std::string& out, const PlistObject::Bytes& bytes, int depth) {
+    std::string encoded;
+    encoded.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t a = bytes[i];
+        const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const uint32_t v = (a << 16) | (b << 8) | c;
+        encoded += kBase64Alphabet[(v >> 18) & 63];
+        encoded += kBase64Alphabet[(v >> 12) & 63];
+        encoded += i + 1 < bytes.size() ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        encoded += i + 2 < bytes.size() ? kBase64Alphabet[v & 63] : '=';
+    }
+    constexpr size_t kLine = 68;
+    if (encoded.size() <= kLine) {
+        out += encoded;
+        return;
+    }
+    for (size_t i = 0; i < encoded.size(); i += kLine) {
+        out += '\n';
+        out.append(static_cast<size_t>(depth), '\t');
+        out.append(encoded, i, kLine);
+    }
+    out += '\n';
+    out.append(static_cast<size_t>(depth), '\t');
+}
+
+void appendValue(std::string& out, const PlistObject& o, int depth) {
+    out.append(static_cast<size_t>(depth), '\t');
+    switch (o.type()) {
+        case PlistObject::Type::String:
+            out += "<string>";
+            appendEscaped(out, o.stringValue());
+            out += "</string>\n";
+            break;
+        case PlistObject::Type::Boolean:
+            out += o.boolValue() ? "<true/>\n" : "<false/>\n";
+            break;
+        case PlistObject::Type::Integer:
+            out += "<integer>" + std::to_string(o.integerValue()) + "</integer>\n";
+            break;
+        case PlistObject::Type::Real32:
+        case PlistObject::Type::Real64:
+            // A Real32 is written as the exact double it holds, so reading it back as a double and
+            // narrowing gives the same float.
+            out += "<real>";
+            appendReal(out, o.doubleValue());
+            out += "</real>\n";
+            break;
+        case PlistObject::Type::Data:
+            out += "<data>";
+            appendBase64(out, o.dataValue(), depth);
+            out += "</data>\n";
+            break;
+        case PlistObject::Type::Date:
+            out += "<date>";
+            appendDate(out, o.dateValue());
+            out += "</date>\n";
+            break;
+        case PlistObject::Type::Dictionary: {
+            const auto& entries = o.dictionaryValue();
+            if (entries.empty()) {
+                out += "<dict/>\n";
+                break;
+            }
+            out += "<dict>\n";
+            for (const auto& [key, value] : entries) {
+                out.append(static_cast<size_t>(depth + 1), '\t');
+                out += "<key>";
+                appendEscaped(out, key);
+                out += "</key>\n";
+                appendValue(out, value, depth + 1);
+            }
+            out.append(static_cast<size_t>(depth), '\t');
+            out += "</dict>\n";
+            break;
+        }
+        case PlistObject::Type::Array: {
+            const auto& elements = o.arrayValue();
+            if (elements.empty()) {
+                out += "<array/>\n";
+                break;
+            }
+            out += "<array>\n";
+            for (const auto& element : elements) appendValue(out, element, depth + 1);
+            out.append(static_cast<size_t>(depth), '\t');
+            out += "</array>\n";
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool decodeXMLPropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason) {
+    std::string why;
+    if (!bytes || size == 0) {
+        why = "empty";
+    } else {
+        XMLReader reader;
+        if (reader.read(bytes, size, out, why)) return true;
+    }
+    if (reason) *reason = why;
+    return false;
+}
+
+std::string propertyListXML(const PlistObject& root) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    appendValue(out, root, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+}  // namespace ember::host

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "ember/platform/host/PropertyList.h"
+#include "tests/platform/host/HostTestSupport.h"
+#include "tests/support/TempDir.h"
+
+using ember::host::PlistFormat;
+using ember::host::PlistObject;
+
+namespace {
+
+const char kHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+std::string plist(const std::string& body) {
+    return kHead + body + "\n</plist>\n";
+}
+
+bool decode(const std::string& text, PlistObject& out, std::string* reason = nullptr) {
+    return ember::host::decodePropertyList(text.data(), text.size(), out, reason);
+}
+
+PlistObject decoded(const std::string& text) {
+    PlistObject out;
+    std::string reason;
+    EXPECT_TRUE(decode(text, out, &reason)) << reason << "\n" << text;
+    return out;
+}
+
+}  // namespace
+
+TEST(PropertyListXMLTest, ReadsEveryKindOfValue) {
+    const std::string text = plist(
+        "<dict>\n"
+        "\t<key>name</key><string>hero &amp; friends &lt;1&gt; &#x4E2D;</string>\n"
+        "\t<key>count</key><integer>-42</integer>\n"
+        "\t<key>mask</key><integer>0x1F</integer>\n"
+        "\t<key>scale</key><real>0.5</real>\n"
+        "\t<key>whole</key><real>3</real>\n"
+        "\t<key>on</key><true/>\n"
+        "\t<key>off</key><false/>\n"
+        "\t<key>bytes</key><data>\n\t\tAAEC\n\t\t/w==\n\t</data>\n"
+        "\t<key>when</key><date>2001-01-02T00:00:01Z</date>\n"
+        "\t<key>list</key><array><string>a</string><array/><dict/></array>\n"
+        "</dict>");
+    PlistFormat format = PlistFormat::Binary;
+    PlistObject root;
+    std::string reason;
+    ASSERT_TRUE(ember::host::decodePropertyList(text.data(), text.size(), root, &reason, &format)) << reason;
+    EXPECT_EQ(format, PlistFormat::XML);
+
+    PlistObject expected;
+    expected.set("name", PlistObject::string("hero & friends <1> \xE4\xB8\xAD"));
+    expected.set("count", PlistObject::integer(-42));
+    expected.set("mask", PlistObject::integer(31));
+    expected.set("scale", PlistObject::real64(0.5));
+    expected.set("whole", PlistObject::real64(3));
+    expected.set("on", PlistObject::boolean(true));
+    expected.set("off", PlistObject::boolean(false));
+    expected.set("bytes", PlistObject::data({0, 1, 2, 0xFF}));
+    expected.set("when", PlistObject::date(86401));
+    expected.set("list", PlistObject::array(
+                             {PlistObject::string("a"), PlistObject::array(), PlistObject::dictionary()}));
+    EXPECT_EQ(root, expected);
+}
+
+TEST(PropertyListXMLTest, ReadsARootThatIsNotADictionaryAndABareValue) {
+    EXPECT_EQ(decoded(plist("<array><integer>1</integer></array>")),
+              PlistObject::array({PlistObject::integer(1)}));
+    EXPECT_EQ(decoded("<string>bare</string>"), PlistObject::string("bare"));
+}
+
+TEST(PropertyListXMLTest, KeepsTheWhiteSpaceOfStrings) {
+    const PlistObject root =
+        decoded(plist("<array><string>  two  spaces\n</string><string><![CDATA[ <raw> ]]></string>"
+                      "<string>a<!-- note -->b</string><string/></array>"));
+    ASSERT_EQ(root.arrayValue().size(), 4u);
+    EXPECT_EQ(root.arrayValue()[0].stringValue(), "  two  spaces\n");
+    EXPECT_EQ(root.arrayValue()[1].stringValue(), " <raw> ");
+    EXPECT_EQ(root.arrayValue()[2].stringValue(), "ab");
+    EXPECT_EQ(root.arrayValue()[3].stringValue(), "");
+}
+
+TEST(PropertyListXMLTest, ReadsSpecialReals) {
+    const PlistObject root = decoded(
+        plist("<array><real>+infinity</real><real>-infinity</real><real>nan</real><real> 1e-310 </real>"
+              "<real>1e999</real><real>-2.5E+3</real></array>"));
+    const auto& a = root.arrayValue();
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[0].doubleValue(), HUGE_VAL);
+    EXPECT_EQ(a[1].doubleValue(), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(a[2].doubleValue()));
+    EXPECT_GT(a[3].doubleValue(), 0);
+    EXPECT_LT(a[3].doubleValue(), 1e-300);
+    EXPECT_EQ(a[4].doubleValue(), HUGE_VAL);
+    EXPECT_EQ(a[5].doubleValue(), -2500);
+}
+
+TEST(PropertyListXMLTest, WritesTheXMLFormWithSortedKeys) {
+    PlistObject root;
+    root.set("b", PlistObject::integer(2));
+    root.set("a", PlistObject::array({PlistObject::boolean(true), PlistObject::real64(0.25)}));
+    root.set("c", PlistObject::dictionary());
+    root.set("d", PlistObject::string("x<y"));
+    EXPECT_EQ(ember::host::propertyListXML(root), std::string(kHead) +
+                                                      "<dict>\n"
+                                                      "\t<key>a</key>\n"
+                                                      "\t<array>\n"
+                                                      "\t\t<true/>\n"
+                                                      "\t\t<real>0.25</real>\n"
+                                                      "\t</array>\n"
+                                                      "\t<key>b</key>\n"
+                                                      "\t<integer>2</integer>\n"
+                                                      "\t<key>c</key>\n"
+                                                      "\t<dict/>\n"
+                                                      "\t<key>d</key>\n"
+                                                      "\t<string>x&lt;y</string>\n"
+                                                      "</dict>\n"
+                                                      "</plist>\n");
+}
+
+TEST(PropertyListXMLTest, WrittenValuesReadBackUnchanged) {
+    PlistObject root;
+    const std::string tricky = std::string("tab\tnew\nret\rbell\x07 <&>]]> \xF0\x9F\x98\x80");
+    root.set(tricky, PlistObject::string(tricky));
+    root.set("blank", PlistObject::string(" \t\n\r "));
+    root.set("empty", PlistObject::string(""));
+    root.set("min", PlistObject::integer(INT64_MIN));
+    root.set("max", PlistObject::integer(INT64_MAX));
+    root.set("third", PlistObject::real64(1.0 / 3));
+    root.set("tiny", PlistObject::real64(5e-324));
+    root.set("inf", PlistObject::real64(-HUGE_VAL));
+    root.set("date", PlistObject::date(-1234567890));
+    root.set("late", PlistObject::date(31536000.0 * 200));
+    PlistObject::Array blobs;
+    for (size_t n = 0; n < 120; n += 7) {
+        PlistObject::Bytes bytes(n);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + n);
+        blobs.push_back(PlistObject::data(bytes));
+    }
+    root.set("blobs", PlistObject::array(blobs));
+    root.set("nested", PlistObject::array({PlistObject::dictionary({{"k", PlistObject::array()}})}));
+    EXPECT_EQ(decoded(ember::host::propertyListXML(root)), root);
+}
+
+TEST(PropertyListXMLTest, AFloatIsWrittenAsItsExactValue) {
+    // Reals read back as doubles; the written text must narrow back to the same float.
+    for (float f : {0.1f, 1.0f / 3, 3.4028235e38f, 1e-45f, -7.25f, 16777217.0f}) {
+        const PlistObject back = decoded(ember::host::propertyListXML(PlistObject::real32(f)));
+        EXPECT_EQ(back.type(), PlistObject::Type::Real64);
+        EXPECT_EQ(back.floatValue(), f);
+        EXPECT_EQ(back.doubleValue(), static_cast<double>(f));
+    }
+}
+
+TEST(PropertyListXMLTest, DatesAreWholeSecondsInUTC) {
+    const std::string xml = ember::host::propertyListXML(PlistObject::date(-978307200.0 + 0.75));
+    EXPECT_NE(xml.find("<date>1970-01-01T00:00:00Z</date>"), std::string::npos) << xml;
+    const std::string leap = ember::host::propertyListXML(PlistObject::date(320544000 + 86399));
+    EXPECT_NE(leap.find("<date>2011-02-28T23:59:59Z</date>"), std::string::npos) << leap;
+    EXPECT_EQ(decoded(plist("<date>2000-02-29T12:00:00Z</date>")).dateValue(), -86400.0 * 307 + 43200);
+}
+
+TEST(PropertyListXMLTest, NumbersIgnoreTheCurrentLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const PlistObject root = decoded(plist("<real>1.5</real>"));
+    const std::string xml = ember::host::propertyListXML(PlistObject::real64(2.25));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(root.doubleValue(), 1.5);
+    EXPECT_NE(xml.find("<real>2.25</real>"), std::string::npos);
+}
+
+TEST(PropertyListXMLTest, MalformedInputFailsWithOneLogLineNamingTheSource) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<array>";
+    for (int i = 0; i < 300; ++i) deep += "</array>";
+    const std::string good = plist("<dict><key>a</key><string>b</string></dict>");
+    const Case cases[] = {
+        {"empty", ""},
+        {"white space only", "  \n"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"not XML", "hello"},
+        {"wrong root", "<html><body/></html>"},
+        {"empty plist", plist("")},
+        {"two values", plist("<true/><false/>")},
+        {"unknown element", plist("<dict><key>a</key><float>1</float></dict>")},
+        {"key without value", plist("<dict><key>a</key></dict>")},
+        {"two keys", plist("<dict><key>a</key><key>b</key><true/></dict>")},
+        {"value without key", plist("<dict><string>b</string></dict>")},
+        {"text in dict", plist("<dict>loose<key>a</key><true/></dict>")},
+        {"text in array", plist("<array>loose</array>")},
+        {"element in string", plist("<string>a<b/>c</string>")},
+        {"element in key", plist("<dict><key>a<i/></key><true/></dict>")},
+        {"bad integer", plist("<integer>12x</integer>")},
+        {"empty integer", plist("<integer></integer>")},
+        {"integer too large", plist("<integer>9223372036854775808</integer>")},
+        {"integer far too large", plist("<integer>123456789012345678901234567890</integer>")},
+        {"bad real", plist("<real>1.2.3</real>")},
+        {"empty real", plist("<real/>")},
+        {"bad base64", plist("<data>@@@@</data>")},
+        {"data after padding", plist("<data>AA==AA</data>")},
+        {"dangling base64", plist("<data>AAAAA</data>")},
+        {"bad date", plist("<date>2001-13-01T00:00:00Z</date>")},
+        {"short date", plist("<date>2001-01-01</date>")},
+        {"too deep", plist(deep)},
+        {"mismatched tags", plist("<array></dict>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlistObject out = PlistObject::string("untouched");
+        std::string reason;
+        EXPECT_FALSE(decode(c.text, out, &reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(out, PlistObject::string("untouched"));
+
+        ember::test::LogCapture log;
+        EXPECT_FALSE(ember::host::propertyListFromData(c.text.data(), c.text.size()).has_value());
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first(), "Property list <data>: " + reason);
+    }
+}
+
+TEST(PropertyListXMLTest, EveryPrefixOfADocumentIsHandled) {
+    PlistObject root;
+    root.set("frames", PlistObject::array({PlistObject::string("{{0,0},{64,32}}"), PlistObject::real64(1.5),
+                                           PlistObject::data({1, 2, 3})}));
+    root.set("n", PlistObject::integer(7));
+    const std::string text = ember::host::propertyListXML(root);
+    const size_t end = text.rfind("</plist>");
+    for (size_t n = 0; n <= text.size(); ++n) {
+        PlistObject out;
+        const bool ok = ember::host::decodePropertyList(text.data(), n, out);
+        if (n < end) {
+            EXPECT_FALSE(ok) << n;
+        } else if (n >= end + 8) {
+            EXPECT_TRUE(ok) << n;
+        }
+    }
+}
+
+TEST(PropertyListXMLTest, FilesAreWrittenAtomicallyAndReadBack) {
+    ember::test::TempDir dir;
+    const std::string path = dir.file("sheet.plist");
+    PlistObject root;
+    root.set("k", PlistObject::string("v"));
+    ASSERT_TRUE(ember::host::writePropertyListToFile(root, path));
+    EXPECT_EQ(ember::host::propertyListFromFile(path), root);
+
+    // Unreadable, missing and malformed files: no value, one line naming the file.
+    ember::test::LogCapture log;
+    EXPECT_FALSE(ember::host::propertyListFromFile(dir.file("missing.plist")));
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find(dir.file("missing.plist")), std::string::npos);
+    log.clear();
+    const std::string bad = dir.write("bad.plist", "<plist><dict><key>a</key></dict></plist>");
+    EXPECT_FALSE(ember::host::propertyListFromFile(bad));
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first().rfind("Property list " + bad + ": ", 0), 0u) << log.first();
+    log.clear();
+    EXPECT_FALSE(ember::host::propertyListFromFile(dir.path()));
+    EXPECT_EQ(log.count(), 1u);
+
+    // A write that cannot happen reports false and leaves nothing behind.
+    log.clear();
+    EXPECT_FALSE(ember::host::writePropertyListToFile(root, dir.file("no/such/folder/x.plist")));
+    EXPECT_EQ(log.count(), 1u);
+}

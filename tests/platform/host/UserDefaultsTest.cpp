@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ember/platform/host/FileManager.h"
+#include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/StandardFolders.h"
+#include "ember/platform/host/UserDefaults.h"
+#include "tests/platform/host/HostTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace host = ember::host;
+using host::PlistObject;
+using host::UserDefaults;
+
+namespace {
+
+std::string fileContent(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    host::FileManager::defaultManager().contentsAtPath(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the check program with the data folder and arguments; returns its exit status.
+int runCheck(const std::string& data, const std::vector<std::string>& args, std::string* output = nullptr) {
+    std::string command = std::string("'") + EMBER_DEFAULTS_CHECK + "' '--data=" + data + "'";
+    for (const auto& a : args) command += " " + a;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[256];
+    std::string out;
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = ::pclose(pipe);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, TypedValuesReadBackAsStored) {
+    ember::test::TempDir dir;
+    UserDefaults d(dir.file("prefs.plist"));
+    EXPECT_FALSE(d.objectForKey("none"));
+    EXPECT_FALSE(d.boolForKey("none"));
+    EXPECT_EQ(d.integerForKey("none"), 0);
+    EXPECT_FALSE(d.stringForKey("none"));
+    EXPECT_FALSE(d.dataForKey("none"));
+
+    EXPECT_TRUE(d.setBoolForKey("b", true));
+    EXPECT_TRUE(d.setIntegerForKey("i", -5));
+    EXPECT_TRUE(d.setFloatForKey("f", 0.1f));
+    EXPECT_TRUE(d.setDoubleForKey("d", 0.1));
+    EXPECT_TRUE(d.setStringForKey("s", "text"));
+    EXPECT_TRUE(d.setDataForKey("data", "\x00\x01", 2));
+    EXPECT_EQ(d.objectForKey("b")->type(), PlistObject::Type::Boolean);
+    EXPECT_EQ(d.objectForKey("i")->type(), PlistObject::Type::Integer);
+    EXPECT_EQ(d.objectForKey("f")->type(), PlistObject::Type::Real32);
+    EXPECT_EQ(d.objectForKey("d")->type(), PlistObject::Type::Real64);
+    EXPECT_TRUE(d.boolForKey("b"));
+    EXPECT_EQ(d.integerForKey("i"), -5);
+    EXPECT_EQ(d.floatForKey("f"), 0.1f);
+    EXPECT_EQ(d.doubleForKey("d"), 0.1);
+    EXPECT_EQ(d.stringForKey("s"), "text");
+    EXPECT_EQ(d.dataForKey("data"), (PlistObject::Bytes{0, 1}));
+
+    // Numbers answer the string getter with their text; data answers nothing but the data getter.
+    EXPECT_EQ(d.stringForKey("i"), "-5");
+    EXPECT_EQ(d.stringForKey("f"), "0.1");
+    EXPECT_EQ(d.stringForKey("b"), "1");
+    EXPECT_FALSE(d.stringForKey("data"));
+    EXPECT_FALSE(d.dataForKey("s"));
+    EXPECT_EQ(d.integerForKey("d"), 0);
+    EXPECT_TRUE(d.boolForKey("d"));
+
+    // A fresh store on the same file: the values, with reals now read as doubles of the same value.
+    UserDefaults again(dir.file("prefs.plist"));
+    EXPECT_TRUE(again.boolForKey("b"));
+    EXPECT_EQ(again.objectForKey("b")->type(), PlistObject::Type::Boolean);
+    EXPECT_EQ(again.integerForKey("i"), -5);
+    EXPECT_EQ(again.floatForKey("f"), 0.1f);
+    EXPECT_EQ(again.doubleForKey("d"), 0.1);
+    EXPECT_EQ(again.stringForKey("s"), "text");
+    EXPECT_EQ(again.dataForKey("data"), (PlistObject::Bytes{0, 1}));
+}
+
+TEST(UserDefaultsTest, EveryChangeIsOnTheDiskAtOnce) {
+    ember::test::TempDir dir;
+    const std::string path = dir.file("prefs.plist");
+    UserDefaults d(path);
+    EXPECT_FALSE(host::FileManager::defaultManager().fileExistsAtPath(path));  // nothing written yet
+    d.setIntegerForKey("coins", 30000);
+    auto onDisk = host::propertyListFromFile(path);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->find("coins")->integerValue(), 30000);
+
+    d.setObjectForKey("list", PlistObject::array({PlistObject::string("x")}));
+    d.removeObjectForKey("coins");
+    onDisk = host::propertyListFromFile(path);
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->find("coins"), nullptr);
+    EXPECT_EQ(*onDisk->find("list"), PlistObject::array({PlistObject::string("x")}));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.removeObjectForKey("never there"));
+}
+
+TEST(UserDefaultsTest, AFailedWriteIsReportedAndRetried) {
+    ember::test::TempDir dir;
+    const std::string blocker = dir.write("blocker", "a file where the store's folder should be");
+    UserDefaults d(blocker + "/prefs.plist");
+    ember::test::LogCapture log;
+    EXPECT_FALSE(d.setIntegerForKey("coins", 7));
+    EXPECT_GE(log.count(), 1u);
+    EXPECT_EQ(d.integerForKey("coins"), 7);  // kept in memory
+    EXPECT_FALSE(d.synchronize());
+
+    // Once the folder can be made, the next synchronize writes every change.
+    ASSERT_EQ(std::remove(blocker.c_str()), 0);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(blocker + "/prefs.plist").integerForKey("coins"), 7);
+}
+
+TEST(UserDefaultsTest, ACorruptStoreIsMovedAsideNotOverwritten) {
+    ember::test::TempDir dir;
+    const std::string path = dir.file("prefs.plist");
+    const std::string garbage = "<plist><dict><key>coins</key><integer>12";
+    dir.write("prefs.plist", garbage);
+    {
+        ember::test::LogCapture log;
+        UserDefaults d(path);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_NE(log.first().find(path), std::string::npos);
+        EXPECT_NE(log.first().find("moved aside"), std::string::npos);
+        EXPECT_FALSE(d.objectForKey("coins"));
+        EXPECT_TRUE(d.setIntegerForKey("coins", 1));
+    }
+    EXPECT_EQ(fileContent(path + ".corrupt"), garbage);
+    EXPECT_EQ(UserDefaults(path).integerForKey("coins"), 1);
+
+    // A second damaged file does not replace the first one kept aside.
+    dir.write("prefs.plist", "<plist><array/></plist>");  // a root that is not a dictionary
+    UserDefaults second(path);
+    EXPECT_EQ(fileContent(path + ".corrupt"), garbage);
+    EXPECT_EQ(fileContent(path + ".corrupt.1"), "<plist><array/></plist>");
+}
+
+TEST(UserDefaultsTest, AStoreThatCannotBeMovedAsideIsNeverWritten) {
+    ember::test::TempDir dir;
+    // So long a name that "<name>.corrupt" is not a valid file name: the rename must fail.
+    const std::string name(250, 'p');
+    const std::string path = dir.write(name, "not a property list");
+    ember::test::LogCapture log;
+    UserDefaults d(path);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("will not be saved"), std::string::npos);
+    EXPECT_FALSE(d.setIntegerForKey("coins", 3));
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(fileContent(path), "not a property list");
+}
+
+TEST(UserDefaultsTest, TheStandardStoreLivesInThePreferencesFolder) {
+    ember::test::TempDir data;
+    host::setDataFolderOverride(data.path());
+    UserDefaults::resetStandardUserDefaults();
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(&d, &UserDefaults::standardUserDefaults());
+    EXPECT_EQ(d.storePath(), data.path() + "/Preferences/ember.plist");
+    d.setBoolForKey("firstPlay", false);
+    EXPECT_TRUE(
+        host::FileManager::defaultManager().fileExistsAtPath(data.path() + "/Preferences/ember.plist"));
+    UserDefaults::resetStandardUserDefaults();
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().objectForKey("firstPlay"));
+    UserDefaults::resetStandardUserDefaults();
+    host::setDataFolderOverride("");
+}
+
+TEST(UserDefaultsTest, ASecondProcessReadsWhatTheFirstWrote) {
+    ember::test::TempDir data;
+    std::string output;
+    ASSERT_EQ(runCheck(data.path(), {"write"}), 0);
+    EXPECT_TRUE(host::FileManager::defaultManager().fileExistsAtPath(data.file("Preferences/ember.plist")));
+    EXPECT_EQ(runCheck(data.path(), {"read"}, &output), 0) << output;
+    EXPECT_EQ(output, "OK\n");
+
+    // A fresh folder holds nothing.
+    ember::test::TempDir fresh;
+    EXPECT_EQ(runCheck(fresh.path(), {"read"}, &output), 1);
+}
+
+TEST(UserDefaultsTest, AKillDuringWritesLosesNothing) {
+    ember::test::TempDir data;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string option = "--data=" + data.path();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execl(EMBER_DEFAULTS_CHECK, EMBER_DEFAULTS_CHECK, option.c_str(), "count", "1000000", nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // Wait for a number of completed writes that differs from round to round, then kill.
+        FILE* in = ::fdopen(fds[0], "r");
+        long last = 0;
+        char line[64];
+        while (last < 10 + round * 7 && std::fgets(line, sizeof line, in))
+            last = std::strtol(line, nullptr, 10);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::fclose(in);
+        ASSERT_GE(last, 10 + round * 7);
+
+        ember::test::LogCapture log;
+        UserDefaults d(data.file("Preferences/ember.plist"));
+        EXPECT_EQ(log.count(), 0u);  // the file is whole
+        EXPECT_GE(d.integerForKey("counter"), last);
+    }
+}
