@@ -8,6 +8,28 @@
 
 namespace ember::host {
 
+namespace {
+
+bool withinDepth(const PlistObject& o, int depth) {
+    if (depth > kMaxPropertyListDepth) return false;
+    if (o.isArray()) {
+        for (const auto& element : o.arrayValue()) {
+            if (!withinDepth(element, depth + 1)) return false;
+        }
+    } else if (o.isDictionary()) {
+        for (const auto& entry : o.dictionaryValue()) {
+            if (!withinDepth(entry.second, depth + 1)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isWithinPropertyListDepth(const PlistObject& root) {
+    return withinDepth(root, 0);
+}
+
 bool decodePropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason,
                         PlistFormat* format) {
     if (!bytes || size == 0) {
@@ -43,6 +65,11 @@ std::optional<PlistObject> propertyListFromFile(const std::string& path) {
 }
 
 bool writePropertyListToFile(const PlistObject& root, const std::string& path) {
+    if (!isWithinPropertyListDepth(root)) {
+        ember::log("Cannot write %s: the property list is nested deeper than %d levels", path.c_str(),
+                   kMaxPropertyListDepth);
+        return false;
+    }
     const std::string xml = propertyListXML(root);
     return FileManager::defaultManager().writeAtomically(path, xml.data(), xml.size());
 }

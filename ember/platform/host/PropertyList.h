@@ -16,6 +16,13 @@ namespace ember::host {
 
 enum class PlistFormat { XML, Binary };
 
+// Deepest nesting the readers accept (the root is at depth 0, its elements at 1, ...). Real property
+// lists stay far below it; deeper input is refused rather than risking the stack.
+constexpr int kMaxPropertyListDepth = 64;
+
+// Whether no value in the tree lies deeper than kMaxPropertyListDepth, so its written form reads back.
+bool isWithinPropertyListDepth(const PlistObject& root);
+
 // Silent decoders: true with the root in `out`, or false with the reason (when `reason` is given)
 // and `out` unchanged. Never log.
 bool decodePropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason = nullptr,
@@ -29,10 +36,12 @@ std::optional<PlistObject> propertyListFromData(const void* bytes, size_t size, 
 std::optional<PlistObject> propertyListFromFile(const std::string& path);
 
 // The XML form of `root` (UTF-8, tab-indented, dictionary keys sorted, ends with a line break).
+// XML cannot hold a zero character: one inside a string or key is left out.
 std::string propertyListXML(const PlistObject& root);
 
 // Writes the XML form of `root` to `path` atomically (FileManager::writeAtomically). Returns whether
-// the complete file is in place; a failure is logged.
+// the complete file is in place; a failure is logged. A tree nested deeper than the readers accept
+// is refused (logged, false), since its file could not be read back.
 bool writePropertyListToFile(const PlistObject& root, const std::string& path);
 
 }  // namespace ember::host

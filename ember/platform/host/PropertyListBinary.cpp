@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
-constexpr int kMaxDepth = 256;
 // Rough cost of one object in the result, for the expansion budget.
 constexpr size_t kNodeCost = 64;
 
@@ -136,7 +135,7 @@ private:
     }
 
     bool readObject(uint64_t ref, int depth, PlistObject& out) {
-        if (depth > kMaxDepth) return fail("nesting too deep");
+        if (depth > kMaxPropertyListDepth) return fail("nesting too deep");
         size_t pos = 0;
         if (!objectOffset(ref, pos)) return false;
         if (!spend(kNodeCost)) return false;

@@ -16,7 +16,6 @@ namespace ember::host {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
 // Seconds from 1970-01-01 to 2001-01-01, the reference date of property-list dates.
 constexpr int64_t kReferenceDateUnix = 978307200;
 
@@ -213,7 +212,7 @@ private:
     }
 
     bool readValue(const tinyxml2::XMLElement* e, int depth, PlistObject& out) {
-        if (depth > kMaxDepth) return fail("nesting too deep", e);
+        if (depth > kMaxPropertyListDepth) return fail("nesting too deep", e);
         const char* name = e->Name();
         if (std::strcmp(name, "string") == 0) {
             std::string s;
@@ -325,8 +324,8 @@ void appendReal(std::string& out, double v) {
 }
 
 void appendDate(std::string& out, double seconds) {
-    // Whole seconds, clamped to the years 0001 to 9999 that the text form can hold.
-    constexpr double kMin = -63113904000.0;  // 0001-01-01T00:00:00Z
+    // Whole seconds, clamped to the years 0000 to 9999 that the text form can hold.
+    constexpr double kMin = -63145526400.0;  // 0000-01-01T00:00:00Z
     constexpr double kMax = 252423993599.0;  // 9999-12-31T23:59:59Z
     double s = std::isnan(seconds) ? 0 : std::floor(seconds);
     s = std::min(std::max(s, kMin), kMax);

@@ -157,6 +157,12 @@ std::optional<PlistObject::Bytes> UserDefaults::dataForKey(const std::string& ke
 }
 
 bool UserDefaults::setObjectForKey(const std::string& key, PlistObject value) {
+    // The store holds the value one level below its root.
+    if (!isWithinPropertyListDepth(PlistObject::array({value}))) {
+        ember::log("User defaults %s: refusing \"%s\", nested too deep to be stored", _path.c_str(),
+                   key.c_str());
+        return false;
+    }
     std::lock_guard<std::mutex> lock(_mutex);
     const PlistObject* old = _values.find(key);
     if (old && *old == value && !_dirty) return _writable;  // nothing to write

@@ -54,7 +54,8 @@ public:
 
     // Each change is written to the disk before it returns. The result tells whether that write
     // succeeded; the change is kept in memory either way and written again with the next change or
-    // synchronize.
+    // synchronize. A value nested too deep for a property list (kMaxPropertyListDepth) is refused
+    // (logged, false) and not stored.
     bool setObjectForKey(const std::string& key, PlistObject value);
     bool setBoolForKey(const std::string& key, bool value);
     bool setIntegerForKey(const std::string& key, int64_t value);

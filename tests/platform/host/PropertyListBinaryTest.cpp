@@ -279,6 +279,18 @@ TEST(PropertyListBinaryTest, MalformedInputFailsWithOneLogLine) {
     EXPECT_NE(reason.find("magic"), std::string::npos) << reason;
 }
 
+TEST(PropertyListBinaryTest, NestingIsLimited) {
+    for (int depth : {ember::host::kMaxPropertyListDepth, ember::host::kMaxPropertyListDepth + 1}) {
+        BinaryPlist b;
+        for (uint64_t i = 0; i < static_cast<uint64_t>(depth); ++i) b.add(b.array({i + 1}));
+        b.add(b.array({}));
+        const std::string bytes = b.build();
+        PlistObject out;
+        EXPECT_EQ(ember::host::decodeBinaryPropertyList(bytes.data(), bytes.size(), out),
+                  depth == ember::host::kMaxPropertyListDepth);
+    }
+}
+
 TEST(PropertyListBinaryTest, EveryPrefixAndEveryByteChangeIsHandled) {
     const std::string good = small().build();
     PlistObject out;

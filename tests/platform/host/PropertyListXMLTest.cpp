@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/PropertyList.h"
 #include "tests/platform/host/HostTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -166,6 +167,15 @@ TEST(PropertyListXMLTest, DatesAreWholeSecondsInUTC) {
     const std::string leap = ember::host::propertyListXML(PlistObject::date(320544000 + 86399));
     EXPECT_NE(leap.find("<date>2011-02-28T23:59:59Z</date>"), std::string::npos) << leap;
     EXPECT_EQ(decoded(plist("<date>2000-02-29T12:00:00Z</date>")).dateValue(), -86400.0 * 307 + 43200);
+    // Dates the text cannot hold are clamped to its range.
+    const std::pair<double, const char*> clamped[] = {{1e300, "<date>9999-12-31T23:59:59Z</date>"},
+                                                      {-1e300, "<date>0000-01-01T00:00:00Z</date>"},
+                                                      {std::nan(""), "<date>2001-01-01T00:00:00Z</date>"}};
+    for (const auto& [seconds, text] : clamped) {
+        const std::string out = ember::host::propertyListXML(PlistObject::date(seconds));
+        EXPECT_NE(out.find(text), std::string::npos) << out;
+        EXPECT_EQ(ember::host::propertyListXML(decoded(out)), out);
+    }
 }
 
 TEST(PropertyListXMLTest, NumbersIgnoreTheCurrentLocale) {
@@ -249,6 +259,30 @@ TEST(PropertyListXMLTest, EveryPrefixOfADocumentIsHandled) {
             EXPECT_TRUE(ok) << n;
         }
     }
+}
+
+TEST(PropertyListXMLTest, NestingIsLimitedAlikeForReadingAndWriting) {
+    auto nested = [](int depth) {
+        PlistObject o = PlistObject::array();
+        for (int i = 0; i < depth; ++i) o = PlistObject::array({o});
+        return o;
+    };
+    const PlistObject deepest = nested(ember::host::kMaxPropertyListDepth);
+    const PlistObject tooDeep = nested(ember::host::kMaxPropertyListDepth + 1);
+    EXPECT_TRUE(ember::host::isWithinPropertyListDepth(deepest));
+    EXPECT_FALSE(ember::host::isWithinPropertyListDepth(tooDeep));
+    EXPECT_EQ(decoded(ember::host::propertyListXML(deepest)), deepest);
+    PlistObject out;
+    std::string reason;
+    EXPECT_FALSE(decode(ember::host::propertyListXML(tooDeep), out, &reason));
+    EXPECT_EQ(reason.rfind("nesting too deep", 0), 0u) << reason;
+
+    ember::test::TempDir dir;
+    ember::test::LogCapture log;
+    EXPECT_TRUE(ember::host::writePropertyListToFile(deepest, dir.file("ok.plist")));
+    EXPECT_FALSE(ember::host::writePropertyListToFile(tooDeep, dir.file("deep.plist")));
+    EXPECT_EQ(log.count(), 1u);
+    EXPECT_FALSE(ember::host::FileManager::defaultManager().fileExistsAtPath(dir.file("deep.plist")));
 }
 
 TEST(PropertyListXMLTest, FilesAreWrittenAtomicallyAndReadBack) {

@@ -109,6 +109,19 @@ TEST(UserDefaultsTest, EveryChangeIsOnTheDiskAtOnce) {
     EXPECT_TRUE(d.removeObjectForKey("never there"));
 }
 
+TEST(UserDefaultsTest, RefusesAValueTooDeepToReadBack) {
+    ember::test::TempDir dir;
+    UserDefaults d(dir.file("prefs.plist"));
+    PlistObject deep = PlistObject::array();
+    for (int i = 0; i < host::kMaxPropertyListDepth; ++i) deep = PlistObject::array({deep});
+    ember::test::LogCapture log;
+    EXPECT_FALSE(d.setObjectForKey("deep", deep));
+    EXPECT_EQ(log.count(), 1u);
+    EXPECT_FALSE(d.objectForKey("deep"));
+    EXPECT_TRUE(d.setObjectForKey("fine", deep.arrayValue()[0]));
+    EXPECT_TRUE(UserDefaults(dir.file("prefs.plist")).objectForKey("fine"));
+}
+
 TEST(UserDefaultsTest, AFailedWriteIsReportedAndRetried) {
     ember::test::TempDir dir;
     const std::string blocker = dir.write("blocker", "a file where the store's folder should be");
