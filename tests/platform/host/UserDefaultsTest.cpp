@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ember/platform/host/FileManager.h"
@@ -238,5 +239,33 @@ TEST(UserDefaultsTest, AKillDuringWritesLosesNothing) {
         UserDefaults d(data.file("Preferences/ember.plist"));
         EXPECT_EQ(log.count(), 0u);  // the file is whole
         EXPECT_GE(d.integerForKey("counter"), last);
+    }
+}
+
+TEST(UserDefaultsThreadTest, ChangesFromSeveralThreadsAllReachTheFile) {
+    ember::test::TempDir data;
+    host::setDataFolderOverride(data.path());
+    UserDefaults::resetStandardUserDefaults();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            UserDefaults& d = UserDefaults::standardUserDefaults();
+            for (int i = 0; i < 10; ++i) {
+                const std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+                d.setIntegerForKey(key, t * 100 + i);
+                EXPECT_EQ(d.integerForKey(key), t * 100 + i);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const std::string path = UserDefaults::standardUserDefaults().storePath();
+    UserDefaults::resetStandardUserDefaults();
+    host::setDataFolderOverride("");
+
+    UserDefaults reread(path);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(reread.integerForKey("t" + std::to_string(t) + "_" + std::to_string(i)), t * 100 + i);
+        }
     }
 }
