@@ -16,6 +16,7 @@ namespace ember {
 namespace StringUtils {
 
 std::string format(const char* format, ...) {
+    if (!format) return std::string();
     constexpr size_t kBufferSize = kMaxFormatLength + 1;
     char* buffer = static_cast<char*>(std::malloc(kBufferSize));
     if (!buffer) return std::string();
@@ -25,7 +26,7 @@ std::string format(const char* format, ...) {
         ScopedCLocale cLocale;
         va_list args;
         va_start(args, format);
-        written = std::vsnprintf(buffer, kBufferSize, format ? format : "", args);
+        written = std::vsnprintf(buffer, kBufferSize, format, args);
         va_end(args);
     }
     // A failed format leaves the buffer undefined: give nothing rather than garbage.
