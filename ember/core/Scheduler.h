@@ -24,8 +24,9 @@ using SchedulerFunc = std::function<void(float)>;
 // first timer; then the functions handed over from other threads.
 //
 // Targets are plain addresses and are never retained. A target has at most one per-frame entry and
-// one timer per member function. Removing an entry or a timer while the update runs stops it at once;
-// it leaves the tables when the update is over.
+// one timer per member function. A per-frame entry removed while the update runs stops at once and
+// leaves the tables when the update is over; a timer removed by its own trigger fires no more and is
+// kept alive until its step ends.
 //
 // Everything but performInMainLoop belongs to the main thread.
 class Scheduler : public Ref {
