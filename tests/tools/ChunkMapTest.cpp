@@ -104,7 +104,8 @@ struct World {
             if (r >= 1 && r <= 14 && c.rootY(c.root, col, r - 1) != -1) return Step::InsideGround;
         }
         if (h.y > 450) h.v = -0.5;
-        if (row != -1 && (c.rootX(c.hinder, col, row) != -1 || c.rootX(c.root, col, row) != -1)) return Step::Hit;
+        if (row != -1 && (c.rootX(c.hinder, col, row) != -1 || c.rootX(c.root, col, row) != -1))
+            return Step::Hit;
         if (h.y <= -32) return Step::Dead;  // below the chunk: no cell can catch the hero any more
         return Step::Ok;
     }
@@ -121,7 +122,8 @@ int cross(const World& w, int x0, int x1, bool allowTaps) {
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return size_t(k.frame) * 1000003u ^ size_t(k.y + 1000) * 8191u ^ size_t(k.v2 + 500) * 31u ^ size_t(k.jumps);
+            return size_t(k.frame) * 1000003u ^ size_t(k.y + 1000) * 8191u ^ size_t(k.v2 + 500) * 31u ^
+                   size_t(k.jumps);
         }
     };
     std::unordered_set<Key, KeyHash> seen;
@@ -159,7 +161,8 @@ TEST(ChunkMaps, EveryChunkHasTheLayersAndPropertiesTheGameReads) {
             EXPECT_EQ(m.tileWidth, 32) << name;
             EXPECT_EQ(m.tileHeight, 32) << name;
             EXPECT_EQ(m.tilesets, 1) << name;
-            EXPECT_TRUE(decodePng(resourcesDir() + "/" + m.tilesetImage).ok) << name << ": " << m.tilesetImage;
+            EXPECT_TRUE(decodePng(resourcesDir() + "/" + m.tilesetImage).ok)
+                << name << ": " << m.tilesetImage;
             std::set<std::string> encodings;
             for (const char* ln : {"jewel", "hinder", "root"}) {
                 const TmxLayer* l = m.layer(ln);
@@ -184,14 +187,16 @@ TEST(ChunkMaps, EveryChunkHasTheLayersAndPropertiesTheGameReads) {
                 EXPECT_TRUE(t >= 1 && t <= 3) << name << ": jewel gid " << g;
             }
             ASSERT_TRUE(m.groups.count("enemy")) << name;
-            // Enemies stand on a surface: y (flipped) is the top of a ground or platform tile in their column.
+            // Enemies stand on a surface: y (flipped) is the top of a ground or platform tile in their
+            // column.
             const Chunk c = loadChunk(name);
             for (const auto& o : m.groups.at("enemy")) {
                 const int y = 480 - o.y - o.height, col = o.x / 32;
                 bool onGround = false;
                 for (int row = 0; row < 15; ++row)
                     for (const auto* layer : {&c.hinder, &c.root})
-                        if (c.rootY(*layer, col, row) >= 0 && c.rootY(*layer, col, row) + (14 - row) * 32 == y)
+                        if (c.rootY(*layer, col, row) >= 0 &&
+                            c.rootY(*layer, col, row) + (14 - row) * 32 == y)
                             onGround = true;
                 EXPECT_TRUE(onGround) << name << ": enemy at " << o.x << "," << o.y;
             }
@@ -221,8 +226,8 @@ TEST(ChunkMaps, EveryChunkCanBeCrossedFromASafeEntryToASafeExit) {
         const Chunk c0 = loadChunk(chunkName(list, 0));
         for (int i = 0; i < kLists[list].count; ++i) {
             const Chunk c = loadChunk(chunkName(list, i));
-            // Entry on the flat chunk 0, exit onto chunk 0 again; any chunk may follow any other, so each must
-            // begin and end on running ground.
+            // Entry on the flat chunk 0, exit onto chunk 0 again; any chunk may follow any other, so each
+            // must begin and end on running ground.
             World w{{&c0, &c, &c0}};
             EXPECT_GE(cross(w, 400, 1600 + 300, true), 0) << chunkName(list, i) << " cannot be crossed";
             for (int col : {0, 1, 23, 24})
@@ -232,8 +237,8 @@ TEST(ChunkMaps, EveryChunkCanBeCrossedFromASafeEntryToASafeExit) {
 }
 
 TEST(ChunkMaps, TheSimulationMatchesTheKnownJumpFacts) {
-    // A flat world with one pit: 4 tiles are survivable without a jump (the hero sinks), 5 are not, and a single
-    // jump clears 6.
+    // A flat world with one pit: 4 tiles are survivable without a jump (the hero sinks), 5 are not, and a
+    // single jump clears 6.
     auto withPit = [](int width) {
         Chunk c;
         c.root.assign(375, 0);

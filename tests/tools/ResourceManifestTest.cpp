@@ -22,30 +22,129 @@ std::vector<std::string> range(const std::string& prefix, int from, int to, cons
 
 // Pictures that must resolve from the bundle root.
 std::vector<std::string> rootPictures() {
-    std::vector<std::string> v = {
-        "hurt.png", "attMenu.png", "attMenuLock.png", "jumpMenu.png", "jumpMenuLock.png", "CD.png",
-        "taskBoardInGame.png", "taskIndex.png", "taskTypeDone.png", "power_bar.png", "power_progress.png",
-        "blood.png", "bigBoard.png", "fireWarnning.png", "tool1.png", "tool2.png", "enemy1_hurt1.png",
-        "enemy1_hurt2.png", "enemy2_hurt1.png", "enemy2_hurt2.png", "enemy3_hurt1.png", "enemy3_hurt2.png",
-        "enemy3_hurt3.png", "background2.jpg", "background.jpg", "background3.jpg", "cloud1.png", "cloud2.png",
-        "cloud3.png", "sign.png", "signLock.png", "sign_close_1.png", "firework.png", "bigMenu.png",
-        "bigMenuLock.png", "protectMenu.png", "protectMenuLock.png", "pause.png", "pauseLock.png", "shopMenu.png",
-        "shopMenuLock.png", "isProtect.png", "isProtectLock.png", "protectTimer.png", "pauseBoard.png",
-        "returnMenu.png", "returnMenuLock.png", "continueMenu.png", "continueMenuLock.png", "restartMenu.png",
-        "restartMenuLock.png", "passBoard.png", "star.png", "nextMenu.png", "nextMenuLock.png", "nextDisable.png",
-        "overRestarMenu.png", "overRestartMenuLock.png", "overReturnMain.png", "overReturnMainLock.png",
-        "shareMenu.png", "shareMenulock.png", "toastBoard.png", "toastSure.png", "toastSureLock.png",
-        "toastCancer.png", "toastCancerLock.png", "mainBackground.jpg", "startMenu.png", "startMenuLock.png",
-        "alpha.png", "alphaLock.png", "setMenu.png", "setMenuLock.png", "musicOn.png", "soundOn.png",
-        "musicOff.png", "soundOff.png", "chooseReturn.png", "chooseReturnLock.png", "chooseMenu.png",
-        "chooseLock.png", "chooseShop.png", "chooseShopLock.png", "index.png", "contentIndex.png", "taskBoard.png",
-        "mengban01.png", "shopBackground.jpg", "shopReturn.png", "shopReturnLock.png", "moreJewel.png",
-        "moerJewelLock.png", "shopBuy.png", "shopBuyLock.png", "shopBuyDisable2.png", "Chest.png", "PaBody.png",
-        "Aegis.png", "housepet.png", "box.png", "boxOpen.png", "boxLight.png", "boxBoard.png", "boxSure.png",
-        "boxSureLock.png", "moreClose.png", "moreCloseLock.png", "moreBuy.png", "moreBuyLock.png", "coin.png",
-        "load.png", "player_hurt.png", "runNum.png", "toolNum.png", "doneNum.png", "toastNum.png",
-        "shopNum1.png", "shopNum2.png", "tiles_meadow.png", "tiles_canyon.png", "tiles_snow.png",
-        "choose_tiles.png"};
+    std::vector<std::string> v = {"hurt.png",
+                                  "attMenu.png",
+                                  "attMenuLock.png",
+                                  "jumpMenu.png",
+                                  "jumpMenuLock.png",
+                                  "CD.png",
+                                  "taskBoardInGame.png",
+                                  "taskIndex.png",
+                                  "taskTypeDone.png",
+                                  "power_bar.png",
+                                  "power_progress.png",
+                                  "blood.png",
+                                  "bigBoard.png",
+                                  "fireWarnning.png",
+                                  "tool1.png",
+                                  "tool2.png",
+                                  "enemy1_hurt1.png",
+                                  "enemy1_hurt2.png",
+                                  "enemy2_hurt1.png",
+                                  "enemy2_hurt2.png",
+                                  "enemy3_hurt1.png",
+                                  "enemy3_hurt2.png",
+                                  "enemy3_hurt3.png",
+                                  "background2.jpg",
+                                  "background.jpg",
+                                  "background3.jpg",
+                                  "cloud1.png",
+                                  "cloud2.png",
+                                  "cloud3.png",
+                                  "sign.png",
+                                  "signLock.png",
+                                  "sign_close_1.png",
+                                  "firework.png",
+                                  "bigMenu.png",
+                                  "bigMenuLock.png",
+                                  "protectMenu.png",
+                                  "protectMenuLock.png",
+                                  "pause.png",
+                                  "pauseLock.png",
+                                  "shopMenu.png",
+                                  "shopMenuLock.png",
+                                  "isProtect.png",
+                                  "isProtectLock.png",
+                                  "protectTimer.png",
+                                  "pauseBoard.png",
+                                  "returnMenu.png",
+                                  "returnMenuLock.png",
+                                  "continueMenu.png",
+                                  "continueMenuLock.png",
+                                  "restartMenu.png",
+                                  "restartMenuLock.png",
+                                  "passBoard.png",
+                                  "star.png",
+                                  "nextMenu.png",
+                                  "nextMenuLock.png",
+                                  "nextDisable.png",
+                                  "overRestarMenu.png",
+                                  "overRestartMenuLock.png",
+                                  "overReturnMain.png",
+                                  "overReturnMainLock.png",
+                                  "shareMenu.png",
+                                  "shareMenulock.png",
+                                  "toastBoard.png",
+                                  "toastSure.png",
+                                  "toastSureLock.png",
+                                  "toastCancer.png",
+                                  "toastCancerLock.png",
+                                  "mainBackground.jpg",
+                                  "startMenu.png",
+                                  "startMenuLock.png",
+                                  "alpha.png",
+                                  "alphaLock.png",
+                                  "setMenu.png",
+                                  "setMenuLock.png",
+                                  "musicOn.png",
+                                  "soundOn.png",
+                                  "musicOff.png",
+                                  "soundOff.png",
+                                  "chooseReturn.png",
+                                  "chooseReturnLock.png",
+                                  "chooseMenu.png",
+                                  "chooseLock.png",
+                                  "chooseShop.png",
+                                  "chooseShopLock.png",
+                                  "index.png",
+                                  "contentIndex.png",
+                                  "taskBoard.png",
+                                  "mengban01.png",
+                                  "shopBackground.jpg",
+                                  "shopReturn.png",
+                                  "shopReturnLock.png",
+                                  "moreJewel.png",
+                                  "moerJewelLock.png",
+                                  "shopBuy.png",
+                                  "shopBuyLock.png",
+                                  "shopBuyDisable2.png",
+                                  "Chest.png",
+                                  "PaBody.png",
+                                  "Aegis.png",
+                                  "housepet.png",
+                                  "box.png",
+                                  "boxOpen.png",
+                                  "boxLight.png",
+                                  "boxBoard.png",
+                                  "boxSure.png",
+                                  "boxSureLock.png",
+                                  "moreClose.png",
+                                  "moreCloseLock.png",
+                                  "moreBuy.png",
+                                  "moreBuyLock.png",
+                                  "coin.png",
+                                  "load.png",
+                                  "player_hurt.png",
+                                  "runNum.png",
+                                  "toolNum.png",
+                                  "doneNum.png",
+                                  "toastNum.png",
+                                  "shopNum1.png",
+                                  "shopNum2.png",
+                                  "tiles_meadow.png",
+                                  "tiles_canyon.png",
+                                  "tiles_snow.png",
+                                  "choose_tiles.png"};
     for (auto& n : range("taskType", 1, 6, ".png")) v.push_back(n);
     return v;
 }
@@ -53,9 +152,10 @@ std::vector<std::string> rootPictures() {
 // Pictures with words on them: only in the language folders, never in the root (a root copy would hide
 // them, since the root is searched first).
 std::vector<std::string> localizedPictures() {
-    std::vector<std::string> v = {"logo.png", "toastTitle3.png", "toastTitle6.png", "win.png", "lose.png",
-                                  "Revive11.png", "signBackground1.png", "moreJewelBackground.png",
-                                  "Chest__a.png", "PaBody__a.png", "Aegis__a.png", "housepet__a.png"};
+    std::vector<std::string> v = {
+        "logo.png",     "toastTitle3.png", "toastTitle6.png",     "win.png",
+        "lose.png",     "Revive11.png",    "signBackground1.png", "moreJewelBackground.png",
+        "Chest__a.png", "PaBody__a.png",   "Aegis__a.png",        "housepet__a.png"};
     for (auto& n : range("teacher", 1, 5, ".png")) v.push_back(n);
     for (auto& n : range("task", 1, 24, ".png")) v.push_back(n);
     for (auto& n : range("boxTool", 1, 5, ".png")) v.push_back(n);
@@ -72,19 +172,32 @@ std::vector<SheetSpec> sheets() {
     std::vector<std::string> jump = r("jump_", 1, 4, ".png");
     for (auto& n : r("jump_", 11, 18, ".png")) jump.push_back(n);
     std::vector<std::string> highlight;
-    for (int n : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13}) highlight.push_back("highlight (" + std::to_string(n) + ").png");
+    for (int n : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13})
+        highlight.push_back("highlight (" + std::to_string(n) + ").png");
     return {
-        {"revive.plist", r("revive (", 1, 15, ").png")}, {"eat.plist", r("eat", 1, 8, ".png")},
-        {"fire.plist", r("fire (", 1, 8, ").png")}, {"root.plist", {}},
-        {"jump_light.plist", r("jump_light", 1, 7, ".png")}, {"enemy_att.plist", r("enemy_att", 1, 7, ".png")},
-        {"enemy2_att.plist", r("enemy2_att", 1, 7, ".png")}, {"enemy3_att.plist", r("enemy3_att", 1, 8, ".png")},
-        {"power.plist", r("power", 1, 7, ".png")}, {"load_new.plist", r("load_", 1, 5, ".png")},
-        {"bigLoad.plist", r("bigLoad", 1, 4, ".png")}, {"firework.plist", r("firework (", 1, 19, ").png")},
-        {"broken.plist", r("broken", 1, 4, ".png")}, {"protect.plist", r("protect (", 1, 10, ").png")},
-        {"att.plist", r("att", 1, 6, ".png")}, {"jump_new.plist", jump},
-        {"petRun.plist", r("petRun", 1, 8, ".png")}, {"run.plist", r("run", 1, 10, ".png")},
-        {"fly.plist", r("fly", 1, 3, ".png")}, {"playerLoad.plist", r("playerLoad", 1, 3, ".png")},
-        {"petLight.plist", {}}, {"mao.plist", r("mao (", 1, 8, ").png")}, {"highlight.plist", highlight},
+        {"revive.plist", r("revive (", 1, 15, ").png")},
+        {"eat.plist", r("eat", 1, 8, ".png")},
+        {"fire.plist", r("fire (", 1, 8, ").png")},
+        {"root.plist", {}},
+        {"jump_light.plist", r("jump_light", 1, 7, ".png")},
+        {"enemy_att.plist", r("enemy_att", 1, 7, ".png")},
+        {"enemy2_att.plist", r("enemy2_att", 1, 7, ".png")},
+        {"enemy3_att.plist", r("enemy3_att", 1, 8, ".png")},
+        {"power.plist", r("power", 1, 7, ".png")},
+        {"load_new.plist", r("load_", 1, 5, ".png")},
+        {"bigLoad.plist", r("bigLoad", 1, 4, ".png")},
+        {"firework.plist", r("firework (", 1, 19, ").png")},
+        {"broken.plist", r("broken", 1, 4, ".png")},
+        {"protect.plist", r("protect (", 1, 10, ").png")},
+        {"att.plist", r("att", 1, 6, ".png")},
+        {"jump_new.plist", jump},
+        {"petRun.plist", r("petRun", 1, 8, ".png")},
+        {"run.plist", r("run", 1, 10, ".png")},
+        {"fly.plist", r("fly", 1, 3, ".png")},
+        {"playerLoad.plist", r("playerLoad", 1, 3, ".png")},
+        {"petLight.plist", {}},
+        {"mao.plist", r("mao (", 1, 8, ").png")},
+        {"highlight.plist", highlight},
     };
 }
 
@@ -107,7 +220,8 @@ TEST(ResourceManifest, RootPicturesResolveAndDecode) {
 
 TEST(ResourceManifest, LocalizedPicturesResolveToTheirLanguageFolder) {
     for (const auto& name : localizedPictures()) {
-        EXPECT_FALSE(fileExists(resourcesDir() + "/" + name)) << name << " in the root hides the language copies";
+        EXPECT_FALSE(fileExists(resourcesDir() + "/" + name))
+            << name << " in the root hides the language copies";
         std::set<std::string> contents;
         for (const char* lang : kLangs) {
             const std::string full = resolve(name, lang);
@@ -125,12 +239,22 @@ TEST(ResourceManifest, PicturesAreAtLeastTheSizesTheGameCutsOrPlaces) {
         const char* name;
         int w, h;
     };
-    const MinSize sizes[] = {
-        {"enemy1_hurt1.png", 59, 91}, {"enemy1_hurt2.png", 92, 51}, {"enemy2_hurt2.png", 88, 91},
-        {"enemy3_hurt2.png", 79, 102}, {"coin.png", 96, 32}, {"load.png", 99, 97}, {"player_hurt.png", 99, 97},
-        {"box.png", 274, 231}, {"boxOpen.png", 274, 231}, {"mengban01.png", 534, 320}, {"bigMenu.png", 70, 30},
-        {"protectMenu.png", 70, 30}, {"hurt.png", 800, 480}, {"mainBackground.jpg", 800, 480},
-        {"shopBackground.jpg", 800, 480}, {"choose_tiles.png", 800, 480}};
+    const MinSize sizes[] = {{"enemy1_hurt1.png", 59, 91},
+                             {"enemy1_hurt2.png", 92, 51},
+                             {"enemy2_hurt2.png", 88, 91},
+                             {"enemy3_hurt2.png", 79, 102},
+                             {"coin.png", 96, 32},
+                             {"load.png", 99, 97},
+                             {"player_hurt.png", 99, 97},
+                             {"box.png", 274, 231},
+                             {"boxOpen.png", 274, 231},
+                             {"mengban01.png", 534, 320},
+                             {"bigMenu.png", 70, 30},
+                             {"protectMenu.png", 70, 30},
+                             {"hurt.png", 800, 480},
+                             {"mainBackground.jpg", 800, 480},
+                             {"shopBackground.jpg", 800, 480},
+                             {"choose_tiles.png", 800, 480}};
     for (const auto& s : sizes) {
         const Picture p = decode(resourcesDir() + "/" + s.name);
         ASSERT_TRUE(p.ok) << s.name;
@@ -151,8 +275,8 @@ TEST(ResourceManifest, PicturesAreAtLeastTheSizesTheGameCutsOrPlaces) {
 }
 
 TEST(ResourceManifest, BackgroundsTileAtTheWidthsTheLayerUses) {
-    const std::pair<const char*, int> bgs[] = {{"background2.jpg", 720}, {"background.jpg", 717},
-                                              {"background3.jpg", 800}};
+    const std::pair<const char*, int> bgs[] = {
+        {"background2.jpg", 720}, {"background.jpg", 717}, {"background3.jpg", 800}};
     for (const auto& [name, width] : bgs) {
         const Picture p = decodeJpeg(resourcesDir() + "/" + name);
         ASSERT_TRUE(p.ok) << name;
@@ -170,8 +294,8 @@ TEST(ResourceManifest, BackgroundsTileAtTheWidthsTheLayerUses) {
 
 TEST(ResourceManifest, DigitStripsHoldTenCellsInOneRow) {
     const std::tuple<const char*, int, int> strips[] = {{"runNum.png", 16, 20},  {"toolNum.png", 9, 14},
-                                                         {"doneNum.png", 10, 19}, {"toastNum.png", 20, 26},
-                                                         {"shopNum1.png", 9, 14}, {"shopNum2.png", 8, 15}};
+                                                        {"doneNum.png", 10, 19}, {"toastNum.png", 20, 26},
+                                                        {"shopNum1.png", 9, 14}, {"shopNum2.png", 8, 15}};
     for (const auto& [name, w, h] : strips) {
         const Picture p = decodePng(resourcesDir() + "/" + name);
         ASSERT_TRUE(p.ok) << name;
@@ -181,7 +305,8 @@ TEST(ResourceManifest, DigitStripsHoldTenCellsInOneRow) {
         for (int d = 0; d < 10; ++d) {
             int ink = 0;
             for (int y = 0; y < h; ++y)
-                for (int x = d * w; x < (d + 1) * w; ++x) ink += p.rgba[(size_t(y) * p.width + x) * 4 + 3] > 128;
+                for (int x = d * w; x < (d + 1) * w; ++x)
+                    ink += p.rgba[(size_t(y) * p.width + x) * 4 + 3] > 128;
             EXPECT_GT(ink, 5) << name << " cell " << d;
         }
     }
@@ -250,10 +375,10 @@ TEST(ResourceManifest, StringTableHasTheGameKeyInBothLanguages) {
 }
 
 TEST(ResourceManifest, SoundsDecodeAndTheTuneLastsAboutThirtySeconds) {
-    const char* names[] = {"background.mp3", "jewel.mp3",     "jewel1.mp3",    "jewel2.mp3",     "broken.mp3",
-                           "buy.mp3",        "openBox.mp3",   "jump.mp3",      "jump2.mp3",      "enemyDied.mp3",
-                           "hinderHurt.mp3", "addLife.mp3",   "bigLoad.mp3",   "menu.mp3",       "win.mp3",
-                           "lose.mp3"};
+    const char* names[] = {"background.mp3", "jewel.mp3",     "jewel1.mp3",     "jewel2.mp3",
+                           "broken.mp3",     "buy.mp3",       "openBox.mp3",    "jump.mp3",
+                           "jump2.mp3",      "enemyDied.mp3", "hinderHurt.mp3", "addLife.mp3",
+                           "bigLoad.mp3",    "menu.mp3",      "win.mp3",        "lose.mp3"};
     for (const char* name : names) {
         const std::string path = resourcesDir() + "/" + name;
         SF_INFO info{};

@@ -5,16 +5,18 @@
 #include <tinyxml2.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace restest {
 
-std::string resourcesDir() { return EMBER_GAME_RESOURCES_DIR; }
+std::string resourcesDir() {
+    return EMBER_GAME_RESOURCES_DIR;
+}
 
 bool fileExists(const std::string& path) {
     struct stat st;
@@ -52,7 +54,8 @@ void pngRead(png_structp png, png_bytep out, png_size_t len) {
 Picture decodePng(const std::string& path) {
     Picture p;
     const auto bytes = readFile(path);
-    if (!bytes || bytes->size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes->data()), 0, 8)) return p;
+    if (!bytes || bytes->size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes->data()), 0, 8))
+        return p;
     PngSource src{&*bytes, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -85,7 +88,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
 };
-void jpegFail(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void jpegFail(j_common_ptr c) {
+    longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+}
 }  // namespace
 
 Picture decodeJpeg(const std::string& path) {
@@ -210,12 +215,18 @@ std::string unbase64(const std::string& in) {
     int bits = 0, acc = 0;
     for (char c : in) {
         int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;
         acc = (acc << 6) | v;
         bits += 6;
         if (bits >= 8) {
@@ -229,8 +240,8 @@ std::string unbase64(const std::string& in) {
 bool inflateZlib(const std::string& in, std::string& out, size_t hint) {
     out.assign(hint, '\0');
     uLongf len = uLongf(hint);
-    if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(in.data()), in.size()) !=
-        Z_OK)
+    if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(in.data()),
+                   in.size()) != Z_OK)
         return false;
     out.resize(len);
     return true;
@@ -264,8 +275,10 @@ TmxMap readTmx(const std::string& path) {
             const uint32_t gid = uint32_t(m.firstGid + t->IntAttribute("id"));
             auto& props = m.tileProps[gid];
             if (const auto* ps = t->FirstChildElement("properties"))
-                for (const auto* p = ps->FirstChildElement("property"); p; p = p->NextSiblingElement("property"))
-                    props[p->Attribute("name") ? p->Attribute("name") : ""] = p->Attribute("value") ? p->Attribute("value") : "";
+                for (const auto* p = ps->FirstChildElement("property"); p;
+                     p = p->NextSiblingElement("property"))
+                    props[p->Attribute("name") ? p->Attribute("name") : ""] =
+                        p->Attribute("value") ? p->Attribute("value") : "";
         }
     }
     for (const auto* l = map->FirstChildElement("layer"); l; l = l->NextSiblingElement("layer")) {
@@ -283,7 +296,8 @@ TmxMap readTmx(const std::string& path) {
             if (layer.compression == "zlib" ? inflateZlib(raw, bytes, cells * 4 + 16) : (bytes = raw, true)) {
                 for (size_t i = 0; i + 3 < bytes.size(); i += 4)
                     layer.gids.push_back(uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                                         uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24);
+                                         uint32_t(uint8_t(bytes[i + 2])) << 16 |
+                                         uint32_t(uint8_t(bytes[i + 3])) << 24);
             }
         }
         m.layers.push_back(layer);

@@ -29,16 +29,16 @@ void writeDigitStrips(Output& out);
 
 // Shared figure drawing (the title and shop reuse the hero and the pet).
 struct Pose {
-    double lean = 10;                      // torso, degrees from upright, + leans forward (right)
-    double thighF = 0, shinF = 0;          // front leg, absolute angles, 0 = down, + = forward
-    double thighB = 0, shinB = 0;          // back leg
-    double armFU = 0, armFL = 0;           // front arm: upper and lower, absolute
-    double armBU = 0, armBL = 0;           // back arm
+    double lean = 10;              // torso, degrees from upright, + leans forward (right)
+    double thighF = 0, shinF = 0;  // front leg, absolute angles, 0 = down, + = forward
+    double thighB = 0, shinB = 0;  // back leg
+    double armFU = 0, armFL = 0;   // front arm: upper and lower, absolute
+    double armBU = 0, armBL = 0;   // back arm
     double headTilt = 0;
-    double scarf = 0;                      // flutter phase
-    int face = 0;                          // 0 happy, 1 effort, 2 hurt
+    double scarf = 0;  // flutter phase
+    int face = 0;      // 0 happy, 1 effort, 2 hurt
     bool sword = false;
-    double swordAngle = 0;                 // absolute, 0 = pointing down, + forward
+    double swordAngle = 0;  // absolute, 0 = pointing down, + forward
     bool wings = false;
     double wingAngle = 0;
 };

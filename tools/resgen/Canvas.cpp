@@ -18,10 +18,18 @@ Rgb mix(const Rgb& a, const Rgb& b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Rgb lighter(const Rgb& c, double t) { return mix(c, Rgb{1, 1, 1, c.a}, t); }
-Rgb darker(const Rgb& c, double t) { return mix(c, Rgb{0, 0, 0, c.a}, t); }
-Rgb withAlpha(const Rgb& c, double a) { return {c.r, c.g, c.b, a}; }
-void setColor(cairo_t* cr, const Rgb& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+Rgb lighter(const Rgb& c, double t) {
+    return mix(c, Rgb{1, 1, 1, c.a}, t);
+}
+Rgb darker(const Rgb& c, double t) {
+    return mix(c, Rgb{0, 0, 0, c.a}, t);
+}
+Rgb withAlpha(const Rgb& c, double a) {
+    return {c.r, c.g, c.b, a};
+}
+void setColor(cairo_t* cr, const Rgb& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 Canvas::Canvas(int width, int height) : w_(width), h_(height) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -116,8 +124,8 @@ std::string encodePng(cairo_surface_t* s) {
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * w * 4]);
     png_write_end(png, nullptr);

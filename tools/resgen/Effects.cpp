@@ -17,7 +17,8 @@ void flame(cairo_t* cr, double x, double y, double len, double thick, double wob
     // A fireball heading left: round head at x, tail to the right.
     cairo_move_to(cr, x, y);
     cairo_curve_to(cr, x, y - thick, x + len * 0.3, y - thick * 1.1 - wob, x + len * 0.6, y - thick * 0.5);
-    cairo_curve_to(cr, x + len * 0.8, y - thick * 0.8 + wob, x + len * 0.9, y - thick * 0.2, x + len, y - wob * 0.5);
+    cairo_curve_to(cr, x + len * 0.8, y - thick * 0.8 + wob, x + len * 0.9, y - thick * 0.2, x + len,
+                   y - wob * 0.5);
     cairo_curve_to(cr, x + len * 0.8, y + thick * 0.3, x + len * 0.6, y + thick * 0.7 - wob, x + len * 0.4,
                    y + thick * 0.8);
     cairo_curve_to(cr, x + len * 0.2, y + thick * 1.1, x, y + thick, x, y);
@@ -174,7 +175,8 @@ void writeEffectArt(Output& out) {
             Rng rng(300 + i);
             for (int k = 0; k < 10; ++k) {
                 const double y = std::fmod(rng.range(0, 290) + i * 24, 290);
-                drawSparkle(cr, 110 + rng.range(-beamW / 2, beamW / 2), y, rng.range(3, 8), {1, 1, 0.9, 0.9 * fade});
+                drawSparkle(cr, 110 + rng.range(-beamW / 2, beamW / 2), y, rng.range(3, 8),
+                            {1, 1, 0.9, 0.9 * fade});
             }
             if (i >= 5) {
                 const double a = std::min(1.0, (i - 5) / 5.0);
@@ -212,8 +214,8 @@ void writeEffectArt(Output& out) {
             cairo_stroke(cr);
             for (int k = 0; k < 6; ++k) {
                 const double a = rad(k * 60 + 30 * t);
-                drawSparkle(cr, 45 + std::cos(a) * r * 0.9, 55 + std::sin(a) * r * 0.8 - t * 12, 7 * (1 - t) + 2,
-                            {1, 1, 0.7, 1 - t * 0.8});
+                drawSparkle(cr, 45 + std::cos(a) * r * 0.9, 55 + std::sin(a) * r * 0.8 - t * 12,
+                            7 * (1 - t) + 2, {1, 1, 0.7, 1 - t * 0.8});
             }
             glowDisc(cr, 45, 55, 18 * (1 - t) + 4, hex(0xffffff, 0.9 * (1 - t)));
             s.add("eat" + std::to_string(i + 1) + ".png", std::move(c));
@@ -379,7 +381,8 @@ void writeEffectArt(Output& out) {
                     const double a = 2 * kPi * k / 24;
                     const Rgb col = colours[k % 3];
                     const double x = cx + std::cos(a) * r, y = burstY + std::sin(a) * r + t * t * 40;
-                    cairo_move_to(cr, cx + std::cos(a) * r * 0.7, burstY + std::sin(a) * r * 0.7 + t * t * 30);
+                    cairo_move_to(cr, cx + std::cos(a) * r * 0.7,
+                                  burstY + std::sin(a) * r * 0.7 + t * t * 30);
                     cairo_line_to(cr, x, y);
                     setColor(cr, withAlpha(col, 0.7 * fade));
                     cairo_set_line_width(cr, 3);
@@ -423,7 +426,9 @@ void writeEffectArt(Output& out) {
             for (int k = 0; k < 3; ++k) {
                 const double a = t * 2 * kPi + k * 2.1;
                 const double sz = 5 + 4 * std::sin(a);
-                if (sz > 2) drawSparkle(cr, 80 + 66 * std::cos(k * 2.1), 40 + 30 * std::sin(k * 2.1), sz, {1, 1, 0.8, 0.95});
+                if (sz > 2)
+                    drawSparkle(cr, 80 + 66 * std::cos(k * 2.1), 40 + 30 * std::sin(k * 2.1), sz,
+                                {1, 1, 0.8, 0.95});
             }
             s.add("highlight (" + std::to_string(i + 1) + ").png", std::move(c));
         }

@@ -276,9 +276,12 @@ void golem(cairo_t* cr, double fx, double fy, double bob, double punch, double g
 
 // Draws one kind in its idle pose at (fx, fy) for the kill pieces.
 void idleOf(int kind, cairo_t* cr, double fx, double fy) {
-    if (kind == 0) ogre(cr, fx, fy, 0, 0);
-    else if (kind == 1) beetle(cr, fx, fy, 0, 0);
-    else golem(cr, fx, fy, 0, 0, 0);
+    if (kind == 0)
+        ogre(cr, fx, fy, 0, 0);
+    else if (kind == 1)
+        beetle(cr, fx, fy, 0, 0);
+    else
+        golem(cr, fx, fy, 0, 0, 0);
 }
 
 // A kill piece: part of the enemy cut along a zigzag, with a little dizzy mark.

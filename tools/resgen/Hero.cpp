@@ -175,8 +175,9 @@ void drawHero(cairo_t* cr, const Pose& p, double hx, double hy, double scale) {
     for (int k = 0; k < 2; ++k) {
         const double s = p.scarf + k * 1.7;
         cairo_move_to(cr, neck.x - 2, neck.y + 2);
-        cairo_curve_to(cr, neck.x - 10, neck.y + std::sin(s) * 4, neck.x - 16, neck.y + 4 + std::sin(s + 1) * 5,
-                       neck.x - 24 + k * 3, neck.y + 2 + k * 5 + std::sin(s + 2) * 6);
+        cairo_curve_to(cr, neck.x - 10, neck.y + std::sin(s) * 4, neck.x - 16,
+                       neck.y + 4 + std::sin(s + 1) * 5, neck.x - 24 + k * 3,
+                       neck.y + 2 + k * 5 + std::sin(s + 2) * 6);
         cairo_line_to(cr, neck.x - 22 + k * 3, neck.y + 7 + k * 5 + std::sin(s + 2) * 6);
         cairo_curve_to(cr, neck.x - 14, neck.y + 8 + std::sin(s + 1) * 4, neck.x - 8, neck.y + 6, neck.x - 1,
                        neck.y + 6);
@@ -375,7 +376,8 @@ void writeHeroArt(Output& out) {
             p.armBL = -150;
             p.scarf = i * 1.5;
             p.face = 0;
-            s.add("jump_" + std::to_string(i + 1) + ".png", heroFrame(p, 100, 100, kBodyX, kFeetY, false, 50));
+            s.add("jump_" + std::to_string(i + 1) + ".png",
+                  heroFrame(p, 100, 100, kBodyX, kFeetY, false, 50));
         }
         for (int i = 0; i < 8; ++i) {
             Pose p;
@@ -571,7 +573,8 @@ void writeHeroArt(Output& out) {
             cairo_new_path(cr);
             for (int k = 0; k < 5; ++k) {
                 const double a = rad(k * 72 + i * 20);
-                drawSparkle(cr, 50 + std::cos(a) * (r + 6), 50 + std::sin(a) * (r + 6), 5, {1, 1, 0.8, 0.9 - i * 0.1});
+                drawSparkle(cr, 50 + std::cos(a) * (r + 6), 50 + std::sin(a) * (r + 6), 5,
+                            {1, 1, 0.8, 0.9 - i * 0.1});
             }
             s.add("petLight" + std::to_string(i + 1) + ".png", std::move(c));
         }

@@ -22,7 +22,9 @@ std::string trimRight(std::string s) {
     return s;
 }
 
-bool isGround(char c) { return c == '#'; }
+bool isGround(char c) {
+    return c == '#';
+}
 
 }  // namespace
 
@@ -128,7 +130,8 @@ std::string layerXml(const std::string& name, const std::vector<uint32_t>& gids,
 }
 
 std::string prop(const char* name, int v) {
-    return "    <property name=\"" + std::string(name) + "\" type=\"int\" value=\"" + std::to_string(v) + "\"/>\n";
+    return "    <property name=\"" + std::string(name) + "\" type=\"int\" value=\"" + std::to_string(v) +
+           "\"/>\n";
 }
 
 std::string tileProps(int id) {
@@ -145,7 +148,8 @@ std::string tileProps(int id) {
         p = prop("jewelType", 2);
     else if (id == kJewelGreen)
         p = prop("jewelType", 3);
-    return "  <tile id=\"" + std::to_string(id) + "\">\n   <properties>\n" + p + "   </properties>\n  </tile>\n";
+    return "  <tile id=\"" + std::to_string(id) + "\">\n   <properties>\n" + p +
+           "   </properties>\n  </tile>\n";
 }
 
 // A cheap, stable hash for picking visual variants.
@@ -182,13 +186,20 @@ void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
                 const bool openR = c < kCols - 1 && !isGround(at(c + 1, r));
                 int id;
                 if (top)
-                    id = openL ? kGrassLeft : openR ? kGrassRight : (mixHash(seed, i) % 4 == 0 ? kGrassFlowers : kGrass);
+                    id = openL   ? kGrassLeft
+                         : openR ? kGrassRight
+                                 : (mixHash(seed, i) % 4 == 0 ? kGrassFlowers : kGrass);
                 else
-                    id = openL ? kDirtLeft : openR ? kDirtRight : (mixHash(seed, i) % 5 == 0 ? kDirtStones : kDirt);
+                    id = openL   ? kDirtLeft
+                         : openR ? kDirtRight
+                                 : (mixHash(seed, i) % 5 == 0 ? kDirtStones : kDirt);
                 root[i] = id + 1;
             } else if (ch == '=') {
                 const bool l = at(c - 1, r) == '=', rr = at(c + 1, r) == '=';
-                hinder[i] = 1 + (l && rr ? kPlatformMid : l ? kPlatformRight : rr ? kPlatformLeft : kPlatformSingle);
+                hinder[i] = 1 + (l && rr ? kPlatformMid
+                                 : l     ? kPlatformRight
+                                 : rr    ? kPlatformLeft
+                                         : kPlatformSingle);
             } else if (ch == 'W') {
                 hinder[i] = 1 + kWallBase;
                 if (r > 0 && at(c, r - 1) == '.') hinder[i - kCols] = 1 + kWallTop;
@@ -199,10 +210,12 @@ void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
                 int below = r + 1;
                 while (below < kRows && !isGround(at(c, below)) && at(c, below) != '=') ++below;
                 if (below >= kRows)
-                    throw std::runtime_error(chunk.name + ": enemy in column " + std::to_string(c) + " has no ground");
+                    throw std::runtime_error(chunk.name + ": enemy in column " + std::to_string(c) +
+                                             " has no ground");
                 const int surface = 31 + (14 - below) * 32;
-                objects += "  <object id=\"" + std::to_string(objectId++) + "\" x=\"" + std::to_string(c * 32 + 16) +
-                           "\" y=\"" + std::to_string(480 - surface) + "\" width=\"0\" height=\"0\"/>\n";
+                objects += "  <object id=\"" + std::to_string(objectId++) + "\" x=\"" +
+                           std::to_string(c * 32 + 16) + "\" y=\"" + std::to_string(480 - surface) +
+                           "\" width=\"0\" height=\"0\"/>\n";
             }
         }
     }
@@ -211,13 +224,20 @@ void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
     const int tsRows = (kTileCount + kTilesetColumns - 1) / kTilesetColumns;
     std::string doc =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<map version=\"1.0\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"25\" height=\"15\" "
-        "tilewidth=\"32\" tileheight=\"32\" nextobjectid=\"" + std::to_string(objectId) + "\">\n"
-        " <tileset firstgid=\"1\" name=\"" + theme.name + "\" tilewidth=\"32\" tileheight=\"32\" spacing=\"0\" "
-        "margin=\"0\" tilecount=\"" + std::to_string(kTileCount) + "\" columns=\"" +
-        std::to_string(kTilesetColumns) + "\">\n"
-        "  <image source=\"" + theme.tileset + "\" width=\"" + std::to_string(kTilesetColumns * 32) +
-        "\" height=\"" + std::to_string(tsRows * 32) + "\"/>\n" + tiles + " </tileset>\n" +
+        "<map version=\"1.0\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"25\" "
+        "height=\"15\" "
+        "tilewidth=\"32\" tileheight=\"32\" nextobjectid=\"" +
+        std::to_string(objectId) +
+        "\">\n"
+        " <tileset firstgid=\"1\" name=\"" +
+        theme.name +
+        "\" tilewidth=\"32\" tileheight=\"32\" spacing=\"0\" "
+        "margin=\"0\" tilecount=\"" +
+        std::to_string(kTileCount) + "\" columns=\"" + std::to_string(kTilesetColumns) +
+        "\">\n"
+        "  <image source=\"" +
+        theme.tileset + "\" width=\"" + std::to_string(kTilesetColumns * 32) + "\" height=\"" +
+        std::to_string(tsRows * 32) + "\"/>\n" + tiles + " </tileset>\n" +
         layerXml("root", root, kCols, kRows) + layerXml("hinder", hinder, kCols, kRows) +
         layerXml("jewel", jewel, kCols, kRows) + " <objectgroup name=\"enemy\">\n" + objects +
         " </objectgroup>\n</map>\n";
@@ -230,15 +250,17 @@ void writeChooseMap(Output& out, const std::vector<Stage>& stages) {
     for (int i = 0; i < kCols * kRows; ++i) gids[i] = uint32_t(i + 1);
     std::string objects;
     for (const auto& s : stages) {
-        objects += "  <object id=\"" + std::to_string(s.index + 1) + "\" name=\"stage" + std::to_string(s.index + 1) +
-                   "\" x=\"" + std::to_string(s.mapX) + "\" y=\"" + std::to_string(480 - s.mapY) +
-                   "\" width=\"0\" height=\"0\"/>\n";
+        objects += "  <object id=\"" + std::to_string(s.index + 1) + "\" name=\"stage" +
+                   std::to_string(s.index + 1) + "\" x=\"" + std::to_string(s.mapX) + "\" y=\"" +
+                   std::to_string(480 - s.mapY) + "\" width=\"0\" height=\"0\"/>\n";
     }
     std::string doc =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<map version=\"1.0\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"25\" height=\"15\" "
+        "<map version=\"1.0\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"25\" "
+        "height=\"15\" "
         "tilewidth=\"32\" tileheight=\"32\" nextobjectid=\"25\">\n"
-        " <tileset firstgid=\"1\" name=\"stagemap\" tilewidth=\"32\" tileheight=\"32\" spacing=\"0\" margin=\"0\" "
+        " <tileset firstgid=\"1\" name=\"stagemap\" tilewidth=\"32\" tileheight=\"32\" spacing=\"0\" "
+        "margin=\"0\" "
         "tilecount=\"375\" columns=\"25\">\n"
         "  <image source=\"choose_tiles.png\" width=\"800\" height=\"480\"/>\n"
         " </tileset>\n" +

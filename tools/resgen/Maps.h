@@ -10,16 +10,31 @@ constexpr int kCols = 25, kRows = 15, kTile = 32;
 
 // Local tile ids of the chunk tile sets (the GID is id + 1). Every theme uses the same layout.
 enum TileId {
-    kGrass = 0, kGrassFlowers, kGrassLeft, kGrassRight, kDirt, kDirtStones, kDirtLeft, kDirtRight,
-    kPlatformLeft, kPlatformMid, kPlatformRight, kPlatformSingle, kWallBase, kWallTop,
-    kJewelRed, kJewelBlue, kJewelGreen, kTileCount
+    kGrass = 0,
+    kGrassFlowers,
+    kGrassLeft,
+    kGrassRight,
+    kDirt,
+    kDirtStones,
+    kDirtLeft,
+    kDirtRight,
+    kPlatformLeft,
+    kPlatformMid,
+    kPlatformRight,
+    kPlatformSingle,
+    kWallBase,
+    kWallTop,
+    kJewelRed,
+    kJewelBlue,
+    kJewelGreen,
+    kTileCount
 };
 constexpr int kTilesetColumns = 8;
 
 struct Chunk {
-    std::string name;                   // file name, e.g. "s_1.tmx"
-    std::vector<std::string> rows;      // kRows strings of kCols characters
-    int line = 0;                       // where it starts in its file
+    std::string name;               // file name, e.g. "s_1.tmx"
+    std::vector<std::string> rows;  // kRows strings of kCols characters
+    int line = 0;                   // where it starts in its file
 };
 
 // Reads one chunk list; throws with file and line on a malformed layout.

@@ -38,7 +38,9 @@ std::string readAll(const std::string& path, bool& ok) {
 
 }  // namespace
 
-Output::Output(std::string root) : root_(std::move(root)) { makeDirs(root_); }
+Output::Output(std::string root) : root_(std::move(root)) {
+    makeDirs(root_);
+}
 
 Output::~Output() {
     for (auto& t : thumbs_) cairo_surface_destroy(t.image);

@@ -9,9 +9,12 @@ namespace resgen {
 
 const char* langFolder(Lang l) {
     switch (l) {
-        case Lang::Chn: return "chn";
-        case Lang::Spn: return "spn";
-        case Lang::Eng: return "eng";
+        case Lang::Chn:
+            return "chn";
+        case Lang::Spn:
+            return "spn";
+        case Lang::Eng:
+            return "eng";
     }
     return "eng";
 }
@@ -53,10 +56,13 @@ void heartPath(cairo_t* cr, double cx, double cy, double s) {
     cairo_new_sub_path(cr);
     cairo_move_to(cr, cx, cy + h * 0.5);
     cairo_curve_to(cr, cx - s * 0.1, cy + h * 0.38, cx - s * 0.5, cy + h * 0.12, cx - s * 0.5, cy - h * 0.16);
-    cairo_curve_to(cr, cx - s * 0.5, cy - h * 0.42, cx - s * 0.26, cy - h * 0.52, cx - s * 0.22, cy - h * 0.52);
+    cairo_curve_to(cr, cx - s * 0.5, cy - h * 0.42, cx - s * 0.26, cy - h * 0.52, cx - s * 0.22,
+                   cy - h * 0.52);
     cairo_curve_to(cr, cx - s * 0.1, cy - h * 0.52, cx - s * 0.02, cy - h * 0.44, cx, cy - h * 0.3);
-    cairo_curve_to(cr, cx + s * 0.02, cy - h * 0.44, cx + s * 0.1, cy - h * 0.52, cx + s * 0.22, cy - h * 0.52);
-    cairo_curve_to(cr, cx + s * 0.26, cy - h * 0.52, cx + s * 0.5, cy - h * 0.42, cx + s * 0.5, cy - h * 0.16);
+    cairo_curve_to(cr, cx + s * 0.02, cy - h * 0.44, cx + s * 0.1, cy - h * 0.52, cx + s * 0.22,
+                   cy - h * 0.52);
+    cairo_curve_to(cr, cx + s * 0.26, cy - h * 0.52, cx + s * 0.5, cy - h * 0.42, cx + s * 0.5,
+                   cy - h * 0.16);
     cairo_curve_to(cr, cx + s * 0.5, cy + h * 0.12, cx + s * 0.1, cy + h * 0.38, cx, cy + h * 0.5);
     cairo_close_path(cr);
 }
@@ -111,7 +117,8 @@ void dropShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double 
     cairo_restore(cr);
 }
 
-void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width, const Rgb& c, const Rgb& outline) {
+void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width, const Rgb& c,
+          const Rgb& outline) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
@@ -123,7 +130,8 @@ void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width,
     cairo_stroke(cr);
 }
 
-std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double cx, double cy, const TextStyle& st) {
+std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double cx, double cy,
+                                   const TextStyle& st) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     // Fixed options: no hinting, so metrics do not depend on the surface.
     cairo_font_options_t* fo = cairo_font_options_create();
@@ -133,8 +141,9 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
     pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
     cairo_font_options_destroy(fo);
     pango_layout_context_changed(layout);
-    pango_layout_set_alignment(layout, st.align < 0 ? PANGO_ALIGN_LEFT : st.align > 0 ? PANGO_ALIGN_RIGHT
-                                                                                       : PANGO_ALIGN_CENTER);
+    pango_layout_set_alignment(layout, st.align < 0   ? PANGO_ALIGN_LEFT
+                                       : st.align > 0 ? PANGO_ALIGN_RIGHT
+                                                      : PANGO_ALIGN_CENTER);
     const char* family = st.lang == Lang::Chn ? "WenQuanYi Micro Hei" : "DejaVu Sans";
     double size = st.size;
     PangoRectangle ink{}, logical{};
@@ -507,8 +516,10 @@ void drawIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, const Rgb&
             break;
         case Icon::Share: {
             const double pts[3][2] = {{-0.5, 0}, {0.45, -0.5}, {0.45, 0.5}};
-            thickLine(cr, cx + pts[0][0] * h, cy, cx + pts[1][0] * h, cy + pts[1][1] * h, s * 0.08, fill, outline);
-            thickLine(cr, cx + pts[0][0] * h, cy, cx + pts[2][0] * h, cy + pts[2][1] * h, s * 0.08, fill, outline);
+            thickLine(cr, cx + pts[0][0] * h, cy, cx + pts[1][0] * h, cy + pts[1][1] * h, s * 0.08, fill,
+                      outline);
+            thickLine(cr, cx + pts[0][0] * h, cy, cx + pts[2][0] * h, cy + pts[2][1] * h, s * 0.08, fill,
+                      outline);
             for (auto& p : pts) {
                 ellipse(cr, cx + p[0] * h, cy + p[1] * h, h * 0.24, h * 0.24);
                 iconFinish(cr, fill, outline, s * 0.8);
@@ -635,7 +646,8 @@ double drawButtonBase(Canvas& c, ButtonShape shape, const Rgb& base, bool presse
     return shift;
 }
 
-void drawPanel(cairo_t* cr, double x, double y, double w, double h, double r, const Rgb& face, const Rgb& rim) {
+void drawPanel(cairo_t* cr, double x, double y, double w, double h, double r, const Rgb& face,
+               const Rgb& rim) {
     // Outer rim with depth, inner cream face, and a dashed stitch line.
     roundRect(cr, x + 1, y + 5, w - 2, h - 6, r);
     fillKeep(cr, darker(rim, 0.4));

@@ -28,7 +28,8 @@ void fillStroke(cairo_t* cr, const Rgb& fill, const Rgb& line, double width);
 // Soft elliptical shadow.
 void dropShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha = 0.3);
 // A thick limb: outline then colour, round caps.
-void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width, const Rgb& c, const Rgb& outline);
+void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width, const Rgb& c,
+          const Rgb& outline);
 
 struct TextStyle {
     double size = 24;
@@ -40,7 +41,7 @@ struct TextStyle {
     double maxWidth = 0;  // > 0: the size shrinks until every line fits
     double maxHeight = 0;
     bool shadow = true;
-    int align = 0;  // -1 left, 0 centre, 1 right
+    int align = 0;                   // -1 left, 0 centre, 1 right
     Rgb fillBottom = {-1, 0, 0, 0};  // r >= 0: vertical gradient to this colour
 };
 // Draws text whose ink box is centred at (cx, cy) (or starts at cx for align -1); returns the ink size.
@@ -57,8 +58,28 @@ void drawPotion(cairo_t* cr, double cx, double cy, double size);  // the "bolus"
 void drawSparkle(cairo_t* cr, double cx, double cy, double r, const Rgb& c);
 
 enum class Icon {
-    Play, Home, Restart, Pause, Gear, Music, Sound, Cart, Check, Cross, Info, Back, Share, Plus, Next,
-    Sword, Jump, Gift, Coins, Flag, Skull, Lock
+    Play,
+    Home,
+    Restart,
+    Pause,
+    Gear,
+    Music,
+    Sound,
+    Cart,
+    Check,
+    Cross,
+    Info,
+    Back,
+    Share,
+    Plus,
+    Next,
+    Sword,
+    Jump,
+    Gift,
+    Coins,
+    Flag,
+    Skull,
+    Lock
 };
 // A white icon with a dark outline, fitting a square of the given size.
 void drawIcon(cairo_t* cr, Icon icon, double cx, double cy, double size, const Rgb& fill = {1, 1, 1, 1},
@@ -70,8 +91,8 @@ enum class ButtonShape { Round, Pill, Circle };
 double drawButtonBase(Canvas& c, ButtonShape shape, const Rgb& base, bool pressed);
 
 // A cream panel with a wooden rim, optionally with a ribbon title area.
-void drawPanel(cairo_t* cr, double x, double y, double w, double h, double r, const Rgb& face = {1, 0.96, 0.84, 1},
-               const Rgb& rim = {0.74, 0.45, 0.2, 1});
+void drawPanel(cairo_t* cr, double x, double y, double w, double h, double r,
+               const Rgb& face = {1, 0.96, 0.84, 1}, const Rgb& rim = {0.74, 0.45, 0.2, 1});
 // A ribbon banner across (cx, cy).
 void drawRibbon(cairo_t* cr, double cx, double cy, double w, double h, const Rgb& base);
 
@@ -93,6 +114,8 @@ private:
 };
 
 constexpr double kPi = 3.14159265358979323846;
-inline double rad(double deg) { return deg * kPi / 180.0; }
+inline double rad(double deg) {
+    return deg * kPi / 180.0;
+}
 
 }  // namespace resgen

@@ -33,7 +33,7 @@ void sky(cairo_t* cr, double w, const Rgb& top, const Rgb& bottom) {
 
 void puffCloud(cairo_t* cr, double cx, double cy, double s, double alpha) {
     const double parts[6][3] = {{-0.5, 0.1, 0.35}, {-0.2, -0.15, 0.45}, {0.2, -0.2, 0.4},
-                                {0.5, 0.05, 0.33}, {0.0, 0.15, 0.4}, {-0.75, 0.2, 0.22}};
+                                {0.5, 0.05, 0.33}, {0.0, 0.15, 0.4},    {-0.75, 0.2, 0.22}};
     for (auto& p : parts) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, cx + p[0] * s, cy + p[1] * s, p[2] * s, 0, 2 * kPi);
@@ -331,8 +331,10 @@ void stageMap(Canvas& c, const std::vector<Stage>& stages) {
         cairo_new_path(cr);
         for (size_t i = 0; i < stages.size(); ++i) {
             const double x = stages[i].mapX, y = 480 - stages[i].mapY;
-            if (i == 0) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
         }
         if (pass == 0) {
             setColor(cr, hex(0xd8b070));

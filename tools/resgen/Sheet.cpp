@@ -24,10 +24,14 @@ std::string num(double v) {
 std::string xmlEscape(const std::string& s) {
     std::string o;
     for (char ch : s) {
-        if (ch == '&') o += "&amp;";
-        else if (ch == '<') o += "&lt;";
-        else if (ch == '>') o += "&gt;";
-        else o += ch;
+        if (ch == '&')
+            o += "&amp;";
+        else if (ch == '<')
+            o += "&lt;";
+        else if (ch == '>')
+            o += "&gt;";
+        else
+            o += ch;
     }
     return o;
 }
@@ -46,8 +50,8 @@ void Sheet::add(const std::string& name, Canvas&& frame) {
 
 void Sheet::write(Output& out, const std::string& plist, const std::string& texture) {
     struct Placed {
-        Box src;     // opaque part inside the frame
-        int x, y;    // position in the texture
+        Box src;   // opaque part inside the frame
+        int x, y;  // position in the texture
     };
     std::vector<Placed> placed(frames_.size());
     for (size_t i = 0; i < frames_.size(); ++i) {
@@ -105,7 +109,8 @@ void Sheet::write(Output& out, const std::string& plist, const std::string& text
         frames += "        <key>" + xmlEscape(frames_[i].name) + "</key>\n        <dict>\n";
         frames += "            <key>frame</key>\n            <string>{{" + num(p.x) + "," + num(p.y) + "},{" +
                   num(p.src.w) + "," + num(p.src.h) + "}}</string>\n";
-        frames += "            <key>offset</key>\n            <string>{" + num(ox) + "," + num(oy) + "}</string>\n";
+        frames +=
+            "            <key>offset</key>\n            <string>{" + num(ox) + "," + num(oy) + "}</string>\n";
         frames += "            <key>rotated</key>\n            <false/>\n";
         frames += "            <key>sourceColorRect</key>\n            <string>{{" + num(p.src.x) + "," +
                   num(p.src.y) + "},{" + num(p.src.w) + "," + num(p.src.h) + "}}</string>\n";
@@ -121,9 +126,15 @@ void Sheet::write(Output& out, const std::string& plist, const std::string& text
         frames +
         "    </dict>\n    <key>metadata</key>\n    <dict>\n"
         "        <key>format</key>\n        <integer>2</integer>\n"
-        "        <key>realTextureFileName</key>\n        <string>" + xmlEscape(texture) + "</string>\n"
-        "        <key>size</key>\n        <string>{" + num(texW) + "," + num(texH) + "}</string>\n"
-        "        <key>textureFileName</key>\n        <string>" + xmlEscape(texture) + "</string>\n"
+        "        <key>realTextureFileName</key>\n        <string>" +
+        xmlEscape(texture) +
+        "</string>\n"
+        "        <key>size</key>\n        <string>{" +
+        num(texW) + "," + num(texH) +
+        "}</string>\n"
+        "        <key>textureFileName</key>\n        <string>" +
+        xmlEscape(texture) +
+        "</string>\n"
         "    </dict>\n</dict>\n</plist>\n";
     out.write(texture, encodePng(tex.flushed()));
     out.write(plist, doc);

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 #include "Paint.h"
@@ -22,7 +22,9 @@ namespace {
 constexpr int kRate = 44100;
 using Buf = std::vector<float>;
 
-double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double noteHz(double midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 // Deterministic white noise.
 struct Noise {
@@ -34,8 +36,8 @@ struct Noise {
 };
 
 // Adds a tone with an attack/decay envelope; shape 0 sine, 1 square-ish, 2 triangle, 3 bell (sine partials).
-void tone(Buf& b, double start, double dur, double f0, double f1, double gain, int shape, double attack = 0.005,
-          double decay = 0) {
+void tone(Buf& b, double start, double dur, double f0, double f1, double gain, int shape,
+          double attack = 0.005, double decay = 0) {
     const int s0 = int(start * kRate), n = int(dur * kRate);
     if (int(b.size()) < s0 + n) b.resize(s0 + n, 0.f);
     double phase = 0;
@@ -45,12 +47,18 @@ void tone(Buf& b, double start, double dur, double f0, double f1, double gain, i
         phase += 2 * kPi * f / kRate;
         double v;
         switch (shape) {
-            case 1: v = std::tanh(3 * std::sin(phase)) * 0.8; break;
-            case 2: v = 2 / kPi * std::asin(std::sin(phase)); break;
-            case 3: v = std::sin(phase) + 0.4 * std::sin(2.01 * phase) * std::exp(-t * 8) +
-                        0.25 * std::sin(3.98 * phase) * std::exp(-t * 14);
+            case 1:
+                v = std::tanh(3 * std::sin(phase)) * 0.8;
                 break;
-            default: v = std::sin(phase);
+            case 2:
+                v = 2 / kPi * std::asin(std::sin(phase));
+                break;
+            case 3:
+                v = std::sin(phase) + 0.4 * std::sin(2.01 * phase) * std::exp(-t * 8) +
+                    0.25 * std::sin(3.98 * phase) * std::exp(-t * 14);
+                break;
+            default:
+                v = std::sin(phase);
         }
         double env = t < attack ? t / attack : 1.0;
         env *= decay > 0 ? std::exp(-(t - attack) * decay) : (1 - u);
@@ -60,8 +68,8 @@ void tone(Buf& b, double start, double dur, double f0, double f1, double gain, i
 }
 
 // Band-limited noise burst: a one-pole low-pass from lo to hi cutoff.
-void noise(Buf& b, double start, double dur, double gain, double cut0, double cut1, double decay, uint32_t seed,
-           bool highpass = false) {
+void noise(Buf& b, double start, double dur, double gain, double cut0, double cut1, double decay,
+           uint32_t seed, bool highpass = false) {
     const int s0 = int(start * kRate), n = int(dur * kRate);
     if (int(b.size()) < s0 + n) b.resize(s0 + n, 0.f);
     Noise nz;
@@ -161,7 +169,8 @@ Buf tune() {
                 if (d < 0) continue;
                 const int n = 72 + scale[d];
                 tone(b, t0 + e * beat / 2, beat / 2 * 0.95, noteHz(n), noteHz(n), 0.2, 1, 0.004, 6);
-                tone(b, t0 + e * beat / 2, beat / 2 * 0.95, noteHz(n + 12), noteHz(n + 12), 0.05, 3, 0.004, 9);
+                tone(b, t0 + e * beat / 2, beat / 2 * 0.95, noteHz(n + 12), noteHz(n + 12), 0.05, 3, 0.004,
+                     9);
             }
         }
         // Drums: kick on 1 and 3, snare on 2 and 4, hats on eighths.
@@ -187,7 +196,8 @@ void writeSounds(Output& out) {
     {
         Buf b;
         const int notes[] = {84, 88, 91, 96};
-        for (int i = 0; i < 4; ++i) tone(b, i * 0.045, 0.3, noteHz(notes[i]), noteHz(notes[i]), 0.5, 3, 0.002, 12);
+        for (int i = 0; i < 4; ++i)
+            tone(b, i * 0.045, 0.3, noteHz(notes[i]), noteHz(notes[i]), 0.5, 3, 0.002, 12);
         writeMp3(out, "jewel2.mp3", b);
     }
     {
@@ -213,7 +223,8 @@ void writeSounds(Output& out) {
         tone(b, 0, 0.35, 110, 160, 0.25, 1, 0.02, 4);
         noise(b, 0, 0.3, 0.2, 800, 1500, 6, 11u);
         const int notes[] = {72, 76, 79, 84, 88, 91};
-        for (int i = 0; i < 6; ++i) tone(b, 0.3 + i * 0.08, 0.6, noteHz(notes[i]), noteHz(notes[i]), 0.4, 3, 0.003, 6);
+        for (int i = 0; i < 6; ++i)
+            tone(b, 0.3 + i * 0.08, 0.6, noteHz(notes[i]), noteHz(notes[i]), 0.4, 3, 0.003, 6);
         writeMp3(out, "openBox.mp3", b);
     }
     {
@@ -245,7 +256,8 @@ void writeSounds(Output& out) {
     {
         Buf b;
         const int notes[] = {72, 76, 79, 84, 88};
-        for (int i = 0; i < 5; ++i) tone(b, i * 0.09, 0.5, noteHz(notes[i]), noteHz(notes[i]), 0.45, 3, 0.003, 6);
+        for (int i = 0; i < 5; ++i)
+            tone(b, i * 0.09, 0.5, noteHz(notes[i]), noteHz(notes[i]), 0.45, 3, 0.003, 6);
         tone(b, 0, 0.9, noteHz(60), noteHz(60), 0.2, 2, 0.05);
         writeMp3(out, "addLife.mp3", b);
     }
@@ -263,8 +275,8 @@ void writeSounds(Output& out) {
     }
     {
         Buf b;
-        const double notes[][3] = {{72, 0, 0.14}, {76, 0.14, 0.14}, {79, 0.28, 0.14}, {84, 0.42, 0.3},
-                                   {79, 0.74, 0.12}, {84, 0.88, 0.9}};
+        const double notes[][3] = {{72, 0, 0.14},   {76, 0.14, 0.14}, {79, 0.28, 0.14},
+                                   {84, 0.42, 0.3}, {79, 0.74, 0.12}, {84, 0.88, 0.9}};
         for (auto& n : notes) {
             tone(b, n[1], n[2] + 0.1, noteHz(n[0]), noteHz(n[0]), 0.35, 1, 0.005, 3);
             tone(b, n[1], n[2] + 0.1, noteHz(n[0] - 12), noteHz(n[0] - 12), 0.25, 2, 0.005, 3);

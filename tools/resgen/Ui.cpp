@@ -46,8 +46,8 @@ const Rgb kGreen = hex(0x4cc43a), kOrange = hex(0xff9a1f), kBlue = hex(0x2f9be8)
 using Content = std::function<void(cairo_t*, double cx, double cy)>;
 
 // A button picture and its pressed form ("" skips one of them).
-void button(Output& out, const std::string& normal, const std::string& pressed, int w, int h, ButtonShape shape,
-            const Rgb& base, const Content& content) {
+void button(Output& out, const std::string& normal, const std::string& pressed, int w, int h,
+            ButtonShape shape, const Rgb& base, const Content& content) {
     for (int k = 0; k < 2; ++k) {
         const std::string& name = k ? pressed : normal;
         if (name.empty()) continue;
@@ -92,7 +92,8 @@ std::string fmt(const std::string& pattern, int v) {
 }
 
 // Writes one picture per language into the language folders.
-void localized(Output& out, const std::string& name, int w, int h, const std::function<void(Canvas&, Lang)>& draw) {
+void localized(Output& out, const std::string& name, int w, int h,
+               const std::function<void(Canvas&, Lang)>& draw) {
     for (Lang l : kLangs) {
         Canvas c(w, h);
         draw(c, l);
@@ -112,7 +113,8 @@ void drawChest(cairo_t* cr, double cx, double cy, double s, bool open) {
         fillVertical(cr, y - h * 0.95, y - h * 0.35, lighter(wood, 0.2), darker(wood, 0.2));
         strokeKeep(cr, line, 4 * s);
         cairo_new_path(cr);
-        for (int k = 0; k < 4; ++k) drawCoin(cr, cx - 50 * s + k * 33 * s, y - 8 * s - (k % 2) * 10 * s, 14 * s);
+        for (int k = 0; k < 4; ++k)
+            drawCoin(cr, cx - 50 * s + k * 33 * s, y - 8 * s - (k % 2) * 10 * s, 14 * s);
         drawGem(cr, cx + 10 * s, y - 30 * s, 34 * s, hex(0xff3b5c));
     } else {
         roundRect(cr, x, y - h * 0.55, w, h * 0.6, 26 * s);
@@ -158,7 +160,8 @@ void writeHudArt(Output& out) {
         out.png("hurt.png", c);
     }
     button(out, "attMenu.png", "attMenuLock.png", 120, 120, ButtonShape::Circle, kRed, icon(Icon::Sword, 64));
-    button(out, "jumpMenu.png", "jumpMenuLock.png", 120, 120, ButtonShape::Circle, kGreen, icon(Icon::Jump, 60));
+    button(out, "jumpMenu.png", "jumpMenuLock.png", 120, 120, ButtonShape::Circle, kGreen,
+           icon(Icon::Jump, 60));
     {
         Canvas c(120, 120);
         ellipse(c.cr(), 60, 57, 57, 54);
@@ -180,9 +183,15 @@ void writeHudArt(Output& out) {
         Canvas c(40, 40);
         cairo_t* cr = c.cr();
         switch (t) {
-            case 1: drawGem(cr, 20, 21, 32, hex(0xff3b5c)); break;
-            case 2: drawIcon(cr, Icon::Flag, 20, 20, 34); break;
-            case 3: drawIcon(cr, Icon::Sword, 20, 20, 34); break;
+            case 1:
+                drawGem(cr, 20, 21, 32, hex(0xff3b5c));
+                break;
+            case 2:
+                drawIcon(cr, Icon::Flag, 20, 20, 34);
+                break;
+            case 3:
+                drawIcon(cr, Icon::Sword, 20, 20, 34);
+                break;
             case 4:
                 ellipse(cr, 20, 22, 15, 14);
                 fillStroke(cr, hex(0xd9823b), kInk, 2.5);
@@ -309,10 +318,11 @@ void writeHudArt(Output& out) {
 
 void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& stages) {
     // Play menu layer buttons.
-    button(out, "bigMenu.png", "bigMenuLock.png", 84, 84, ButtonShape::Round, kPurple, [](cairo_t* cr, double cx, double cy) {
-        drawPotion(cr, cx - 4, cy - 2, 50);
-        toolBadge(cr, 50, 56 + (cy - 40.5));
-    });
+    button(out, "bigMenu.png", "bigMenuLock.png", 84, 84, ButtonShape::Round, kPurple,
+           [](cairo_t* cr, double cx, double cy) {
+               drawPotion(cr, cx - 4, cy - 2, 50);
+               toolBadge(cr, 50, 56 + (cy - 40.5));
+           });
     button(out, "protectMenu.png", "protectMenuLock.png", 84, 84, ButtonShape::Round, kBlue,
            [](cairo_t* cr, double cx, double cy) {
                drawShield(cr, cx - 4, cy - 2, 48);
@@ -342,14 +352,21 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
             drawPanel(cr, 2, 2, 296, 186, 24);
             const double iy = 62;
             switch (i) {
-                case 1: drawIcon(cr, Icon::Jump, 150, iy, 60); break;
-                case 2: drawIcon(cr, Icon::Sword, 150, iy, 64); break;
+                case 1:
+                    drawIcon(cr, Icon::Jump, 150, iy, 60);
+                    break;
+                case 2:
+                    drawIcon(cr, Icon::Sword, 150, iy, 64);
+                    break;
                 case 3:
                     for (int k = 0; k < 3; ++k) drawIcon(cr, Icon::Jump, 100 + k * 50, iy, 42);
                     break;
-                case 4: drawPotion(cr, 150, iy, 64); break;
+                case 4:
+                    drawPotion(cr, 150, iy, 64);
+                    break;
                 case 5:
-                    for (int k = 0; k < 3; ++k) drawStar(cr, 100 + k * 50, iy - (k == 1 ? 8 : 0), 22, kYellow);
+                    for (int k = 0; k < 3; ++k)
+                        drawStar(cr, 100 + k * 50, iy - (k == 1 ? 8 : 0), 22, kYellow);
                     break;
             }
             drawText(cr, cap.get("teacher" + std::to_string(i), l), 150, 135, inkText(l, 24, 260));
@@ -362,9 +379,12 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         drawIcon(cr, Icon::Pause, 135, 40, 40);
         out.png("pauseBoard.png", c);
     }
-    button(out, "continueMenu.png", "continueMenuLock.png", 150, 80, ButtonShape::Round, kGreen, icon(Icon::Play, 42));
-    button(out, "restartMenu.png", "restartMenuLock.png", 150, 80, ButtonShape::Round, kOrange, icon(Icon::Restart, 46));
-    button(out, "returnMenu.png", "returnMenuLock.png", 150, 80, ButtonShape::Round, kBlue, icon(Icon::Home, 44));
+    button(out, "continueMenu.png", "continueMenuLock.png", 150, 80, ButtonShape::Round, kGreen,
+           icon(Icon::Play, 42));
+    button(out, "restartMenu.png", "restartMenuLock.png", 150, 80, ButtonShape::Round, kOrange,
+           icon(Icon::Restart, 46));
+    button(out, "returnMenu.png", "returnMenuLock.png", 150, 80, ButtonShape::Round, kBlue,
+           icon(Icon::Home, 44));
     {
         // Result board, laid out around the game's fixed positions (board spans x 150-650, y 75-405).
         Canvas c(500, 330);
@@ -387,12 +407,15 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         drawStar(c.cr(), 22, 23, 20, kYellow);
         out.png("star.png", c);
     }
-    button(out, "nextMenu.png", "nextMenuLock.png", 100, 64, ButtonShape::Round, kGreen, icon(Icon::Next, 34));
+    button(out, "nextMenu.png", "nextMenuLock.png", 100, 64, ButtonShape::Round, kGreen,
+           icon(Icon::Next, 34));
     button(out, "nextDisable.png", "", 100, 64, ButtonShape::Round, hex(0x9aa0a6), icon(Icon::Next, 34));
     button(out, "overRestarMenu.png", "overRestartMenuLock.png", 100, 64, ButtonShape::Round, kOrange,
            icon(Icon::Restart, 38));
-    button(out, "overReturnMain.png", "overReturnMainLock.png", 70, 70, ButtonShape::Circle, kBlue, icon(Icon::Home, 36));
-    button(out, "shareMenu.png", "shareMenulock.png", 70, 70, ButtonShape::Circle, kPurple, icon(Icon::Share, 34));
+    button(out, "overReturnMain.png", "overReturnMainLock.png", 70, 70, ButtonShape::Circle, kBlue,
+           icon(Icon::Home, 36));
+    button(out, "shareMenu.png", "shareMenulock.png", 70, 70, ButtonShape::Circle, kPurple,
+           icon(Icon::Share, 34));
     for (int k = 0; k < 2; ++k) {
         const bool win = k == 0;
         localized(out, win ? "win.png" : "lose.png", 360, 110, [&](Canvas& c, Lang l) {
@@ -409,8 +432,10 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         drawPanel(c.cr(), 2, 2, 416, 256, 30);
         out.png("toastBoard.png", c);
     }
-    button(out, "toastSure.png", "toastSureLock.png", 120, 62, ButtonShape::Pill, kGreen, icon(Icon::Check, 34));
-    button(out, "toastCancer.png", "toastCancerLock.png", 120, 62, ButtonShape::Pill, kRed, icon(Icon::Cross, 32));
+    button(out, "toastSure.png", "toastSureLock.png", 120, 62, ButtonShape::Pill, kGreen,
+           icon(Icon::Check, 34));
+    button(out, "toastCancer.png", "toastCancerLock.png", 120, 62, ButtonShape::Pill, kRed,
+           icon(Icon::Cross, 32));
     localized(out, "toastTitle3.png", 340, 90, [&](Canvas& c, Lang l) {
         drawText(c.cr(), cap.get("exitQuestion", l), 170, 45, inkText(l, 32, 320));
     });
@@ -430,7 +455,8 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     });
 
     // Title screen.
-    button(out, "startMenu.png", "startMenuLock.png", 200, 90, ButtonShape::Pill, kGreen, icon(Icon::Play, 50));
+    button(out, "startMenu.png", "startMenuLock.png", 200, 90, ButtonShape::Pill, kGreen,
+           icon(Icon::Play, 50));
     button(out, "alpha.png", "alphaLock.png", 80, 80, ButtonShape::Circle, kBlue, icon(Icon::Info, 40));
     button(out, "setMenu.png", "setMenuLock.png", 76, 76, ButtonShape::Circle, kOrange, icon(Icon::Gear, 42));
     button(out, "musicOn.png", "", 64, 64, ButtonShape::Circle, kPurple, icon(Icon::Music, 32));
@@ -472,9 +498,11 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     });
 
     // Stage chooser.
-    button(out, "chooseReturn.png", "chooseReturnLock.png", 76, 76, ButtonShape::Circle, kBlue, icon(Icon::Back, 40));
+    button(out, "chooseReturn.png", "chooseReturnLock.png", 76, 76, ButtonShape::Circle, kBlue,
+           icon(Icon::Back, 40));
     button(out, "chooseMenu.png", "chooseLock.png", 170, 76, ButtonShape::Pill, kGreen, icon(Icon::Play, 44));
-    button(out, "chooseShop.png", "chooseShopLock.png", 120, 76, ButtonShape::Pill, kOrange, icon(Icon::Cart, 44));
+    button(out, "chooseShop.png", "chooseShopLock.png", 120, 76, ButtonShape::Pill, kOrange,
+           icon(Icon::Cart, 44));
     for (int k = 0; k < 2; ++k) {
         const bool last = k == 1;
         const int w = last ? 64 : 50, h = last ? 76 : 62;
@@ -574,11 +602,13 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     });
 
     // Shop.
-    button(out, "shopReturn.png", "shopReturnLock.png", 90, 72, ButtonShape::Round, kBlue, icon(Icon::Back, 40));
-    button(out, "moreJewel.png", "moerJewelLock.png", 150, 64, ButtonShape::Pill, kYellow, [](cairo_t* cr, double cx, double cy) {
-        drawIcon(cr, Icon::Coins, cx - 22, cy, 40);
-        drawIcon(cr, Icon::Plus, cx + 30, cy, 30);
-    });
+    button(out, "shopReturn.png", "shopReturnLock.png", 90, 72, ButtonShape::Round, kBlue,
+           icon(Icon::Back, 40));
+    button(out, "moreJewel.png", "moerJewelLock.png", 150, 64, ButtonShape::Pill, kYellow,
+           [](cairo_t* cr, double cx, double cy) {
+               drawIcon(cr, Icon::Coins, cx - 22, cy, 40);
+               drawIcon(cr, Icon::Plus, cx + 30, cy, 30);
+           });
     button(out, "shopBuy.png", "shopBuyLock.png", 110, 58, ButtonShape::Pill, kGreen, icon(Icon::Cart, 34));
     {
         Canvas c(110, 58);
@@ -608,10 +638,18 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         fillRadial(cr, 130, 72, 62, hex(0xfff6b0, 1), hex(0xffe9a8, 0));
         cairo_new_path(cr);
         switch (i) {
-            case 0: drawChest(cr, 130, 76, 0.5, false); break;
-            case 1: drawPotion(cr, 130, 72, 90); break;
-            case 2: drawShield(cr, 130, 72, 86); break;
-            case 3: drawPet(cr, 130, 78, 2.4, 20, 0); break;
+            case 0:
+                drawChest(cr, 130, 76, 0.5, false);
+                break;
+            case 1:
+                drawPotion(cr, 130, 72, 90);
+                break;
+            case 2:
+                drawShield(cr, 130, 72, 86);
+                break;
+            case 3:
+                drawPet(cr, 130, 78, 2.4, 20, 0);
+                break;
         }
         drawCoin(cr, 300, 72, 20);
         TextStyle n = caption(Lang::Eng, 34);
@@ -664,9 +702,12 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
             ellipse(cr, 150, 55, 56, 48);
             fillRadial(cr, 150, 55, 56, hex(0xfff6b0, 1), hex(0xffe9a8, 0));
             cairo_new_path(cr);
-            if (k == 1) drawPotion(cr, 150, 55, 80);
-            else if (k == 2) drawShield(cr, 150, 55, 78);
-            else drawIcon(cr, Icon::Coins, 150, 55, 50 + k * 6);
+            if (k == 1)
+                drawPotion(cr, 150, 55, 80);
+            else if (k == 2)
+                drawShield(cr, 150, 55, 78);
+            else
+                drawIcon(cr, Icon::Coins, 150, 55, 50 + k * 6);
             drawText(cr, cap.get("prize" + std::to_string(k), l), 150, 126, caption(l, 26, 280));
         });
     }
@@ -688,7 +729,8 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
             drawText(cr, std::to_string(amounts[k]), cx, 230, t);
         }
     });
-    button(out, "moreClose.png", "moreCloseLock.png", 56, 56, ButtonShape::Circle, kRed, icon(Icon::Cross, 26));
+    button(out, "moreClose.png", "moreCloseLock.png", 56, 56, ButtonShape::Circle, kRed,
+           icon(Icon::Cross, 26));
     button(out, "moreBuy.png", "moreBuyLock.png", 120, 56, ButtonShape::Pill, kGreen, icon(Icon::Plus, 28));
 }
 

@@ -39,15 +39,18 @@ int main(int argc, char** argv) {
     bool sound = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--data" && i + 1 < argc) data = argv[++i];
-        else if (a == "--out" && i + 1 < argc) outDir = argv[++i];
-        else if (a == "--contact-sheet" && i + 1 < argc) contact = argv[++i];
-        else if (a == "--no-sound") sound = false;
+        if (a == "--data" && i + 1 < argc)
+            data = argv[++i];
+        else if (a == "--out" && i + 1 < argc)
+            outDir = argv[++i];
+        else if (a == "--contact-sheet" && i + 1 < argc)
+            contact = argv[++i];
+        else if (a == "--no-sound")
+            sound = false;
         else if (a == "--zoom" && i + 2 < argc) {
             zoomPattern = argv[++i];
             zoomFile = argv[++i];
-        }
-        else {
+        } else {
             usage();
             return 2;
         }
