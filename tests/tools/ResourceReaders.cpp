@@ -212,7 +212,8 @@ namespace {
 
 std::string unbase64(const std::string& in) {
     std::string out;
-    int bits = 0, acc = 0;
+    int bits = 0;
+    uint32_t acc = 0;
     for (char c : in) {
         int v;
         if (c >= 'A' && c <= 'Z')
@@ -227,7 +228,7 @@ std::string unbase64(const std::string& in) {
             v = 63;
         else
             continue;
-        acc = (acc << 6) | v;
+        acc = ((acc << 6) | uint32_t(v)) & 0xffffffu;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;

@@ -376,7 +376,7 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         Canvas c(240, 476);
         cairo_t* cr = c.cr();
         drawPanel(cr, 2, 2, 236, 472, 26, hex(0xfff4dc), hex(0x3a7fc4));
-        drawIcon(cr, Icon::Pause, 135, 40, 40);
+        drawIcon(cr, Icon::Pause, 135, 40, 40, hex(0x3a7fc4), hex(0x1a3a60));
         out.png("pauseBoard.png", c);
     }
     button(out, "continueMenu.png", "continueMenuLock.png", 150, 80, ButtonShape::Round, kGreen,
@@ -393,9 +393,17 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         auto local = [](double sx, double sy) { return std::pair<double, double>{sx - 150, 405 - sy}; };
         for (double sx : {187.0, 231.0, 275.0}) {
             auto p = local(sx, 160);
-            starPath(cr, p.first, p.second - 18, 21, 10, 5);
+            starPath(cr, p.first, p.second, 21, 10, 5);
             fillStroke(cr, hex(0xd9c9a8), hex(0xa08a60), 2.5);
         }
+        // A jewel trophy between the return and share buttons.
+        auto top = local(372, 320);
+        ellipse(cr, top.first, top.second, 58, 50);
+        fillRadial(cr, top.first, top.second, 58, hex(0xfff6b0, 1), hex(0xfff6b0, 0));
+        cairo_new_path(cr);
+        drawGem(cr, top.first, top.second, 70, hex(0xff3b5c));
+        drawGem(cr, top.first - 44, top.second + 16, 36, hex(0x3fa8ff));
+        drawGem(cr, top.first + 44, top.second + 16, 36, hex(0x3fd86a));
         auto slot = local(215, 138);
         roundRect(cr, slot.first, slot.second, 100, 32, 12);
         fillStroke(cr, hex(0x5a3a1a, 0.85), hex(0x3a2410), 2);
