@@ -26,6 +26,8 @@ void writeHudArt(Output& out);
 void writeMenuArt(Output& out, const Captions& captions, const std::vector<Stage>& stages);
 void writeScenery(Output& out, const std::vector<Stage>& stages);
 void writeDigitStrips(Output& out);
+// Contact-sheet views of the chunks of one theme as the game lays them over their background.
+void previewChunks(Output& out, int theme, const std::vector<std::pair<std::string, ChunkTiles>>& chunks);
 
 // Shared figure drawing (the title and shop reuse the hero and the pet).
 struct Pose {

@@ -163,7 +163,8 @@ uint32_t mixHash(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
+ChunkTiles writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
+    ChunkTiles result;
     const auto& R = chunk.rows;
     std::vector<uint32_t> root(kCols * kRows, 0), hinder(kCols * kRows, 0), jewel(kCols * kRows, 0);
     auto at = [&](int c, int r) -> char {
@@ -213,6 +214,7 @@ void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
                     throw std::runtime_error(chunk.name + ": enemy in column " + std::to_string(c) +
                                              " has no ground");
                 const int surface = 31 + (14 - below) * 32;
+                result.enemies.push_back({c * 32 + 16, surface});
                 objects += "  <object id=\"" + std::to_string(objectId++) + "\" x=\"" +
                            std::to_string(c * 32 + 16) + "\" y=\"" + std::to_string(480 - surface) +
                            "\" width=\"0\" height=\"0\"/>\n";
@@ -242,6 +244,10 @@ void writeChunk(Output& out, const Chunk& chunk, const Theme& theme) {
         layerXml("jewel", jewel, kCols, kRows) + " <objectgroup name=\"enemy\">\n" + objects +
         " </objectgroup>\n</map>\n";
     out.write(chunk.name, doc);
+    result.root = std::move(root);
+    result.hinder = std::move(hinder);
+    result.jewel = std::move(jewel);
+    return result;
 }
 
 void writeChooseMap(Output& out, const std::vector<Stage>& stages) {

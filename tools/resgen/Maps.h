@@ -53,7 +53,12 @@ struct Theme {
 };
 extern const Theme kThemes[3];
 
-void writeChunk(Output& out, const Chunk& chunk, const Theme& theme);
+// The cells written for one chunk (GIDs, row by row from the top) and its enemies' feet (x, y up).
+struct ChunkTiles {
+    std::vector<uint32_t> root, hinder, jewel;
+    std::vector<std::pair<int, int>> enemies;
+};
+ChunkTiles writeChunk(Output& out, const Chunk& chunk, const Theme& theme);
 void writeChooseMap(Output& out, const std::vector<Stage>& stages);
 
 // Stand-alone helpers shared with the drawing code.

@@ -364,6 +364,41 @@ void stageMap(Canvas& c, const std::vector<Stage>& stages) {
 
 }  // namespace
 
+void previewChunks(Output& out, int theme, const std::vector<std::pair<std::string, ChunkTiles>>& chunks) {
+    Canvas tiles = tileset(theme);
+    Canvas bg(800, 480);
+    if (theme == 0)
+        meadow(bg);
+    else if (theme == 1)
+        canyon(bg);
+    else
+        snow(bg);
+    for (const auto& [name, t] : chunks) {
+        Canvas c(800, 480);
+        cairo_t* cr = c.cr();
+        c.paste(bg.surface(), 0, 0);
+        for (const auto* layer : {&t.root, &t.hinder, &t.jewel}) {
+            for (int i = 0; i < kCols * kRows; ++i) {
+                const uint32_t g = (*layer)[i];
+                if (!g) continue;
+                const int id = int(g) - 1, x = (i % kCols) * 32, y = (i / kCols) * 32;
+                cairo_save(cr);
+                cairo_rectangle(cr, x, y, 32, 32);
+                cairo_clip(cr);
+                cairo_set_source_surface(cr, tiles.surface(), x - (id % kTilesetColumns) * 32,
+                                         y - (id / kTilesetColumns) * 32);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+        }
+        for (const auto& [ex, ey] : t.enemies) {
+            ellipse(cr, ex, 480 - ey - 30, 26, 30);
+            fillStroke(cr, hex(0x9b59d0, 0.85), hex(0x24140c), 3);
+        }
+        out.preview("chunk view " + name, c.surface());
+    }
+}
+
 void writeScenery(Output& out, const std::vector<Stage>& stages) {
     {
         Canvas c(720, 480);

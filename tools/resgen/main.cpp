@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
         Captions captions;
         captions.load(data + "/captions.txt");
 
+        std::vector<std::pair<std::string, ChunkTiles>> written[3];
         for (int t = 0; t < 3; ++t) {
             const auto chunks = readChunks(data + "/chunks_" + std::to_string(t) + ".txt");
-            for (const auto& c : chunks) writeChunk(out, c, kThemes[t]);
+            for (const auto& c : chunks) written[t].push_back({c.name, writeChunk(out, c, kThemes[t])});
         }
         writeChooseMap(out, stages);
         out.write("string.csv", readFile(data + "/string.csv"));
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
         writeScenery(out, stages);
         writeDigitStrips(out);
         if (sound) writeSounds(out);
+        if (!contact.empty() || !zoomFile.empty())
+            for (int t = 0; t < 3; ++t) previewChunks(out, t, written[t]);
         if (!contact.empty()) out.writeContactSheet(contact);
         if (!zoomFile.empty()) out.writeZoom(zoomFile, 2);
         printf("resgen: %zu files in %s\n", out.files().size(), outDir.c_str());
