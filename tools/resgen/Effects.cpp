@@ -130,7 +130,7 @@ void mascot(cairo_t* cr, int frame) {
     const double wave = std::sin(ph) * 25;
     cairo_save(cr);
     cairo_translate(cr, cx - 80, base - 110);
-    cairo_rotate(cr, rad(-150 + wave));
+    cairo_rotate(cr, rad(160 + wave));
     roundRect(cr, -16, 0, 32, 80, 16);
     fillStroke(cr, fur, line, 5);
     ellipse(cr, 0, 80, 22, 20);
