@@ -1,0 +1,73 @@
+#pragma once
+// Readers the resource checks use. They are built on the third-party libraries directly because the
+// engine's own readers (file utilities, property lists, images, TMX) are not there yet; each function
+// names the engine reader that should take its place once it lands.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace restest {
+
+std::string resourcesDir();
+bool fileExists(const std::string& path);
+std::optional<std::string> readFile(const std::string& path);
+
+// Stand-in for ember::FileUtils with the game's search paths: the bundle root first, then the language
+// folder ("chn", "spn" or "eng"). Returns the full path found, or "" when the name resolves nowhere.
+std::string resolve(const std::string& name, const std::string& langFolder);
+
+struct Picture {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // PNG only
+};
+// Stand-in for ember::Image::initWithImageFile.
+Picture decodePng(const std::string& path);
+Picture decodeJpeg(const std::string& path);
+
+struct SheetFrame {
+    int x = 0, y = 0, w = 0, h = 0;  // rectangle in the texture
+    double offX = 0, offY = 0;
+    int sourceW = 0, sourceH = 0;
+    bool rotated = false;
+};
+struct SheetInfo {
+    bool ok = false;
+    int format = -1;
+    std::string texture;  // metadata "textureFileName"
+    std::map<std::string, SheetFrame> frames;
+};
+// Stand-in for ember::FileUtils::getValueMapFromFile + SpriteFrameCache::addSpriteFramesWithFile.
+SheetInfo readSheet(const std::string& path);
+
+struct TmxLayer {
+    std::string name;
+    int width = 0, height = 0;
+    bool visible = true;
+    std::string encoding, compression;
+    std::vector<uint32_t> gids;  // empty when the data did not decode
+};
+struct TmxObject {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;  // as written in the file (y downwards)
+};
+struct TmxMap {
+    bool ok = false;
+    std::string orientation;
+    int width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+    int tilesets = 0, firstGid = 0;
+    std::string tilesetImage;
+    std::vector<TmxLayer> layers;
+    std::map<std::string, std::vector<TmxObject>> groups;
+    std::map<uint32_t, std::map<std::string, std::string>> tileProps;  // by GID
+    const TmxLayer* layer(const std::string& name) const;
+};
+// Stand-in for ember::TMXMapInfo::create (the engine's TMX parser).
+TmxMap readTmx(const std::string& path);
+
+// Splits CSV text the way the game's CSV reader does (quoted fields, doubled quotes).
+std::vector<std::vector<std::string>> parseCsv(const std::string& text);
+
+}  // namespace restest
