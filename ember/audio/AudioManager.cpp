@@ -1,0 +1,372 @@
+#include "ember/audio/AudioManager.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "ember/audio/AsynchInitialiser.h"
+#include "ember/audio/AudioConstants.h"
+#include "ember/audio/LongAudioSource.h"
+#include "ember/audio/SingletonGuard.h"
+#include "ember/audio/SoundEngine.h"
+#include "ember/core/Log.h"
+#include "ember/platform/host/ApplicationNotifications.h"
+#include "ember/platform/host/NotificationCenter.h"
+#include "ember/platform/host/OperationQueue.h"
+
+namespace ember::audio {
+
+namespace {
+
+using Category = host::AudioSession::Category;
+
+std::recursive_mutex g_classLock;
+// Lives until end(); never torn down at exit, when the host's own objects may already be gone.
+SEAudioManager* g_manager = nullptr;
+int g_configuredMode = SEAudioManager::kModeMusicUnlessOtherAudio;
+bool g_configured = false;
+std::atomic<int> g_state{SEAudioManager::kStateNone};
+host::OperationQueue* g_initQueue = nullptr;
+
+}  // namespace
+
+SEAudioManager* SEAudioManager::sharedManager() {
+    std::lock_guard<std::recursive_mutex> lock(g_classLock);
+    if (!g_manager) {
+        const int mode = g_configured ? g_configuredMode : kModeMusicUnlessOtherAudio;
+        g_manager = alloc(mode).release();
+        if (!g_manager) return nullptr;
+        g_state.store(kStateInitialised);
+        host::NotificationCenter::defaultCenter().post(kSEN_AudioManagerInitialised);
+    }
+    return g_manager;
+}
+
+SEAudioManager* SEAudioManager::existingManager() {
+    std::lock_guard<std::recursive_mutex> lock(g_classLock);
+    return g_manager;
+}
+
+int SEAudioManager::sharedManagerState() {
+    return g_state.load();
+}
+
+void SEAudioManager::configure(int mode) {
+    std::lock_guard<std::recursive_mutex> lock(g_classLock);
+    g_configuredMode = mode;
+    g_configured = true;
+}
+
+void SEAudioManager::initAsynchronously(int mode) {
+    std::lock_guard<std::recursive_mutex> lock(g_classLock);
+    if (g_state.load() != kStateNone) return;
+    g_state.store(kStateInitialising);
+    configure(mode);
+    if (!g_initQueue) g_initQueue = new host::OperationQueue(1);
+    g_initQueue->addOperation(std::make_unique<SEAsynchInitialiser>());
+}
+
+std::unique_ptr<SEAudioManager> SEAudioManager::alloc(int mode) {
+    std::lock_guard<std::recursive_mutex> lock(g_classLock);
+    if (g_manager) {
+        secondSingletonAllocation();
+        return nullptr;
+    }
+    return std::unique_ptr<SEAudioManager>(new SEAudioManager(mode));
+}
+
+void SEAudioManager::end() {
+    // An asynchronous start-up still running needs the class lock: wait for it outside the lock.
+    host::OperationQueue* queue = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_classLock);
+        queue = g_initQueue;
+        g_initQueue = nullptr;
+    }
+    delete queue;
+    SEAudioManager* manager = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_classLock);
+        manager = g_manager;
+        g_manager = nullptr;
+    }
+    delete manager;
+}
+
+SEAudioManager::SEAudioManager(int mode) {
+    host::AudioSession::sharedInstance().setDelegate(this);
+    _mode = mode;
+    _isObservingAppEvents = false;
+    _mute = false;
+    _resigned = false;
+    _interrupted = false;
+    _audioSessionActive = false;
+    _enabled = true;
+    setMode(mode);
+    _soundEngine = std::make_shared<SESoundEngine>();
+    for (int i = 0; i < kChannelCount; ++i) {
+        auto source = std::make_shared<SELongAudioSource>();
+        source->setBackgroundMusic(i == 0);
+        _audioSourceChannels.push_back(std::move(source));
+    }
+    _backgroundMusic = _audioSourceChannels[0];
+    _backgroundMusic->setDelegate(this);
+    host::NotificationCenter::defaultCenter().addObserver(
+        kSEN_BadAlContext, [this](const host::Notification&) { badAlContextHandler(); }, this);
+}
+
+SEAudioManager::~SEAudioManager() {
+    stopBackgroundMusic();
+    if (_retryTimer) host::RunLoop::main().cancelTimer(_retryTimer);
+    _retryTimer = 0;
+    _soundEngine.reset();
+    host::NotificationCenter::defaultCenter().removeObserver(this);
+    audioSessionSetActive(false);
+    for (auto& channel : _audioSourceChannels) {
+        if (channel->delegate() == this) channel->setDelegate(nullptr);
+    }
+    _backgroundMusic.reset();
+    _audioSourceChannels.clear();
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    if (session.delegate() == this) session.setDelegate(nullptr);
+}
+
+void SEAudioManager::setMode(int mode) {
+    _mode = mode;
+    int row = mode;
+    if (row < kModeEffectsOnly || row > kModePlayAndRecord) row = kModeMusicUnlessOtherAudio;
+    if (row == kModeMusicUnlessOtherAudio)
+        row = isOtherAudioPlaying() ? kModeEffectsOnly : kModeEffectsAndMusic;
+    Category category = Category::SoloAmbient;
+    switch (row) {
+        case kModeEffectsOnly:
+            category = Category::Ambient;
+            _willPlayBackgroundMusic = false;
+            break;
+        case kModeEffectsAndMusic:
+            category = Category::SoloAmbient;
+            _willPlayBackgroundMusic = true;
+            break;
+        case kModePlayback:
+            category = Category::Playback;
+            _willPlayBackgroundMusic = true;
+            break;
+        default:
+            category = Category::PlayAndRecord;
+            _willPlayBackgroundMusic = true;
+            break;
+    }
+    _audioSessionCategory = category;
+    audioSessionSetCategory(category);
+}
+
+bool SEAudioManager::audioSessionSetCategory(Category category) {
+    std::string error;
+    const bool ok = host::AudioSession::sharedInstance().setCategory(category, &error);
+    if (!ok)
+        ember::log("audio manager: category %s refused (%s)", host::audioSessionCategoryName(category),
+                   error.c_str());
+    return ok;
+}
+
+bool SEAudioManager::audioSessionSetActive(bool active) {
+    std::string error;
+    const bool ok = host::AudioSession::sharedInstance().setActive(active, &error);
+    if (ok) _audioSessionActive = active;
+    return ok;
+}
+
+bool SEAudioManager::isOtherAudioPlaying() const {
+    return host::AudioSession::sharedInstance().isOtherAudioPlaying();
+}
+
+bool SEAudioManager::isDeviceMuted() const {
+    return host::AudioSession::sharedInstance().audioRoute().empty();
+}
+
+SELongAudioSource* SEAudioManager::audioSourceForChannel(int channel) const {
+    if (channel < 0 || channel >= static_cast<int>(_audioSourceChannels.size())) return nullptr;
+    return _audioSourceChannels[channel].get();
+}
+
+SELongAudioSource* SEAudioManager::audioSourceLoad(const std::string& file, int channel) {
+    SELongAudioSource* source = audioSourceForChannel(channel);
+    if (source) source->load(file);
+    return source;
+}
+
+void SEAudioManager::preloadBackgroundMusic(const std::string& file) {
+    _audioSourceChannels[0]->load(file);
+}
+
+void SEAudioManager::playBackgroundMusic(const std::string& file, bool loop) {
+    SELongAudioSource* channel = _audioSourceChannels[0].get();
+    channel->load(file);
+    channel->setNumberOfLoops(loop ? -1 : 0);
+    if (_willPlayBackgroundMusic && !_mute) channel->play();
+}
+
+void SEAudioManager::stopBackgroundMusic() {
+    if (!_audioSourceChannels.empty()) _audioSourceChannels[0]->stop();
+}
+
+void SEAudioManager::pauseBackgroundMusic() {
+    _audioSourceChannels[0]->pause();
+}
+
+void SEAudioManager::resumeBackgroundMusic() {
+    SELongAudioSource* channel = _audioSourceChannels[0].get();
+    if (_willPlayBackgroundMusic && !_mute && channel->paused()) channel->resume();
+}
+
+void SEAudioManager::rewindBackgroundMusic() {
+    _audioSourceChannels[0]->rewind();
+}
+
+bool SEAudioManager::isBackgroundMusicPlaying() const {
+    return _audioSourceChannels[0]->isPlaying();
+}
+
+void SEAudioManager::setMute(bool mute) {
+    if (mute == _mute) return;
+    _mute = mute;
+    if (_soundEngine) _soundEngine->setMute(mute);
+    for (auto& channel : _audioSourceChannels) channel->setMute(mute);
+}
+
+void SEAudioManager::setEnabled(bool enabled) {
+    if (enabled == _enabled) return;
+    _enabled = enabled;
+    if (_soundEngine) _soundEngine->setEnabled(enabled);
+    for (auto& channel : _audioSourceChannels) channel->setEnabled(enabled);
+}
+
+void SEAudioManager::setBackgroundMusicCompletionListener(std::function<void()> listener) {
+    _backgroundMusicCompletionListener = std::move(listener);
+}
+
+void SEAudioManager::seAudioSourceDidFinishPlaying(SELongAudioSource*) {
+    if (_backgroundMusicCompletionListener) _backgroundMusicCompletionListener();
+}
+
+void SEAudioManager::setResignBehavior(int behavior, bool autoHandle) {
+    if (autoHandle && !_isObservingAppEvents) {
+        host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+        center.addObserver(
+            host::kApplicationWillResignActiveNotification,
+            [this](const host::Notification&) { applicationWillResignActive(); }, this);
+        center.addObserver(
+            host::kApplicationDidBecomeActiveNotification,
+            [this](const host::Notification&) { applicationDidBecomeActive(); }, this);
+        center.addObserver(
+            host::kApplicationWillTerminateNotification,
+            [this](const host::Notification&) { applicationWillTerminate(); }, this);
+        _isObservingAppEvents = true;
+    }
+    _resignBehavior = behavior;
+}
+
+void SEAudioManager::applicationWillResignActive() {
+    _resigned = true;
+    audioSessionSetCategory(Category::Ambient);
+    switch (_resignBehavior) {
+        case kResignStop:
+            for (auto& channel : _audioSourceChannels) channel->stop();
+            break;
+        case kResignStopAndResume:
+            for (auto& channel : _audioSourceChannels) {
+                if (channel->isPlaying()) {
+                    channel->setSystemPaused(true);
+                    channel->setSystemPauseLocation(channel->audioSourcePlayer()->currentTime());
+                } else {
+                    channel->setSystemPaused(false);
+                }
+                channel->stop();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SEAudioManager::applicationDidBecomeActive() {
+    if (!_resigned) return;
+    _resigned = false;
+    setMode(_mode);
+    if (_resignBehavior == kResignStopAndResume && _willPlayBackgroundMusic) {
+        for (auto& channel : _audioSourceChannels) {
+            if (!channel->systemPaused()) continue;
+            if (host::AudioPlayer* player = channel->audioSourcePlayer()) {
+                player->setCurrentTime(channel->systemPauseLocation());
+            }
+            channel->play();
+            channel->setSystemPaused(false);
+        }
+    }
+}
+
+void SEAudioManager::applicationWillTerminate() {
+    stopBackgroundMusic();
+}
+
+void SEAudioManager::beginInterruption() {
+    audioSessionInterrupted();
+}
+
+void SEAudioManager::endInterruption() {
+    audioSessionResumed();
+}
+
+void SEAudioManager::audioSessionInterrupted() {
+    if (_interrupted) return;
+    _interrupted = true;
+    if (_retryTimer) {
+        host::RunLoop::main().cancelTimer(_retryTimer);
+        _retryTimer = 0;
+    }
+    audioSessionSetActive(false);
+    if (alcGetCurrentContext()) {
+        alGetError();
+        alcMakeContextCurrent(nullptr);
+    }
+}
+
+void SEAudioManager::audioSessionResumed() {
+    if (!_interrupted) return;
+    _interrupted = false;
+    if (audioSessionSetActive(true)) {
+        restoreOpenALContext();
+        return;
+    }
+    // Further attempts come from a main-loop timer rather than sleeping on the main thread.
+    _activationRetriesLeft = kActivationAttempts - 1;
+    _retryTimer =
+        host::RunLoop::main().addTimer(kActivationRetryInterval, true, [this] { retryActivation(); });
+}
+
+void SEAudioManager::retryActivation() {
+    --_activationRetriesLeft;
+    const bool active = audioSessionSetActive(true);
+    if (!active && _activationRetriesLeft > 0) return;
+    host::RunLoop::main().cancelTimer(_retryTimer);
+    _retryTimer = 0;
+    if (!active) {
+        ember::log("audio manager: the audio session could not be activated after %d attempts",
+                   kActivationAttempts);
+    }
+    restoreOpenALContext();
+}
+
+void SEAudioManager::restoreOpenALContext() {
+    if (alcGetCurrentContext() || !_soundEngine) return;
+    alcMakeContextCurrent(_soundEngine->openALContext());
+    alGetError();
+}
+
+void SEAudioManager::badAlContextHandler() {
+    if (_interrupted && !alcGetCurrentContext()) audioSessionResumed();
+}
+
+}  // namespace ember::audio

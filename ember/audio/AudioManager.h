@@ -1,0 +1,146 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ember/audio/AudioInterruptProtocol.h"
+#include "ember/audio/LongAudioSourceDelegate.h"
+#include "ember/platform/host/AudioSession.h"
+#include "ember/platform/host/RunLoop.h"
+
+namespace ember::audio {
+
+class SESoundEngine;
+class SELongAudioSource;
+
+// The audio engine's top object: picks the audio session category from a mode, owns the sound engine
+// for effects and two long-sound channels for music (channel 0 is the background music), and handles
+// audio interruptions, bringing the OpenAL context back when they end. Main thread, except the
+// asynchronous start-up.
+//
+// Message names and their methods:
+//   sharedManager sharedManagerState configure: initAsynchronously: end   same names (static)
+//   alloc + init:                  alloc (static; refuses a second instance)
+//   setMode: audioSessionSetCategory: audioSessionSetActive: isOtherAudioPlaying isDeviceMuted  same names
+//   soundEngine backgroundMusic willPlayBackgroundMusic audioSourceForChannel:  same names
+//   audioSourceLoad:channel:       audioSourceLoad
+//   preloadBackgroundMusic: playBackgroundMusic:loop: stopBackgroundMusic pauseBackgroundMusic
+//   resumeBackgroundMusic rewindBackgroundMusic isBackgroundMusicPlaying   same names
+//   mute setMute: enabled setEnabled:   same names
+//   setBackgroundMusicCompletionListener:selector:  setBackgroundMusicCompletionListener (a function)
+//   seAudioSourceDidFinishPlaying:  seAudioSourceDidFinishPlaying
+//   setResignBehavior:autoHandle:  setResignBehavior
+//   applicationWillResignActive: applicationDidBecomeActive: applicationWillTerminate:  same names
+//   beginInterruption endInterruption   same names (audio session delegate)
+//   audioSessionInterrupted audioSessionResumed badAlContextHandler   same names
+//   dealloc                        destructor
+class SEAudioManager : public SEAudioInterruptProtocol,
+                       public SELongAudioSourceDelegate,
+                       public host::AudioSessionDelegate {
+public:
+    enum Mode {
+        kModeEffectsOnly = 0,            // ambient: mixes with other audio, no music
+        kModeEffectsAndMusic = 1,        // solo ambient, music
+        kModeMusicUnlessOtherAudio = 2,  // as 0 while other audio plays, else as 1
+        kModePlayback = 3,
+        kModePlayAndRecord = 4,
+    };
+    enum State { kStateNone = 0, kStateInitialising = 1, kStateInitialised = 2 };
+    enum ResignBehavior { kResignDoNothing = 0, kResignStopAndResume = 1, kResignStop = 2 };
+
+    static constexpr int kChannelCount = 2;
+    static constexpr int kActivationAttempts = 11;
+    static constexpr double kActivationRetryInterval = 0.5;
+
+    // The singleton, made on first use in the configured mode (2 unless configure() ran); posts
+    // "kSEN_AudioManagerInitialised" once made.
+    static SEAudioManager* sharedManager();
+    // The singleton if it exists; never makes one.
+    static SEAudioManager* existingManager();
+    static int sharedManagerState();
+    static void configure(int mode);
+    // Makes the singleton on a worker thread (owned here and joined by end()).
+    static void initAsynchronously(int mode);
+    // A new manager; a second one while the singleton exists is refused.
+    static std::unique_ptr<SEAudioManager> alloc(int mode);
+    static void end();
+
+    ~SEAudioManager() override;
+    SEAudioManager(const SEAudioManager&) = delete;
+    SEAudioManager& operator=(const SEAudioManager&) = delete;
+
+    void setMode(int mode);
+    int mode() const { return _mode; }
+    bool audioSessionSetCategory(host::AudioSession::Category category);
+    host::AudioSession::Category audioSessionCategory() const { return _audioSessionCategory; }
+    bool audioSessionSetActive(bool active);
+    bool isOtherAudioPlaying() const;
+    bool isDeviceMuted() const;
+
+    SESoundEngine* soundEngine() const { return _soundEngine.get(); }
+    const std::shared_ptr<SESoundEngine>& sharedSoundEngine() const { return _soundEngine; }
+    SELongAudioSource* backgroundMusic() const { return _backgroundMusic.get(); }
+    bool willPlayBackgroundMusic() const { return _willPlayBackgroundMusic; }
+    SELongAudioSource* audioSourceForChannel(int channel) const;
+    SELongAudioSource* audioSourceLoad(const std::string& file, int channel);
+
+    void preloadBackgroundMusic(const std::string& file);
+    void playBackgroundMusic(const std::string& file, bool loop);
+    void stopBackgroundMusic();
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    void rewindBackgroundMusic();
+    bool isBackgroundMusicPlaying() const;
+
+    bool mute() const override { return _mute; }
+    void setMute(bool mute) override;
+    bool enabled() const override { return _enabled; }
+    void setEnabled(bool enabled) override;
+
+    void setBackgroundMusicCompletionListener(std::function<void()> listener);
+    void seAudioSourceDidFinishPlaying(SELongAudioSource* source) override;
+
+    void setResignBehavior(int behavior, bool autoHandle);
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+
+    void beginInterruption() override;
+    void endInterruption() override;
+    void audioSessionInterrupted();
+    void audioSessionResumed();
+    void badAlContextHandler();
+
+    bool interrupted() const { return _interrupted; }
+    bool resigned() const { return _resigned; }
+    bool audioSessionActive() const { return _audioSessionActive; }
+    // Whether activation attempts after an interruption are still being made.
+    bool activationPending() const { return _retryTimer != 0; }
+
+private:
+    explicit SEAudioManager(int mode);
+    void retryActivation();
+    void restoreOpenALContext();
+
+    std::shared_ptr<SESoundEngine> _soundEngine;
+    std::shared_ptr<SELongAudioSource> _backgroundMusic;
+    std::vector<std::shared_ptr<SELongAudioSource>> _audioSourceChannels;
+    host::AudioSession::Category _audioSessionCategory = host::AudioSession::Category::SoloAmbient;
+    int _mode = kModeMusicUnlessOtherAudio;
+    std::function<void()> _backgroundMusicCompletionListener;
+    bool _willPlayBackgroundMusic = false;
+    bool _mute = false;
+    bool _resigned = false;
+    bool _interrupted = false;
+    bool _audioSessionActive = false;
+    bool _enabled = true;
+    bool _isObservingAppEvents = false;
+    int _resignBehavior = kResignDoNothing;
+
+    host::RunLoop::TimerId _retryTimer = 0;
+    int _activationRetriesLeft = 0;
+};
+
+}  // namespace ember::audio

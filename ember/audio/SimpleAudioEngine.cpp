@@ -1,0 +1,131 @@
+#include "ember/audio/SimpleAudioEngine.h"
+
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "ember/audio/AudioConstants.h"
+#include "ember/audio/SESimpleAudioEngine.h"
+
+namespace EmberAudio {
+
+namespace {
+
+SimpleAudioEngine* g_instance = nullptr;
+
+ember::audio::SimpleAudioEngine* platform() {
+    return ember::audio::SimpleAudioEngine::sharedEngine();
+}
+
+// The full path of a sound file. The engine's file utilities are not built yet: until they are, names
+// pass unchanged and the platform side resolves relative ones in the main bundle.
+std::string fullPathForFilename(const char* file) {
+    return file ? std::string(file) : std::string();
+}
+
+}  // namespace
+
+SimpleAudioEngine* SimpleAudioEngine::getInstance() {
+    if (!g_instance) g_instance = new (std::nothrow) SimpleAudioEngine();
+    return g_instance;
+}
+
+SimpleAudioEngine::~SimpleAudioEngine() {}
+
+float SimpleAudioEngine::clampVolume(float volume) {
+    if (volume >= 1.0f || std::isnan(volume)) return 1.0f;
+    if (volume <= 0.0f) return 0.0f;
+    return volume;
+}
+
+void SimpleAudioEngine::preloadBackgroundMusic(const char* file) {
+    if (auto* engine = platform()) engine->preloadBackgroundMusic(fullPathForFilename(file));
+}
+
+void SimpleAudioEngine::playBackgroundMusic(const char* file, bool loop) {
+    if (auto* engine = platform()) engine->playBackgroundMusic(fullPathForFilename(file), loop);
+}
+
+void SimpleAudioEngine::stopBackgroundMusic(bool) {
+    if (auto* engine = platform()) engine->stopBackgroundMusic();
+}
+
+void SimpleAudioEngine::pauseBackgroundMusic() {
+    if (auto* engine = platform()) engine->pauseBackgroundMusic();
+}
+
+void SimpleAudioEngine::resumeBackgroundMusic() {
+    if (auto* engine = platform()) engine->resumeBackgroundMusic();
+}
+
+void SimpleAudioEngine::rewindBackgroundMusic() {
+    if (auto* engine = platform()) engine->rewindBackgroundMusic();
+}
+
+bool SimpleAudioEngine::willPlayBackgroundMusic() {
+    auto* engine = platform();
+    return engine && engine->willPlayBackgroundMusic();
+}
+
+bool SimpleAudioEngine::isBackgroundMusicPlaying() {
+    auto* engine = platform();
+    return engine && engine->isBackgroundMusicPlaying();
+}
+
+float SimpleAudioEngine::getBackgroundMusicVolume() {
+    auto* engine = platform();
+    return engine ? engine->backgroundMusicVolume() : 0.0f;
+}
+
+void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
+    if (auto* engine = platform()) engine->setBackgroundMusicVolume(clampVolume(volume));
+}
+
+float SimpleAudioEngine::getEffectsVolume() {
+    auto* engine = platform();
+    return engine ? engine->effectsVolume() : 0.0f;
+}
+
+void SimpleAudioEngine::setEffectsVolume(float volume) {
+    if (auto* engine = platform()) engine->setEffectsVolume(clampVolume(volume));
+}
+
+unsigned int SimpleAudioEngine::playEffect(const char* file, bool loop, float pitch, float pan, float gain) {
+    auto* engine = platform();
+    if (!engine || !file) return ember::audio::kSoundRefused;
+    return engine->playEffect(fullPathForFilename(file), loop, pitch, pan, gain);
+}
+
+void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
+    if (auto* engine = platform()) engine->pauseEffect(soundId);
+}
+
+void SimpleAudioEngine::pauseAllEffects() {
+    if (auto* engine = platform()) engine->pauseAllEffects();
+}
+
+void SimpleAudioEngine::resumeEffect(unsigned int soundId) {
+    if (auto* engine = platform()) engine->resumeEffect(soundId);
+}
+
+void SimpleAudioEngine::resumeAllEffects() {
+    if (auto* engine = platform()) engine->resumeAllEffects();
+}
+
+void SimpleAudioEngine::stopEffect(unsigned int soundId) {
+    if (auto* engine = platform()) engine->stopEffect(soundId);
+}
+
+void SimpleAudioEngine::stopAllEffects() {
+    if (auto* engine = platform()) engine->stopAllEffects();
+}
+
+void SimpleAudioEngine::preloadEffect(const char* file) {
+    if (auto* engine = platform(); engine && file) engine->preloadEffect(fullPathForFilename(file));
+}
+
+void SimpleAudioEngine::unloadEffect(const char* file) {
+    if (auto* engine = platform(); engine && file) engine->unloadEffect(fullPathForFilename(file));
+}
+
+}  // namespace EmberAudio

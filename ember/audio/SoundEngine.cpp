@@ -1,0 +1,423 @@
+#include "ember/audio/SoundEngine.h"
+
+#include <cmath>
+
+#include "ember/audio/AudioConstants.h"
+#include "ember/audio/SoundSource.h"
+#include "ember/core/Log.h"
+#include "ember/platform/host/AudioOutput.h"
+#include "ember/platform/host/AudioPlayer.h"
+#include "ember/platform/host/NotificationCenter.h"
+#include "ember/platform/host/OperationQueue.h"
+
+namespace ember::audio {
+
+namespace {
+
+std::mutex g_mixerRateMutex;
+float g_mixerRate = 44100.0f;
+bool g_mixerRateSet = false;
+
+using MixerOutputRateFunction = ALvoid (*)(const ALdouble);
+
+// Only some OpenAL implementations let the mixer rate be set this way; elsewhere the device keeps its own.
+void setOpenALMixerOutputRate(float rate) {
+    static const MixerOutputRateFunction function =
+        reinterpret_cast<MixerOutputRateFunction>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
+    if (function) function(rate);
+}
+
+ALint sourceState(ALuint source) {
+    ALint state = AL_INITIAL;  // what a query without a context leaves
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+void postBadContext() {
+    host::NotificationCenter::defaultCenter().post(kSEN_BadAlContext);
+}
+
+}  // namespace
+
+void SESoundEngine::setMixerSampleRate(float rate) {
+    std::lock_guard<std::mutex> lock(g_mixerRateMutex);
+    g_mixerRate = rate;
+    g_mixerRateSet = true;
+}
+
+SESoundEngine::SESoundEngine() {
+    {
+        std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+        _asynchLoadProgress.store(0.0f);
+        _buffers.resize(kInitialBufferTotal);
+    }
+    _sources.resize(kMaxSources);
+    openAL();
+    if (!_functioning) return;
+
+    defineSourceGroups(std::vector<int>{_sourceTotal});
+    ALfloat gain = 1.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    _preMuteGain = gain;
+    _mute = false;
+    _enabled = true;
+    _getGainWorks = false;
+    if (_sourceTotal > 0) {
+        ALfloat readBack = 0.0f;
+        alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
+        alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
+        alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
+        _getGainWorks = readBack == 0.7f;
+    }
+    alGetError();
+}
+
+void SESoundEngine::openAL() {
+    _context = nullptr;
+    float rate;
+    {
+        std::lock_guard<std::mutex> lock(g_mixerRateMutex);
+        if (!g_mixerRateSet) {
+            g_mixerRate = 44100.0f;
+            g_mixerRateSet = true;
+        }
+        rate = g_mixerRate;
+    }
+    setOpenALMixerOutputRate(rate);
+
+    _device = host::AudioOutput::openDevice();
+    if (!_device) {
+        ember::log("sound engine: no OpenAL device could be opened; effects are off");
+        _functioning = false;
+        return;
+    }
+    _context = host::AudioOutput::createContext(_device);
+    if (!_context) {
+        ember::log("sound engine: no OpenAL context could be created; effects are off");
+        host::AudioOutput::closeDevice(_device);
+        _device = nullptr;
+        _functioning = false;
+        return;
+    }
+    alcMakeContextCurrent(_context);
+    {
+        std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+        generateBuffers(0, kInitialBufferTotal - 1);
+    }
+    _sourceTotal = 0;
+    bool making = true;
+    for (int i = 0; i < kMaxSources; ++i) {
+        SourceInfo& info = _sources[i];
+        info = SourceInfo{};
+        if (!making) continue;
+        alGetError();
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) {
+            making = false;
+            continue;
+        }
+        alSourcei(source, AL_BUFFER, 0);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteSources(1, &source);
+            making = false;
+            continue;
+        }
+        info.sourceId = source;
+        info.usable = true;
+        ++_sourceTotal;
+    }
+    alGetError();
+    _functioning = true;
+}
+
+SESoundEngine::~SESoundEngine() {
+    // The loader thread works on the tables: let it finish first.
+    waitForAsynchronousLoads();
+    _loadQueue.reset();
+
+    // Held sources must not call into an engine that is gone.
+    for (SESoundSource* source : _heldSources) source->_engine = nullptr;
+    _heldSources.clear();
+
+    if (_context) {
+        // Tear down our own context and device, whichever context happens to be current.
+        ALCcontext* previous = alcGetCurrentContext();
+        alcMakeContextCurrent(_context);
+        host::AudioPlayer::detachContext(_context);
+        stopAllSounds();
+        _sourceGroups.clear();
+        {
+            std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+            for (SourceInfo& info : _sources) {
+                if (!info.usable) continue;
+                alSourcei(info.sourceId, AL_BUFFER, 0);
+                alDeleteSources(1, &info.sourceId);
+                _lastErrorCode.store(alGetError());
+                info = SourceInfo{};
+            }
+            for (BufferInfo& info : _buffers) {
+                if (info.bufferId != 0) alDeleteBuffers(1, &info.bufferId);
+            }
+            alGetError();
+            _buffers.clear();
+        }
+        alcMakeContextCurrent(previous == _context ? nullptr : previous);
+        alcDestroyContext(_context);
+        _context = nullptr;
+    }
+    if (_device) host::AudioOutput::closeDevice(_device);
+    _device = nullptr;
+    _sources.clear();
+}
+
+bool SESoundEngine::validGroup(int sourceGroupId) const {
+    return sourceGroupId >= 0 && sourceGroupId < static_cast<int>(_sourceGroups.size());
+}
+
+ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
+                                bool loop) {
+    if (!_enabled || !_functioning) return kSoundRefused;
+    bool noContext = false;
+    ALuint result = kSoundPlayFailed;
+    {
+        std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+        if (soundId < 0 || soundId >= static_cast<int>(_buffers.size()) ||
+            _buffers[soundId].bufferState != kBufferReady) {
+            return kSoundRefused;
+        }
+        if (!validGroup(sourceGroupId) || _sourceGroups[sourceGroupId].blocked) return kSoundRefused;
+        const int sourceIndex = sourceIndexForSourceGroup(sourceGroupId);
+        if (sourceIndex < 0) return kSoundPlayFailed;
+
+        const ALuint source = _sources[sourceIndex].sourceId;
+        const ALuint buffer = _buffers[soundId].bufferId;
+        alGetError();
+        if (sourceState(source) == AL_PLAYING) alSourceStop(source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        ALenum error = alGetError();
+        if (error != AL_NO_ERROR) {
+            // The source's attachment is unknown now; record nothing.
+            _lastErrorCode.store(error);
+            noContext = alcGetCurrentContext() == nullptr;
+        } else {
+            alSourcef(source, AL_PITCH, pitch);
+            alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+            alSourcef(source, AL_GAIN, gain);
+            alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
+            alGetError();
+            alSourcePlay(source);
+            error = alGetError();
+            _lastErrorCode.store(error);
+            if (error == AL_NO_ERROR) {
+                _sources[sourceIndex].attachedBufferId = buffer;
+                result = source;
+            } else {
+                noContext = alcGetCurrentContext() == nullptr;
+            }
+        }
+    }
+    if (noContext) postBadContext();
+    return result;
+}
+
+int SESoundEngine::sourceIndexForSourceGroup(int sourceGroupId) {
+    SourceGroup& group = _sourceGroups[sourceGroupId];
+    const int total = group.totalSources;
+    if (total <= 0) return -1;
+    int cursor = group.startIndex;
+    do {
+        group.currentIndex = cursor;
+        const int status = group.sourceStatuses[cursor];
+        const bool locked = (status & 1) != 0;
+        const int sourceIndex = status >> 1;
+        if (!locked) {
+            bool take = true;
+            if (group.nonInterruptible) take = sourceState(_sources[sourceIndex].sourceId) != AL_PLAYING;
+            if (take) {
+                group.startIndex = cursor + 1 >= total ? 0 : cursor + 1;
+                return sourceIndex;
+            }
+        }
+        cursor = cursor + 1 >= total ? 0 : cursor + 1;
+    } while (cursor != group.startIndex);
+    return -1;
+}
+
+void SESoundEngine::lockSource(int sourceIndex, bool lock) {
+    for (SourceGroup& group : _sourceGroups) {
+        for (int& status : group.sourceStatuses) {
+            if ((status >> 1) == sourceIndex) {
+                status = lock ? (status | 1) : (status & ~1);
+                return;
+            }
+        }
+    }
+}
+
+void SESoundEngine::stopSound(ALuint sourceId) {
+    if (!_functioning) return;
+    alSourceStop(sourceId);
+    alGetError();
+}
+
+void SESoundEngine::pauseSound(ALuint sourceId) {
+    if (!_functioning) return;
+    alSourcePause(sourceId);
+    alGetError();
+}
+
+void SESoundEngine::resumeSound(ALuint sourceId) {
+    if (!_functioning) return;
+    if (sourceState(sourceId) == AL_PAUSED) alSourcePlay(sourceId);
+    alGetError();
+}
+
+void SESoundEngine::stopAllSounds() {
+    for (int i = 0; i < _sourceTotal; ++i) alSourceStop(_sources[i].sourceId);
+    alGetError();
+}
+
+void SESoundEngine::pauseAllSounds() {
+    for (int i = 0; i < _sourceTotal; ++i) pauseSound(_sources[i].sourceId);
+}
+
+void SESoundEngine::resumeAllSounds() {
+    for (int i = 0; i < _sourceTotal; ++i) resumeSound(_sources[i].sourceId);
+}
+
+void SESoundEngine::stopSourceGroup(int sourceGroupId) {
+    if (!_functioning || !validGroup(sourceGroupId)) return;
+    for (int status : _sourceGroups[sourceGroupId].sourceStatuses) {
+        alSourceStop(_sources[status >> 1].sourceId);
+    }
+    alGetError();
+}
+
+bool SESoundEngine::defineSourceGroups(const int* sizes, int total) {
+    if (total < 0 || (total > 0 && !sizes)) return false;
+    long sum = 0;
+    for (int i = 0; i < total; ++i) {
+        if (sizes[i] < 1) {
+            ember::log("sound engine: source group %d of size %d refused", i, sizes[i]);
+            return false;
+        }
+        sum += sizes[i];
+    }
+    if (sum > _sourceTotal) {
+        ember::log("sound engine: source groups of %ld sources refused, only %d sources exist", sum,
+                   _sourceTotal);
+        return false;
+    }
+    if (!_sourceGroups.empty()) {
+        stopAllSounds();
+        _sourceGroups.clear();
+    }
+    int first = 0;
+    _sourceGroups.resize(static_cast<size_t>(total));
+    for (int g = 0; g < total; ++g) {
+        SourceGroup& group = _sourceGroups[g];
+        group.totalSources = sizes[g];
+        group.sourceStatuses.resize(static_cast<size_t>(sizes[g]));
+        for (int k = 0; k < sizes[g]; ++k) group.sourceStatuses[k] = (first + k) * 2;
+        first += sizes[g];
+    }
+    return true;
+}
+
+bool SESoundEngine::defineSourceGroups(const std::vector<int>& sizes) {
+    return defineSourceGroups(sizes.data(), static_cast<int>(sizes.size()));
+}
+
+void SESoundEngine::setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible) {
+    if (validGroup(sourceGroupId)) _sourceGroups[sourceGroupId].nonInterruptible = isNonInterruptible;
+}
+
+void SESoundEngine::setSourceGroupEnabled(int sourceGroupId, bool enabled) {
+    if (!validGroup(sourceGroupId)) return;
+    _sourceGroups[sourceGroupId].blocked = enabled;
+    if (enabled) stopSourceGroup(sourceGroupId);
+}
+
+bool SESoundEngine::sourceGroupEnabled(int sourceGroupId) const {
+    return validGroup(sourceGroupId) && _sourceGroups[sourceGroupId].blocked;
+}
+
+float SESoundEngine::masterGain() const {
+    if (_mute) return _preMuteGain;
+    ALfloat gain = _preMuteGain;  // what a query without a context leaves
+    alGetListenerf(AL_GAIN, &gain);
+    return gain;
+}
+
+void SESoundEngine::setMasterGain(float gain) {
+    if (_mute) {
+        _preMuteGain = gain;
+    } else {
+        alListenerf(AL_GAIN, gain);
+        alGetError();
+    }
+}
+
+void SESoundEngine::setMute(bool mute) {
+    if (mute == _mute) return;
+    if (mute) {
+        _preMuteGain = masterGain();
+        alListenerf(AL_GAIN, 0.0f);
+        _mute = true;
+    } else {
+        _mute = false;
+        alListenerf(AL_GAIN, _preMuteGain);
+    }
+    alGetError();
+}
+
+void SESoundEngine::setEnabled(bool enabled) {
+    if (enabled == _enabled) return;
+    _enabled = enabled;
+    if (!enabled) stopAllSounds();
+}
+
+std::shared_ptr<SESoundSource> SESoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
+    if (!_functioning || !validGroup(sourceGroupId)) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+        if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return nullptr;
+    }
+    const int sourceIndex = sourceIndexForSourceGroup(sourceGroupId);
+    if (sourceIndex < 0) return nullptr;
+    std::shared_ptr<SESoundSource> source(
+        new SESoundSource(_sources[sourceIndex].sourceId, sourceIndex, this));
+    lockSource(sourceIndex, true);
+    _heldSources.insert(source.get());
+    if (!soundSourceAttachToBuffer(source.get(), soundId)) return nullptr;  // releasing it unlocks the index
+    source->setPitch(1.0f);
+    source->setPan(0.0f);
+    source->setGain(1.0f);
+    source->setLooping(false);
+    return source;
+}
+
+bool SESoundEngine::soundSourceAttachToBuffer(SESoundSource* source, int soundId) {
+    std::lock_guard<std::mutex> lock(_mutexBufferLoad);
+    if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return false;
+    const ALuint sourceId = source->_sourceId;
+    if (sourceState(sourceId) == AL_PLAYING) alSourceStop(sourceId);
+    alGetError();
+    alSourcei(sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        _lastErrorCode.store(error);
+        return false;
+    }
+    _sources[source->_sourceIndex].attachedBufferId = _buffers[soundId].bufferId;
+    source->_soundId = soundId;
+    return true;
+}
+
+void SESoundEngine::soundSourcePreRelease(SESoundSource* source) {
+    lockSource(static_cast<int>(source->_sourceIndex), false);
+    _heldSources.erase(source);
+}
+
+}  // namespace ember::audio

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ember/audio/AudioInterruptProtocol.h"
+#include "ember/audio/BufferLoadRequest.h"
+
+namespace ember::host {
+class OperationQueue;
+}
+
+namespace ember::audio {
+
+class SESoundSource;
+
+// Plays short sound effects: opens the OpenAL device and context, makes up to 32 sources arranged in
+// source groups, keeps a table of buffers filled from sound files and starts a buffer on a source of a
+// group. Main thread, except buffer filling, which the asynchronous loader also does from its thread.
+//
+// Message names and their methods:
+//   setMixerSampleRate:                         setMixerSampleRate (static)
+//   init / dealloc                              constructor / destructor
+//   playSound:sourceGroupId:pitch:pan:gain:loop: playSound
+//   stopSound: pauseSound: resumeSound:         stopSound pauseSound resumeSound
+//   stopAllSounds pauseAllSounds resumeAllSounds  same names
+//   stopSourceGroup:                            stopSourceGroup
+//   defineSourceGroups:total: / defineSourceGroups:  defineSourceGroups (pointer and count / vector)
+//   setSourceGroupNonInterruptible:isNonInterruptible:  setSourceGroupNonInterruptible
+//   setSourceGroupEnabled:enabled: / sourceGroupEnabled:  setSourceGroupEnabled / sourceGroupEnabled
+//   masterGain setMasterGain: mute setMute: enabled setEnabled:  same names
+//   soundSourceForSound:sourceGroupId:          soundSourceForSound
+//   loadBuffer:filePath:                        loadBuffer
+//   loadBufferFromData:soundData:format:size:freq:  loadBufferFromData
+//   unloadBuffer: validateBufferId:             unloadBuffer validateBufferId
+//   bufferDurationInSeconds: bufferSizeInBytes: bufferFrequencyInHertz:  same names
+//   loadBuffersAsynchronously:                  loadBuffersAsynchronously
+//   _generateBuffers:endIndex: _resizeBuffers:  generateBuffers resizeBuffers (private)
+//   _getSourceIndexForSourceGroup: _lockSource:lock:  sourceIndexForSourceGroup lockSource (private)
+//   _soundSourceAttachToBuffer:soundId: _soundSourcePreRelease:  soundSourceAttachToBuffer
+//   soundSourcePreRelease _dumpSourceGroupsInfo                       dumpSourceGroupsInfo
+class SESoundEngine : public SEAudioInterruptProtocol {
+public:
+    static constexpr int kMaxSources = 32;
+    static constexpr int kInitialBufferTotal = 64;
+    static constexpr int kBufferGrowth = 16;
+    // A buffer id beyond this is refused rather than growing the table without end.
+    static constexpr int kMaxBufferTotal = 65536;
+
+    enum BufferState { kBufferEmpty = 0, kBufferReady = 1, kBufferFailed = 2 };
+
+    struct BufferInfo {
+        ALuint bufferId = 0;
+        int bufferState = kBufferEmpty;
+        void* bufferData = nullptr;  // never used: OpenAL keeps its own copy
+        ALenum format = 0;
+        ALsizei sizeInBytes = 0;
+        ALsizei frequencyInHertz = 0;
+    };
+    struct SourceInfo {
+        bool usable = false;
+        ALuint sourceId = 0;
+        ALuint attachedBufferId = 0;
+    };
+    struct SourceGroup {
+        int startIndex = 0;
+        int currentIndex = 0;
+        int totalSources = 0;
+        bool blocked = false;
+        bool nonInterruptible = false;
+        std::vector<int> sourceStatuses;  // source index * 2 + locked bit
+    };
+
+    static void setMixerSampleRate(float rate);
+
+    SESoundEngine();
+    ~SESoundEngine() override;
+    SESoundEngine(const SESoundEngine&) = delete;
+    SESoundEngine& operator=(const SESoundEngine&) = delete;
+
+    // The source name that plays, or 0xFEEDBAB (refused) or 0xFEEDFAC (no source, or OpenAL failed).
+    ALuint playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop);
+    void stopSound(ALuint sourceId);
+    void pauseSound(ALuint sourceId);
+    void resumeSound(ALuint sourceId);
+    void stopAllSounds();
+    void pauseAllSounds();
+    void resumeAllSounds();
+    void stopSourceGroup(int sourceGroupId);
+
+    // Groups take consecutive sources from source 0. A definition with a size below 1, or with sizes
+    // adding up to more than the sources made, is refused (false) and the groups stay as they were.
+    bool defineSourceGroups(const int* sizes, int total);
+    bool defineSourceGroups(const std::vector<int>& sizes);
+    void setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible);
+    // true blocks the group: its sources stop and its plays are refused until called with false.
+    void setSourceGroupEnabled(int sourceGroupId, bool enabled);
+    bool sourceGroupEnabled(int sourceGroupId) const;
+
+    int sourceGroupTotal() const { return static_cast<int>(_sourceGroups.size()); }
+    int sourceTotal() const { return _sourceTotal; }
+    ALCcontext* openALContext() const { return _context; }
+    ALCdevice* openALDevice() const { return _device; }
+    int lastErrorCode() const { return _lastErrorCode.load(); }
+    bool functioning() const { return _functioning; }
+    bool getGainWorks() const { return _getGainWorks; }
+    float asynchLoadProgress() const { return _asynchLoadProgress.load(); }
+    virtual void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
+    int bufferTotal() const;
+
+    float masterGain() const;
+    void setMasterGain(float gain);
+    bool mute() const override { return _mute; }
+    void setMute(bool mute) override;
+    bool enabled() const override { return _enabled; }
+    void setEnabled(bool enabled) override;
+
+    // A source of the group held for the caller (never taken by playSound while held), with the buffer
+    // attached; null when none can be had.
+    std::shared_ptr<SESoundSource> soundSourceForSound(int soundId, int sourceGroupId);
+
+    // Buffers. Ids are indexes into the table, which grows in steps of 16 to take a larger id.
+    virtual bool loadBuffer(int soundId, const std::string& filePath);
+    bool loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq);
+    bool unloadBuffer(int soundId);
+    bool validateBufferId(int soundId) const;
+    float bufferDurationInSeconds(int soundId) const;
+    int bufferSizeInBytes(int soundId) const;
+    int bufferFrequencyInHertz(int soundId) const;
+    BufferInfo bufferInfo(int soundId) const;
+    // Loads the requests in order on the engine's own worker thread; progress goes from 0 to 1, then
+    // "kSEN_AsynchLoadComplete" is posted (delivered on the main thread).
+    void loadBuffersAsynchronously(std::vector<SEBufferLoadRequest> requests);
+    // Blocks until every asynchronous load started so far has finished.
+    void waitForAsynchronousLoads();
+
+    void dumpSourceGroupsInfo() const {}
+
+private:
+    friend class SESoundSource;
+
+    void openAL();
+    void generateBuffers(int first, int last);  // caller holds _mutexBufferLoad
+    bool resizeBuffers(int count);              // caller holds _mutexBufferLoad
+    bool unloadBufferLocked(int soundId);
+    int sourceIndexForSourceGroup(int sourceGroupId);
+    void lockSource(int sourceIndex, bool lock);
+    bool soundSourceAttachToBuffer(SESoundSource* source, int soundId);
+    void soundSourcePreRelease(SESoundSource* source);
+    bool validGroup(int sourceGroupId) const;
+
+    mutable std::mutex _mutexBufferLoad;  // the buffer table and the sources' attachments
+    std::vector<BufferInfo> _buffers;
+    std::vector<SourceInfo> _sources;
+    std::vector<SourceGroup> _sourceGroups;
+    ALCdevice* _device = nullptr;
+    ALCcontext* _context = nullptr;
+    float _preMuteGain = 1.0f;
+    bool _mute = false;
+    bool _enabled = false;
+    std::atomic<int> _lastErrorCode{AL_NO_ERROR};
+    bool _functioning = false;
+    std::atomic<float> _asynchLoadProgress{0.0f};
+    bool _getGainWorks = false;
+    int _sourceTotal = 0;
+
+    std::mutex _mutexEngine;  // starting asynchronous loads
+    std::unique_ptr<host::OperationQueue> _loadQueue;
+    std::set<SESoundSource*> _heldSources;
+};
+
+}  // namespace ember::audio

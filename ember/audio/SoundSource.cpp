@@ -1,0 +1,150 @@
+#include "ember/audio/SoundSource.h"
+
+#include <AL/alc.h>
+
+#include "ember/audio/AudioConstants.h"
+#include "ember/audio/SoundEngine.h"
+#include "ember/platform/host/NotificationCenter.h"
+
+namespace ember::audio {
+
+SESoundSource::SESoundSource(ALuint sourceId, int sourceIndex, SESoundEngine* engine)
+    : _sourceId(sourceId), _sourceIndex(static_cast<unsigned>(sourceIndex)), _engine(engine) {
+    _preMuteGain = gain();
+}
+
+SESoundSource::~SESoundSource() {
+    if (_engine) _engine->soundSourcePreRelease(this);
+}
+
+ALenum SESoundSource::takeError() {
+    _lastError = alGetError();
+    return _lastError;
+}
+
+void SESoundSource::setPitch(float pitch) {
+    if (!_engine) return;
+    alSourcef(_sourceId, AL_PITCH, pitch);
+    takeError();
+}
+
+float SESoundSource::pitch() {
+    ALfloat value = 1.0f;
+    if (!_engine) return value;
+    alGetSourcef(_sourceId, AL_PITCH, &value);
+    takeError();
+    return value;
+}
+
+void SESoundSource::setGain(float gain) {
+    if (_mute) {
+        _preMuteGain = gain;
+        return;
+    }
+    if (!_engine) return;
+    alSourcef(_sourceId, AL_GAIN, gain);
+    takeError();
+}
+
+float SESoundSource::gain() {
+    if (_mute) return _preMuteGain;
+    ALfloat value = _preMuteGain;
+    if (!_engine) return value;
+    alGetSourcef(_sourceId, AL_GAIN, &value);
+    takeError();
+    return value;
+}
+
+void SESoundSource::setPan(float pan) {
+    if (!_engine) return;
+    alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+    takeError();
+}
+
+float SESoundSource::pan() {
+    ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!_engine) return x;
+    alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+    takeError();
+    return x;
+}
+
+void SESoundSource::setLooping(bool looping) {
+    if (!_engine) return;
+    alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    takeError();
+}
+
+bool SESoundSource::looping() {
+    ALint value = AL_FALSE;
+    if (!_engine) return false;
+    alGetSourcei(_sourceId, AL_LOOPING, &value);
+    takeError();
+    return value == AL_TRUE;
+}
+
+bool SESoundSource::isPlaying() {
+    ALint state = AL_INITIAL;
+    if (!_engine) return false;
+    alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
+    takeError();
+    return state == AL_PLAYING;
+}
+
+bool SESoundSource::play() {
+    if (!_enabled || !_engine) return false;
+    alGetError();
+    alSourcePlay(_sourceId);
+    if (takeError() == AL_NO_ERROR) return true;
+    if (!alcGetCurrentContext()) host::NotificationCenter::defaultCenter().post(kSEN_BadAlContext);
+    return false;
+}
+
+bool SESoundSource::stop() {
+    if (!_engine) return false;
+    alSourceStop(_sourceId);
+    return takeError() == AL_NO_ERROR;
+}
+
+bool SESoundSource::pause() {
+    if (!_engine) return false;
+    alSourcePause(_sourceId);
+    return takeError() == AL_NO_ERROR;
+}
+
+bool SESoundSource::rewind() {
+    if (!_engine) return false;
+    alSourceRewind(_sourceId);
+    return takeError() == AL_NO_ERROR;
+}
+
+void SESoundSource::setSoundId(int soundId) {
+    if (_engine) _engine->soundSourceAttachToBuffer(this, soundId);
+}
+
+float SESoundSource::durationInSeconds() const {
+    return _engine ? _engine->bufferDurationInSeconds(_soundId) : -1.0f;
+}
+
+void SESoundSource::setMute(bool mute) {
+    if (mute == _mute) return;
+    if (mute) {
+        _preMuteGain = gain();
+        if (_engine) {
+            alSourcef(_sourceId, AL_GAIN, 0.0f);
+            takeError();
+        }
+        _mute = true;
+    } else {
+        _mute = false;
+        setGain(_preMuteGain);
+    }
+}
+
+void SESoundSource::setEnabled(bool enabled) {
+    if (enabled == _enabled) return;
+    _enabled = enabled;
+    if (!enabled) stop();
+}
+
+}  // namespace ember::audio
