@@ -1,0 +1,215 @@
+#include "ember/platform/host/AudioPlayer.h"
+
+#include <AL/al.h>
+
+#include "ember/platform/host/AudioSession.h"
+#include "tests/support/AudioTest.h"
+
+namespace ember::host {
+namespace {
+
+using test::SoundFileKind;
+
+struct Recorder : AudioPlayerDelegate {
+    void audioPlayerDidFinishPlaying(AudioPlayer*, bool ok) override {
+        ++finished;
+        successfully = ok;
+    }
+    void audioPlayerBeginInterruption(AudioPlayer*) override { ++begun; }
+    void audioPlayerEndInterruption(AudioPlayer*) override { ++ended; }
+    int finished = 0, begun = 0, ended = 0;
+    bool successfully = false;
+};
+
+// A loopback device with its context current, as the sound engine makes them.
+class AudioPlayerTest : public test::AudioTest {
+protected:
+    void SetUp() override {
+        test::AudioTest::SetUp();
+        device = AudioOutput::openDevice();
+        ASSERT_TRUE(device);
+        context = AudioOutput::createContext(device);
+        ASSERT_TRUE(context);
+        alcMakeContextCurrent(context);
+    }
+    void TearDown() override {
+        AudioPlayer::detachContext(context);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        AudioOutput::closeDevice(device);
+        test::AudioTest::TearDown();
+    }
+    std::unique_ptr<AudioPlayer> player(const std::string& name, SoundFileKind kind, double seconds = 1.0) {
+        test::Tone spec;
+        spec.sampleRate = kRate;
+        spec.seconds = seconds;
+        spec.frequency = 500;
+        std::string error;
+        auto p = AudioPlayer::createWithContentsOfFile(tone(name, kind, spec), &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    }
+    // The tone's level in the left channel; a centred mono source at full volume gives kFull.
+    static constexpr double kFull = 0.2978;
+    double level(const std::vector<std::int16_t>& out, double from, double to) {
+        return test::toneLevel(out, 2, 0, kRate, 500, static_cast<size_t>(from * kRate),
+                               static_cast<size_t>((to - from) * kRate));
+    }
+
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+TEST_F(AudioPlayerTest, AMissingOrUndecodableFileGivesNoPlayer) {
+    std::string error;
+    EXPECT_FALSE(AudioPlayer::createWithContentsOfFile(dir.file("none.mp3"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(AudioPlayer::createWithContentsOfFile(dir.write("bad.mp3", std::string(300, 'z'))));
+}
+
+TEST_F(AudioPlayerTest, PlaysPausesAndStopsKeepingThePosition) {
+    auto p = player("m.wav", SoundFileKind::Wav16, 2.0);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->prepareToPlay());
+    EXPECT_FALSE(p->isPlaying());
+    EXPECT_TRUE(p->play());
+    EXPECT_TRUE(p->isPlaying());
+    auto out = run(device, 0.5);
+    EXPECT_NEAR(level(out, 0.05, 0.5), kFull, 0.03);
+    EXPECT_NEAR(p->currentTime(), 0.5, 0.02);
+
+    p->pause();
+    EXPECT_FALSE(p->isPlaying());
+    out = run(device, 0.3);
+    EXPECT_LT(level(out, 0.0, 0.3), 0.01);
+    EXPECT_NEAR(p->currentTime(), 0.5, 0.02);
+
+    p->play();
+    run(device, 0.2);
+    EXPECT_NEAR(p->currentTime(), 0.7, 0.02);
+    p->stop();
+    EXPECT_FALSE(p->isPlaying());
+    EXPECT_NEAR(p->currentTime(), 0.7, 0.02);
+    out = run(device, 0.2);
+    EXPECT_LT(level(out, 0.0, 0.2), 0.01);
+
+    p->setCurrentTime(0.0);
+    EXPECT_DOUBLE_EQ(p->currentTime(), 0.0);
+    p->play();
+    run(device, 0.1);
+    EXPECT_NEAR(p->currentTime(), 0.1, 0.02);
+}
+
+TEST_F(AudioPlayerTest, LoopsNTimesMeansNPlusOnePlaysThenTheFinishIsPostedToTheMainLoop) {
+    auto p = player("m.mp3", SoundFileKind::Mp3, 0.3);
+    ASSERT_TRUE(p);
+    Recorder recorder;
+    p->setDelegate(&recorder);
+    p->setNumberOfLoops(2);
+    p->play();
+    auto out = run(device, 0.8);
+    EXPECT_TRUE(p->isPlaying());
+    EXPECT_GT(level(out, 0.65, 0.8), kFull * 0.8);
+    run(device, 0.3);
+    EXPECT_FALSE(p->isPlaying());
+    EXPECT_EQ(recorder.finished, 1);
+    EXPECT_TRUE(recorder.successfully);
+    EXPECT_DOUBLE_EQ(p->currentTime(), 0.0);
+}
+
+TEST_F(AudioPlayerTest, NegativeLoopsPlayForEver) {
+    auto p = player("m.wav", SoundFileKind::Wav16, 0.2);
+    ASSERT_TRUE(p);
+    Recorder recorder;
+    p->setDelegate(&recorder);
+    p->setNumberOfLoops(-1);
+    p->play();
+    auto out = run(device, 1.5);
+    EXPECT_TRUE(p->isPlaying());
+    EXPECT_EQ(recorder.finished, 0);
+    // Gapless: every 100 ms window carries the tone.
+    for (double t = 0.0; t < 1.4; t += 0.1) EXPECT_GT(level(out, t + 0.005, t + 0.1), kFull * 0.9) << t;
+}
+
+TEST_F(AudioPlayerTest, VolumeScalesTheOutput) {
+    auto p = player("m.wav", SoundFileKind::Wav16);
+    ASSERT_TRUE(p);
+    p->play();
+    auto out = run(device, 0.3);
+    const double full = level(out, 0.05, 0.3);
+    EXPECT_NEAR(full, kFull, 0.03);
+    p->setVolume(0.25f);
+    out = run(device, 0.3);
+    EXPECT_NEAR(level(out, 0.05, 0.3) / full, 0.25, 0.02);
+    p->setVolume(0.0f);
+    out = run(device, 0.2);
+    EXPECT_LT(level(out, 0.05, 0.2), 0.005);
+}
+
+TEST_F(AudioPlayerTest, AnInterruptionPausesPlayersAndTellsThem) {
+    auto playing = player("a.wav", SoundFileKind::Wav16);
+    auto idle = player("b.wav", SoundFileKind::Wav16);
+    Recorder a, b;
+    playing->setDelegate(&a);
+    idle->setDelegate(&b);
+    playing->play();
+    run(device, 0.1);
+    AudioSession::sharedInstance().raiseInterruptionBegin();
+    EXPECT_FALSE(playing->isPlaying());
+    EXPECT_EQ(a.begun, 1);
+    EXPECT_EQ(b.begun, 0);
+    AudioSession::sharedInstance().raiseInterruptionEnd();
+    EXPECT_EQ(a.ended, 1);
+    EXPECT_EQ(b.ended, 0);
+    EXPECT_FALSE(playing->isPlaying());  // the delegate decides whether to play again
+}
+
+TEST_F(AudioPlayerTest, APlayerOutlivesItsContextSafely) {
+    auto p = player("m.wav", SoundFileKind::Wav16);
+    p->play();
+    run(device, 0.1);
+    AudioPlayer::detachContext(context);
+    EXPECT_TRUE(p->isPlaying());
+    p->update();
+    p->pause();
+    p.reset();
+}
+
+TEST(AudioSessionTest, ActivationFailuresAreInjectedAndCounted) {
+    AudioSession& session = AudioSession::sharedInstance();
+    session.reset();
+    session.failNextActivations(2);
+    std::string error;
+    EXPECT_FALSE(session.setActive(true, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(session.setActive(true));
+    EXPECT_FALSE(session.isActive());
+    EXPECT_TRUE(session.setActive(true));
+    EXPECT_TRUE(session.isActive());
+    EXPECT_EQ(session.activationAttempts(), 3);
+    EXPECT_TRUE(session.setActive(false));
+    EXPECT_EQ(session.activationAttempts(), 3);
+    session.setAudioRoute(std::string());
+    EXPECT_EQ(session.audioRoute(), "");
+    session.setAudioRoute(std::nullopt);
+    EXPECT_FALSE(session.audioRoute().empty());  // OpenAL names its default device
+    session.reset();
+}
+
+TEST(AudioSessionTest, InterruptionsReachTheDelegate) {
+    struct Delegate : AudioSessionDelegate {
+        void beginInterruption() override { events += "b"; }
+        void endInterruption() override { events += "e"; }
+        std::string events;
+    } delegate;
+    AudioSession& session = AudioSession::sharedInstance();
+    session.reset();
+    session.setDelegate(&delegate);
+    session.raiseInterruptionBegin();
+    session.raiseInterruptionEnd();
+    EXPECT_EQ(delegate.events, "be");
+    session.reset();
+}
+
+}  // namespace
+}  // namespace ember::host
