@@ -106,11 +106,14 @@ void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* f
         if (read == 0) break;
         pcm.grow(static_cast<std::size_t>(read));
     }
-    if (pcm.used() == 0) {
+    // A file cut inside a frame keeps its whole frames only.
+    const std::size_t bytesPerFrame = static_cast<std::size_t>(dataFormat.bytesPerFrame());
+    const std::size_t whole = pcm.used() - pcm.used() % bytesPerFrame;
+    if (whole == 0) {
         ember::log("sound file %s: holds no sound", path.c_str());
         return nullptr;
     }
-    *size = pcm.used();
+    *size = whole;
     *format = AL_FORMAT_MONO8 + (dataFormat.channelsPerFrame > 1 ? 2 : 0) + (bits == 16 ? 1 : 0);
     *rate = static_cast<ALsizei>(dataFormat.sampleRate);
     return pcm.release();
