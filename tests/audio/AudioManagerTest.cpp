@@ -37,7 +37,9 @@ protected:
         EXPECT_TRUE(m);
         return m;
     }
-    std::vector<std::int16_t> render(double seconds) { return run(manager()->soundEngine()->openALDevice(), seconds); }
+    std::vector<std::int16_t> render(double seconds) {
+        return run(manager()->soundEngine()->openALDevice(), seconds);
+    }
     double musicTime() { return manager()->backgroundMusic()->audioSourcePlayer()->currentTime(); }
     double level(const std::vector<std::int16_t>& out) {
         return test::toneLevel(out, 2, 0, kRate, 600, out.size() / 8, out.size() / 4);
@@ -55,11 +57,11 @@ TEST_F(AudioManagerTest, TheModeTable) {
         bool willPlay;
     };
     const Case cases[] = {
-        {0, false, Category::Ambient, false},       {1, false, Category::SoloAmbient, true},
-        {1, true, Category::SoloAmbient, true},     {2, false, Category::SoloAmbient, true},
-        {2, true, Category::Ambient, false},        {3, true, Category::Playback, true},
-        {4, false, Category::PlayAndRecord, true},  {5, true, Category::Ambient, false},
-        {-1, false, Category::SoloAmbient, true},   {99, true, Category::Ambient, false},
+        {0, false, Category::Ambient, false},      {1, false, Category::SoloAmbient, true},
+        {1, true, Category::SoloAmbient, true},    {2, false, Category::SoloAmbient, true},
+        {2, true, Category::Ambient, false},       {3, true, Category::Playback, true},
+        {4, false, Category::PlayAndRecord, true}, {5, true, Category::Ambient, false},
+        {-1, false, Category::SoloAmbient, true},  {99, true, Category::Ambient, false},
     };
     for (const Case& c : cases) {
         session().setOtherAudioPlaying(c.otherAudio);

@@ -59,7 +59,12 @@ TEST_F(SimpleAudioEngineTest, VolumesAreClamped) {
     struct Case {
         float given, stored;
     };
-    const Case cases[] = {{1.5f, 1.0f}, {1.0f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}, {nan, 1.0f}, {0.4f, 0.4f},
+    const Case cases[] = {{1.5f, 1.0f},
+                          {1.0f, 1.0f},
+                          {-0.2f, 0.0f},
+                          {0.0f, 0.0f},
+                          {nan, 1.0f},
+                          {0.4f, 0.4f},
                           {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(Front::clampVolume(c.given), c.stored);

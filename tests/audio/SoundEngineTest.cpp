@@ -37,13 +37,17 @@ protected:
                                                static_cast<ALsizei>(samples.size() * 2), 22050));
         return soundId;
     }
-    ALuint play(int soundId, int group = 0) { return engine->playSound(soundId, group, 1.0f, 0.0f, 1.0f, false); }
+    ALuint play(int soundId, int group = 0) {
+        return engine->playSound(soundId, group, 1.0f, 0.0f, 1.0f, false);
+    }
     static bool playing(ALuint source) {
         ALint state = 0;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING;
     }
-    static bool isSource(ALuint id) { return id != kSoundRefused && id != kSoundPlayFailed && alIsSource(id); }
+    static bool isSource(ALuint id) {
+        return id != kSoundRefused && id != kSoundPlayFailed && alIsSource(id);
+    }
 
     std::unique_ptr<SESoundEngine> engine;
 };
@@ -185,7 +189,8 @@ TEST_F(SoundEngineTest, PlayingWithoutAContextFailsAndTellsTheManager) {
     const int sound = loadTone(0);
     int told = 0;
     auto& center = host::NotificationCenter::defaultCenter();
-    center.addObserver(kSEN_BadAlContext, [&](const host::Notification&) { ++told; }, this);
+    center.addObserver(
+        kSEN_BadAlContext, [&](const host::Notification&) { ++told; }, this);
     alcMakeContextCurrent(nullptr);
     EXPECT_EQ(play(sound), kSoundPlayFailed);
     EXPECT_EQ(told, 1);
@@ -249,8 +254,8 @@ TEST_F(SoundEngineTest, ShutdownTearsDownItsOwnContextWhicheverIsCurrent) {
     engine.reset();
     EXPECT_EQ(alcGetCurrentContext(), secondContext);
     const auto samples = toneSamples();
-    ASSERT_TRUE(second->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, static_cast<ALsizei>(samples.size() * 2),
-                                           22050));
+    ASSERT_TRUE(second->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16,
+                                           static_cast<ALsizei>(samples.size() * 2), 22050));
     EXPECT_TRUE(isSource(second->playSound(0, 0, 1, 0, 1, false)));
     second.reset();
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
@@ -264,8 +269,8 @@ TEST_F(SoundEngineTest, TheBufferTableGrowsInStepsOfSixteen) {
     SESoundEngine fresh;
     EXPECT_TRUE(fresh.loadBufferFromData(80, samples.data(), AL_FORMAT_MONO16, size, 22050));
     EXPECT_EQ(fresh.bufferTotal(), 96);
-    EXPECT_FALSE(engine->loadBufferFromData(SESoundEngine::kMaxBufferTotal, samples.data(), AL_FORMAT_MONO16, size,
-                                            22050));
+    EXPECT_FALSE(engine->loadBufferFromData(SESoundEngine::kMaxBufferTotal, samples.data(), AL_FORMAT_MONO16,
+                                            size, 22050));
     EXPECT_FALSE(engine->loadBufferFromData(-1, samples.data(), AL_FORMAT_MONO16, size, 22050));
     EXPECT_EQ(engine->bufferTotal(), 80);
     EXPECT_TRUE(engine->validateBufferId(64));
@@ -278,7 +283,9 @@ TEST_F(SoundEngineTest, BufferQueriesAndDurations) {
         ALenum format;
         float seconds;
     };
-    const Case cases[] = {{AL_FORMAT_MONO8, 1.0f}, {AL_FORMAT_STEREO8, 0.5f}, {AL_FORMAT_MONO16, 0.5f},
+    const Case cases[] = {{AL_FORMAT_MONO8, 1.0f},
+                          {AL_FORMAT_STEREO8, 0.5f},
+                          {AL_FORMAT_MONO16, 0.5f},
                           {AL_FORMAT_STEREO16, 0.25f}};
     int id = 10;
     for (const Case& c : cases) {

@@ -60,7 +60,8 @@ protected:
             const std::string name = "fx" + std::to_string(firstId + i) + (i % 2 ? ".mp3" : ".wav");
             test::Tone spec;
             spec.frequency = 300 + 100 * i;
-            list.emplace_back(firstId + i, tone(name, i % 2 ? test::SoundFileKind::Mp3 : test::SoundFileKind::Wav16, spec));
+            list.emplace_back(
+                firstId + i, tone(name, i % 2 ? test::SoundFileKind::Mp3 : test::SoundFileKind::Wav16, spec));
         }
         return list;
     }

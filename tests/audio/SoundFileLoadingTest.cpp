@@ -37,8 +37,12 @@ struct WavHeader {
     std::size_t dataBytes = 1000;
 };
 
-void put16(std::string& s, std::uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-void put32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void put16(std::string& s, std::uint16_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 2);
+}
+void put32(std::string& s, std::uint32_t v) {
+    s.append(reinterpret_cast<const char*>(&v), 4);
+}
 
 std::string wavBytes(const WavHeader& h) {
     std::string data(h.dataBytes, '\0');
@@ -55,7 +59,8 @@ std::string wavBytes(const WavHeader& h) {
     put16(s, block);
     put16(s, h.bits);
     s += "data";
-    put32(s, h.dataSize < 0 ? static_cast<std::uint32_t>(data.size()) : static_cast<std::uint32_t>(h.dataSize));
+    put32(s,
+          h.dataSize < 0 ? static_cast<std::uint32_t>(data.size()) : static_cast<std::uint32_t>(h.dataSize));
     return s + data;
 }
 
@@ -168,9 +173,21 @@ TEST(SoundFileLoadingTest, CorruptHeadersAreRefusedAndLyingSizesAreNotTrusted) {
         {"header cut short", good.substr(0, 20), 0},
         {"no data chunk", good.substr(0, 36), 0},
         {"zero channels", with([](WavHeader& h) { h.channels = 0; }), 0},
-        {"three channels", with([](WavHeader& h) { h.channels = 3; h.dataBytes = 1200; }), 0},
-        {"24 bits", with([](WavHeader& h) { h.bits = 24; h.dataBytes = 999; }), 0},
-        {"float samples", with([](WavHeader& h) { h.formatTag = 3; h.bits = 32; }), 0},
+        {"three channels", with([](WavHeader& h) {
+             h.channels = 3;
+             h.dataBytes = 1200;
+         }),
+         0},
+        {"24 bits", with([](WavHeader& h) {
+             h.bits = 24;
+             h.dataBytes = 999;
+         }),
+         0},
+        {"float samples", with([](WavHeader& h) {
+             h.formatTag = 3;
+             h.bits = 32;
+         }),
+         0},
         {"sample rate 0", with([](WavHeader& h) { h.rate = 0; }), 0},
         {"fmt chunk size huge", with([](WavHeader& h) { h.fmtSize = 0xFFFFFFF0u; }), 0},
         {"data size larger than the file", with([](WavHeader& h) { h.dataSize = 0x7FFFFFF0; }), 1000},

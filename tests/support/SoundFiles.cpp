@@ -12,17 +12,26 @@ bool writeTone(const std::string& path, SoundFileKind kind, const Tone& tone) {
     info.samplerate = tone.sampleRate;
     info.channels = tone.channels;
     switch (kind) {
-        case SoundFileKind::Wav8: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8; break;
-        case SoundFileKind::Wav16: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
-        case SoundFileKind::Mp3: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
-        case SoundFileKind::Aiff16: info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16; break;
+        case SoundFileKind::Wav8:
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+            break;
+        case SoundFileKind::Wav16:
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            break;
+        case SoundFileKind::Mp3:
+            info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+            break;
+        case SoundFileKind::Aiff16:
+            info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+            break;
     }
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) return false;
     const auto frames = static_cast<std::size_t>(std::llround(tone.seconds * tone.sampleRate));
     std::vector<double> samples(frames * static_cast<std::size_t>(tone.channels));
     for (std::size_t i = 0; i < frames; ++i) {
-        const double value = tone.amplitude * std::sin(2.0 * M_PI * tone.frequency * static_cast<double>(i) / tone.sampleRate);
+        const double value =
+            tone.amplitude * std::sin(2.0 * M_PI * tone.frequency * static_cast<double>(i) / tone.sampleRate);
         for (int c = 0; c < tone.channels; ++c) samples[i * tone.channels + c] = value;
     }
     const sf_count_t written = sf_writef_double(file, samples.data(), static_cast<sf_count_t>(frames));

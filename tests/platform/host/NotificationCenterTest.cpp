@@ -29,8 +29,10 @@ TEST(NotificationCenterTest, RemovedObserversAreNotCalled) {
     NotificationCenter center;
     int owned = 0, single = 0, other = 0;
     int owner = 0;
-    center.addObserver("n", [&](const Notification&) { ++owned; }, &owner);
-    center.addObserver("m", [&](const Notification&) { ++owned; }, &owner);
+    center.addObserver(
+        "n", [&](const Notification&) { ++owned; }, &owner);
+    center.addObserver(
+        "m", [&](const Notification&) { ++owned; }, &owner);
     const auto id = center.addObserver("n", [&](const Notification&) { ++single; });
     center.addObserver("n", [&](const Notification&) { ++other; });
     center.removeObserver(id);
