@@ -20,13 +20,13 @@ protected:
     void SetUp() override {
         test::AudioTest::SetUp();
         SEAudioManager::end();
-        test::Tone spec;
-        spec.sampleRate = kRate;
-        spec.seconds = 2.0;
-        spec.frequency = 600;
-        music = tone("music.mp3", test::SoundFileKind::Mp3, spec);
-        spec.seconds = 0.3;
-        shortMusic = tone("short.wav", test::SoundFileKind::Wav16, spec);
+        test::Tone sound;
+        sound.sampleRate = kRate;
+        sound.seconds = 2.0;
+        sound.frequency = 600;
+        music = tone("music.mp3", test::SoundFileKind::Mp3, sound);
+        sound.seconds = 0.3;
+        shortMusic = tone("short.wav", test::SoundFileKind::Wav16, sound);
     }
     void TearDown() override {
         SEAudioManager::end();

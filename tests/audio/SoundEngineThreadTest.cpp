@@ -58,10 +58,11 @@ protected:
         std::vector<SEBufferLoadRequest> list;
         for (int i = 0; i < count; ++i) {
             const std::string name = "fx" + std::to_string(firstId + i) + (i % 2 ? ".mp3" : ".wav");
-            test::Tone spec;
-            spec.frequency = 300 + 100 * i;
+            test::Tone sound;
+            sound.frequency = 300 + 100 * i;
             list.emplace_back(
-                firstId + i, tone(name, i % 2 ? test::SoundFileKind::Mp3 : test::SoundFileKind::Wav16, spec));
+                firstId + i,
+                tone(name, i % 2 ? test::SoundFileKind::Mp3 : test::SoundFileKind::Wav16, sound));
         }
         return list;
     }

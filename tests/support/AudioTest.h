@@ -36,9 +36,9 @@ protected:
         host::AudioSession::sharedInstance().reset();
     }
 
-    std::string tone(const std::string& name, SoundFileKind kind, const Tone& spec = Tone()) {
+    std::string tone(const std::string& name, SoundFileKind kind, const Tone& sound = Tone()) {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(writeTone(path, kind, spec)) << path;
+        EXPECT_TRUE(writeTone(path, kind, sound)) << path;
         return path;
     }
 

@@ -40,12 +40,12 @@ protected:
         test::AudioTest::TearDown();
     }
     std::unique_ptr<AudioPlayer> player(const std::string& name, SoundFileKind kind, double seconds = 1.0) {
-        test::Tone spec;
-        spec.sampleRate = kRate;
-        spec.seconds = seconds;
-        spec.frequency = 500;
+        test::Tone sound;
+        sound.sampleRate = kRate;
+        sound.seconds = seconds;
+        sound.frequency = 500;
         std::string error;
-        auto p = AudioPlayer::createWithContentsOfFile(tone(name, kind, spec), &error);
+        auto p = AudioPlayer::createWithContentsOfFile(tone(name, kind, sound), &error);
         EXPECT_TRUE(p) << error;
         return p;
     }
