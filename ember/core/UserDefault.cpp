@@ -1,0 +1,289 @@
+#include "ember/core/UserDefault.h"
+
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "ember/core/Base64.h"
+#include "ember/core/CLocale.h"
+#include "ember/core/FileUtils.h"
+#include "ember/core/Log.h"
+#include "ember/platform/host/StandardFolders.h"
+#include "ember/platform/host/UserDefaults.h"
+
+namespace ember {
+
+UserDefault* UserDefault::s_userDefault = nullptr;
+std::string UserDefault::s_filePath;
+bool UserDefault::s_isFilePathInitialized = false;
+
+namespace {
+
+const char kLegacyFileName[] = "UserDefault.xml";
+
+host::UserDefaults& defaults() {
+    return host::UserDefaults::standardUserDefaults();
+}
+
+// Keys whose legacy element this process has already dealt with. When the legacy file cannot be
+// saved its elements stay, and must never be migrated a second time over newer values.
+std::unordered_set<std::string>& handledLegacyKeys() {
+    static std::unordered_set<std::string> keys;
+    return keys;
+}
+
+double parseDouble(const char* text) {
+    ScopedCLocale cLocale;
+    return std::atof(text);
+}
+
+}  // namespace
+
+void UserDefault::initLegacyFilePath() {
+    if (s_isFilePathInitialized) return;
+    s_filePath = host::cachesFolder() + kLegacyFileName;
+    s_isFilePathInitialized = true;
+}
+
+UserDefault* UserDefault::getInstance() {
+    initLegacyFilePath();
+    if (!s_userDefault) s_userDefault = new (std::nothrow) UserDefault();
+    return s_userDefault;
+}
+
+UserDefault* UserDefault::sharedInstance() {
+    return getInstance();
+}
+
+void UserDefault::destroyInstance() {
+    delete s_userDefault;
+    s_userDefault = nullptr;
+}
+
+UserDefault::~UserDefault() = default;
+
+tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc) {
+    if (!key || handledLegacyKeys().count(key)) return nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files || s_filePath.empty() || !files->isFileExist(s_filePath)) return nullptr;
+
+    const std::string xml = files->getStringFromFile(s_filePath);
+    if (xml.empty()) {
+        log("can not read xml file");
+        return nullptr;
+    }
+    const tinyxml2::XMLError error = doc.Parse(xml.c_str(), xml.size());
+    if (error != tinyxml2::XML_SUCCESS && error != tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+        // A damaged file is left as it is; the user defaults answer.
+        log("can not parse xml file %s: %s", s_filePath.c_str(), doc.ErrorStr());
+        return nullptr;
+    }
+    tinyxml2::XMLElement* root = error == tinyxml2::XML_SUCCESS ? doc.RootElement() : nullptr;
+    if (!root) {
+        log("read root node error");
+        return nullptr;
+    }
+    tinyxml2::XMLElement* node = root->FirstChildElement();
+    if (!node) {
+        // Every key has moved out: the file has done its work.
+        files->removeFile(s_filePath);
+        return nullptr;
+    }
+    for (; node; node = node->NextSiblingElement()) {
+        if (std::strcmp(node->Name(), key) == 0) return node;
+    }
+    return nullptr;
+}
+
+bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc) {
+    handledLegacyKeys().insert(node->Name());
+    doc.DeleteNode(node);
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    doc.Print(&printer);
+    FileUtils* files = FileUtils::getInstance();
+    const bool saved = files && files->writeStringToFile(printer.CStr(), s_filePath);
+    if (!saved) log("can not save xml file %s: its old values stay, unused", s_filePath.c_str());
+    return saved;
+}
+
+void UserDefault::removeLegacyValue(const char* key) {
+    tinyxml2::XMLDocument doc;
+    if (tinyxml2::XMLElement* node = migrateLegacyValue(key, doc)) deleteLegacyElement(node, doc);
+}
+
+bool UserDefault::storedInUserDefaults(const char* key) {
+    return defaults().objectForKey(key).has_value();
+}
+
+// The legacy text of the key when it is to be migrated now, with the document and its element. An
+// element without text is dropped. So is one for a key the user defaults already hold: it can only
+// be left over from a save of the legacy file that failed, and is older than the stored value.
+struct UserDefault::LegacyEntry {
+    tinyxml2::XMLDocument doc{true, tinyxml2::PRESERVE_WHITESPACE};
+    tinyxml2::XMLElement* node = nullptr;
+    const char* text = nullptr;
+};
+
+bool UserDefault::takeLegacyText(const char* key, LegacyEntry& entry) {
+    entry.node = migrateLegacyValue(key, entry.doc);
+    if (!entry.node) return false;
+    const tinyxml2::XMLNode* child = entry.node->FirstChild();
+    if (!child || !child->Value() || storedInUserDefaults(key)) {
+        deleteLegacyElement(entry.node, entry.doc);
+        entry.node = nullptr;
+        return false;
+    }
+    entry.text = child->Value();
+    return true;
+}
+
+void UserDefault::finishMigration(LegacyEntry& entry) {
+    flush();
+    deleteLegacyElement(entry.node, entry.doc);
+    entry.node = nullptr;
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        const bool value = std::strcmp(entry.text, "true") == 0;
+        defaults().setBoolForKey(key, value);
+        finishMigration(entry);
+        return value;
+    }
+    const auto object = defaults().objectForKey(key);
+    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
+    return object->boolValue();
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        const int value = std::atoi(entry.text);
+        defaults().setIntegerForKey(key, value);
+        finishMigration(entry);
+        return value;
+    }
+    const auto object = defaults().objectForKey(key);
+    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
+    return object->intValue();
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        const float value = static_cast<float>(parseDouble(entry.text));
+        defaults().setFloatForKey(key, value);
+        finishMigration(entry);
+        return value;
+    }
+    const auto object = defaults().objectForKey(key);
+    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
+    return object->floatValue();
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        const double value = parseDouble(entry.text);
+        defaults().setDoubleForKey(key, value);
+        finishMigration(entry);
+        return value;
+    }
+    const auto object = defaults().objectForKey(key);
+    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
+    return object->doubleValue();
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        const std::string value = entry.text;
+        defaults().setStringForKey(key, value);
+        finishMigration(entry);
+        return value;
+    }
+    const auto text = defaults().stringForKey(key);
+    return text ? *text : defaultValue;
+}
+
+Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
+    if (!key) return defaultValue;
+    LegacyEntry entry;
+    if (takeLegacyText(key, entry)) {
+        unsigned char* decoded = nullptr;
+        const int length = Base64Utils(reinterpret_cast<const unsigned char*>(entry.text),
+                                       static_cast<unsigned int>(std::strlen(entry.text)), &decoded);
+        if (decoded && length > 0) {
+            Data value;
+            value.fastSet(decoded, length);
+            defaults().setDataForKey(key, value.getBytes(), static_cast<size_t>(value.getSize()));
+            finishMigration(entry);
+            return value;
+        }
+        // Not base64: the element stays where it is.
+        std::free(decoded);
+    }
+    const auto bytes = defaults().dataForKey(key);
+    if (!bytes) return defaultValue;
+    Data result;
+    result.copy(bytes->data(), static_cast<ssize_t>(bytes->size()));
+    return result;
+}
+
+void UserDefault::setBoolForKey(const char* key, bool value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setBoolForKey(key, value);
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setIntegerForKey(key, value);
+}
+
+void UserDefault::setFloatForKey(const char* key, float value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setFloatForKey(key, value);
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setDoubleForKey(key, value);
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setStringForKey(key, value);
+}
+
+void UserDefault::setDataForKey(const char* key, const Data& value) {
+    if (!key) return;
+    removeLegacyValue(key);
+    defaults().setDataForKey(key, value.getBytes(),
+                             value.isNull() ? 0 : static_cast<size_t>(value.getSize()));
+}
+
+void UserDefault::flush() {
+    defaults().synchronize();
+}
+
+void UserDefault::deleteValueForKey(const char* key) {
+    if (!key) return;
+    defaults().removeObjectForKey(key);
+    flush();
+}
+
+}  // namespace ember

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "ember/core/Data.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+namespace ember {
+
+// The persistent key-value store for small settings and progress, kept in the platform's user
+// defaults. Keys still standing in the legacy file "UserDefault.xml" (in the Caches folder) move into
+// the user defaults one by one, the first time they are read or written. Main thread only.
+class UserDefault {
+public:
+    static UserDefault* getInstance();
+    static UserDefault* sharedInstance();
+    static void destroyInstance();
+
+    virtual bool getBoolForKey(const char* key, bool defaultValue);
+    virtual int getIntegerForKey(const char* key, int defaultValue);
+    virtual float getFloatForKey(const char* key, float defaultValue);
+    virtual double getDoubleForKey(const char* key, double defaultValue);
+    virtual std::string getStringForKey(const char* key, const std::string& defaultValue);
+    virtual Data getDataForKey(const char* key, const Data& defaultValue);
+
+    virtual void setBoolForKey(const char* key, bool value);
+    virtual void setIntegerForKey(const char* key, int value);
+    virtual void setFloatForKey(const char* key, float value);
+    virtual void setDoubleForKey(const char* key, double value);
+    virtual void setStringForKey(const char* key, const std::string& value);
+    virtual void setDataForKey(const char* key, const Data& value);
+
+    // Writes pending changes of the user defaults to the disk.
+    virtual void flush();
+    virtual void deleteValueForKey(const char* key);
+
+    virtual ~UserDefault();
+
+    bool getBoolForKey(const char* key) { return getBoolForKey(key, false); }
+    int getIntegerForKey(const char* key) { return getIntegerForKey(key, 0); }
+    float getFloatForKey(const char* key) { return getFloatForKey(key, 0.0f); }
+    double getDoubleForKey(const char* key) { return getDoubleForKey(key, 0.0); }
+    std::string getStringForKey(const char* key) { return getStringForKey(key, std::string()); }
+    Data getDataForKey(const char* key) { return getDataForKey(key, Data::Null); }
+
+protected:
+    UserDefault() = default;
+
+private:
+    struct LegacyEntry;
+
+    // The key's element in the legacy file, read into `doc`; null when there is none.
+    static tinyxml2::XMLElement* migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc);
+    // Removes the key's element from the legacy file, when it is there.
+    static void removeLegacyValue(const char* key);
+    // Takes the element out of the document and writes the document back; false when it cannot be saved.
+    static bool deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc);
+    // Whether the user defaults hold a value for the key.
+    static bool storedInUserDefaults(const char* key);
+    // The legacy text of the key when it is to be migrated now.
+    static bool takeLegacyText(const char* key, LegacyEntry& entry);
+    // After the value went into the user defaults: flushes them and drops the legacy element.
+    void finishMigration(LegacyEntry& entry);
+    static void initLegacyFilePath();
+
+    static UserDefault* s_userDefault;
+    static std::string s_filePath;
+    static bool s_isFilePathInitialized;
+};
+
+}  // namespace ember

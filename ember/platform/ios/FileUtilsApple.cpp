@@ -1,0 +1,241 @@
+#include "ember/platform/ios/FileUtilsApple.h"
+
+#include <new>
+#include <utility>
+
+#include "ember/core/Log.h"
+#include "ember/platform/host/Bundle.h"
+#include "ember/platform/host/FileManager.h"
+#include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/StandardFolders.h"
+
+namespace ember {
+
+namespace {
+
+using host::PlistObject;
+
+host::FileManager& fileManager() {
+    static host::FileManager& manager = host::FileManager::defaultManager();
+    return manager;
+}
+
+// Property-list values to engine values. Data and dates have no engine form: false, nothing stored.
+bool toValue(const PlistObject& object, Value& out);
+
+void toValueMap(const PlistObject::Dictionary& dict, ValueMap& out) {
+    out.reserve(dict.size());
+    for (const auto& [key, object] : dict) {
+        Value value;
+        if (toValue(object, value)) out.emplace(key, std::move(value));
+    }
+}
+
+void toValueVector(const PlistObject::Array& array, ValueVector& out) {
+    out.reserve(array.size());
+    for (const auto& object : array) {
+        Value value;
+        if (toValue(object, value)) out.push_back(std::move(value));
+    }
+}
+
+bool toValue(const PlistObject& object, Value& out) {
+    switch (object.type()) {
+        case PlistObject::Type::String:
+            out = Value(object.stringValue());
+            return true;
+        case PlistObject::Type::Boolean:
+            out = Value(object.boolValue());
+            return true;
+        case PlistObject::Type::Real32:
+            out = Value(object.floatValue());
+            return true;
+        case PlistObject::Type::Real64:
+            out = Value(object.doubleValue());
+            return true;
+        case PlistObject::Type::Integer:
+            out = Value(static_cast<int>(object.intValue()));
+            return true;
+        case PlistObject::Type::Dictionary:
+            out.reset(Value::Type::MAP);
+            toValueMap(object.dictionaryValue(), out.asValueMap());
+            return true;
+        case PlistObject::Type::Array:
+            out.reset(Value::Type::VECTOR);
+            toValueVector(object.arrayValue(), out.asValueVector());
+            return true;
+        case PlistObject::Type::Data:
+        case PlistObject::Type::Date:
+            break;
+    }
+    return false;
+}
+
+// Engine values to property-list values. NONE, BYTE and int-keyed maps are left out: false.
+bool toPlist(const Value& value, PlistObject& out);
+
+PlistObject toPlistDictionary(const ValueMap& dict) {
+    PlistObject result = PlistObject::dictionary();
+    PlistObject::Dictionary& entries = result.mutableDictionary();
+    for (const auto& [key, value] : dict) {
+        PlistObject object;
+        if (toPlist(value, object)) entries.emplace(key, std::move(object));
+    }
+    return result;
+}
+
+PlistObject toPlistArray(const ValueVector& array) {
+    PlistObject result = PlistObject::array();
+    PlistObject::Array& elements = result.mutableArray();
+    elements.reserve(array.size());
+    for (const auto& value : array) {
+        PlistObject object;
+        if (toPlist(value, object)) elements.push_back(std::move(object));
+    }
+    return result;
+}
+
+bool toPlist(const Value& value, PlistObject& out) {
+    switch (value.getType()) {
+        case Value::Type::FLOAT:
+            out = PlistObject::real32(value.asFloat());
+            return true;
+        case Value::Type::DOUBLE:
+            out = PlistObject::real64(value.asDouble());
+            return true;
+        case Value::Type::BOOLEAN:
+            out = PlistObject::boolean(value.asBool());
+            return true;
+        case Value::Type::INTEGER:
+            out = PlistObject::integer(value.asInt());
+            return true;
+        case Value::Type::STRING:
+            out = PlistObject::string(value.asString());
+            return true;
+        case Value::Type::MAP:
+            out = toPlistDictionary(value.asValueMap());
+            return true;
+        case Value::Type::VECTOR:
+            out = toPlistArray(value.asValueVector());
+            return true;
+        case Value::Type::NONE:
+        case Value::Type::BYTE:
+        case Value::Type::INT_KEY_MAP:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    if (!s_sharedFileUtils) {
+        s_sharedFileUtils = new (std::nothrow) FileUtilsApple();
+        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
+            delete s_sharedFileUtils;
+            s_sharedFileUtils = nullptr;
+        }
+    }
+    return s_sharedFileUtils;
+}
+
+FileUtilsApple::FileUtilsApple() : _bundle(&host::Bundle::mainBundle()) {}
+
+FileUtilsApple::~FileUtilsApple() = default;
+
+std::string FileUtilsApple::getWritablePath() const {
+    if (!_writablePath.empty()) return _writablePath;
+    return host::documentsFolder();
+}
+
+bool FileUtilsApple::isFileExistInternal(const std::string& filePath) const {
+    if (filePath.empty()) return false;
+    if (filePath[0] == '/') return fileManager().fileExistsAtPath(filePath);
+
+    std::string path;
+    std::string file = filePath;
+    const size_t pos = filePath.find_last_of('/');
+    if (pos != std::string::npos) {
+        path = filePath.substr(0, pos + 1);
+        file = filePath.substr(pos + 1);
+    }
+    return !_bundle->pathForResource(file, std::string(), path).empty();
+}
+
+std::string FileUtilsApple::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                               const std::string& filename) const {
+    if (!directory.empty() && directory[0] == '/') {
+        const std::string fullPath = directory + filename;
+        return fileManager().fileExistsAtPath(fullPath) ? fullPath : std::string();
+    }
+    return _bundle->pathForResource(filename, std::string(), directory);
+}
+
+bool FileUtilsApple::removeDirectory(const std::string& dirPath) {
+    if (!dirPath.empty() && dirPath.back() != '/') return false;
+    return fileManager().removeTreeAtPath(toNativePath(dirPath));
+}
+
+ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
+    ValueMap result;
+    const std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty()) {
+        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
+        return result;
+    }
+    const auto root = host::propertyListFromFile(toNativePath(fullPath));
+    if (!root) return result;
+    if (!root->isDictionary()) {
+        log("Property list %s: the root is not a dictionary", fullPath.c_str());
+        return result;
+    }
+    toValueMap(root->dictionaryValue(), result);
+    return result;
+}
+
+ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize) {
+    ValueMap result;
+    if (!filedata || filesize <= 0) {
+        log("Property list <data>: empty");
+        return result;
+    }
+    const auto root = host::propertyListFromData(filedata, static_cast<size_t>(filesize), "<data>");
+    if (!root) return result;
+    if (!root->isDictionary()) {
+        log("Property list <data>: the root is not a dictionary");
+        return result;
+    }
+    toValueMap(root->dictionaryValue(), result);
+    return result;
+}
+
+ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) {
+    ValueVector result;
+    const std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty()) {
+        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
+        return result;
+    }
+    const auto root = host::propertyListFromFile(toNativePath(fullPath));
+    if (!root) return result;
+    if (!root->isArray()) {
+        log("Property list %s: the root is not an array", fullPath.c_str());
+        return result;
+    }
+    toValueVector(root->arrayValue(), result);
+    return result;
+}
+
+bool FileUtilsApple::writeToFile(const ValueMap& dict, const std::string& fullPath) {
+    return writeValueMapToFile(dict, fullPath);
+}
+
+bool FileUtilsApple::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) {
+    return host::writePropertyListToFile(toPlistDictionary(dict), toNativePath(fullPath));
+}
+
+bool FileUtilsApple::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
+    return host::writePropertyListToFile(toPlistArray(vecData), toNativePath(fullPath));
+}
+
+}  // namespace ember

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "ember/core/FileUtils.h"
+
+namespace ember {
+
+namespace host {
+class Bundle;
+}
+
+// The file utilities of the platform: resources come from the application bundle, the writable folder
+// is the user's Documents folder, and property lists are read (XML and binary) and written (XML).
+class FileUtilsApple : public FileUtils {
+public:
+    FileUtilsApple();
+    ~FileUtilsApple() override;
+
+    std::string getWritablePath() const override;
+
+    ValueMap getValueMapFromFile(const std::string& filename) override;
+    ValueMap getValueMapFromData(const char* filedata, int filesize) override;
+    ValueVector getValueVectorFromFile(const std::string& filename) override;
+    bool writeToFile(const ValueMap& dict, const std::string& fullPath) override;
+    bool writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) override;
+    bool writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) override;
+
+    bool removeDirectory(const std::string& dirPath) override;
+
+protected:
+    bool isFileExistInternal(const std::string& filePath) const override;
+    std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                   const std::string& filename) const override;
+
+private:
+    host::Bundle* _bundle;
+};
+
+}  // namespace ember

@@ -1,0 +1,316 @@
+#include "ember/core/UserDefault.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ember/core/FileUtils.h"
+#include "ember/platform/host/StandardFolders.h"
+#include "ember/platform/host/UserDefaults.h"
+#include "ember/platform/ios/FileUtilsApple.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using ember::UserDefault;
+using ember::host::UserDefaults;
+using ember::test::LogCapture;
+using ember::test::TempDir;
+
+// One data folder for the whole process: the legacy file's path is fixed by the first getInstance.
+// Keys differ from test to test, since the store remembers for the process which legacy keys it has
+// dealt with.
+const std::string& processDataFolder() {
+    static TempDir dir;
+    return dir.path();
+}
+
+std::string readFile(const std::string& path, bool* exists = nullptr) {
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (exists) *exists = f != nullptr;
+    if (!f) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+std::string legacyDocument(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>" + body + "</userDefaultRoot>\n";
+}
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ember::host::setDataFolderOverride(processDataFolder());
+        legacyPath = ember::host::cachesFolder() + "UserDefault.xml";
+        storePath = ember::host::preferencesFolder() + ember::host::applicationName() + ".plist";
+        ::unlink(legacyPath.c_str());
+        ::unlink(storePath.c_str());
+        UserDefaults::resetStandardUserDefaults();
+        UserDefault::destroyInstance();
+        store = UserDefault::getInstance();
+        ASSERT_NE(store, nullptr);
+    }
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        UserDefaults::resetStandardUserDefaults();
+        ember::FileUtils::destroyInstance();
+        ember::host::setDataFolderOverride("");
+    }
+
+    void writeLegacy(const std::string& body) { writeFile(legacyPath, legacyDocument(body)); }
+    std::string legacy(bool* exists = nullptr) const { return readFile(legacyPath, exists); }
+    bool legacyExists() const {
+        bool exists = false;
+        readFile(legacyPath, &exists);
+        return exists;
+    }
+    UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+    std::string legacyPath;
+    std::string storePath;
+    UserDefault* store = nullptr;
+};
+
+TEST_F(UserDefaultTest, SharedInstanceIsTheInstance) {
+    EXPECT_EQ(UserDefault::sharedInstance(), store);
+}
+
+TEST_F(UserDefaultTest, ALegacyKeyMovesIntoTheStoreOnItsFirstRead) {
+    writeLegacy("<coins>120</coins><sound>true</sound>");
+    EXPECT_EQ(store->getIntegerForKey("coins", 0), 120);
+    const auto stored = defaults().objectForKey("coins");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->isInteger());
+    EXPECT_EQ(stored->integerValue(), 120);
+    const std::string left = legacy();
+    EXPECT_EQ(left.find("coins"), std::string::npos) << left;
+    EXPECT_NE(left.find("<sound>true</sound>"), std::string::npos) << left;
+
+    EXPECT_EQ(store->getIntegerForKey("coins", 0), 120);
+    EXPECT_EQ(legacy(), left);
+}
+
+TEST_F(UserDefaultTest, TheLastKeyEmptiesTheFileAndTheNextLookupDeletesIt) {
+    writeLegacy("<lastOne>true</lastOne>");
+    EXPECT_TRUE(store->getBoolForKey("lastOne", false));
+    ASSERT_TRUE(legacyExists());
+    EXPECT_EQ(legacy().find("lastOne"), std::string::npos);
+    EXPECT_EQ(store->getIntegerForKey("afterLastOne"), 0);
+    EXPECT_FALSE(legacyExists());
+}
+
+TEST_F(UserDefaultTest, LegacyTextIsConvertedByTheKindAskedFor) {
+    writeLegacy(
+        "<upper>TRUE</upper><yes>true</yes><int> 42</int><intTail>-7x</intTail><float>1.5</float>"
+        "<double>2.25</double><text>a &lt;b&gt; &amp; c</text><spaced>  two  spaces </spaced>"
+        "<blob>AAEC/w==</blob>");
+    EXPECT_FALSE(store->getBoolForKey("upper", true));
+    EXPECT_TRUE(defaults().objectForKey("upper")->isBoolean());
+    EXPECT_FALSE(defaults().boolForKey("upper"));
+    EXPECT_TRUE(store->getBoolForKey("yes", false));
+    EXPECT_EQ(store->getIntegerForKey("int", 0), 42);
+    EXPECT_EQ(store->getIntegerForKey("intTail", 0), -7);
+    EXPECT_EQ(store->getFloatForKey("float", 0), 1.5f);
+    EXPECT_EQ(defaults().objectForKey("float")->type(), ember::host::PlistObject::Type::Real32);
+    EXPECT_EQ(store->getDoubleForKey("double", 0), 2.25);
+    EXPECT_EQ(defaults().objectForKey("double")->type(), ember::host::PlistObject::Type::Real64);
+    EXPECT_EQ(store->getStringForKey("text", ""), "a <b> & c");
+    EXPECT_EQ(store->getStringForKey("spaced", ""), "  two  spaces ");
+    const ember::Data blob = store->getDataForKey("blob", ember::Data::Null);
+    ASSERT_EQ(blob.getSize(), 4);
+    EXPECT_EQ(std::memcmp(blob.getBytes(), "\x00\x01\x02\xFF", 4), 0);
+    EXPECT_TRUE(defaults().dataForKey("blob").has_value());
+
+    // Every element has moved.
+    const std::string left = legacy();
+    for (const char* key : {"upper", "yes", "int", "float", "double", "text", "spaced", "blob"}) {
+        EXPECT_EQ(left.find(std::string("<") + key), std::string::npos) << key;
+    }
+}
+
+TEST_F(UserDefaultTest, DataThatIsNotBase64StaysInTheFile) {
+    writeLegacy("<badBlob>!!!!</badBlob>");
+    ember::Data fallback;
+    fallback.copy(reinterpret_cast<const unsigned char*>("d"), 1);
+    const ember::Data got = store->getDataForKey("badBlob", fallback);
+    ASSERT_EQ(got.getSize(), 1);
+    EXPECT_EQ(got.getBytes()[0], 'd');
+    EXPECT_NE(legacy().find("<badBlob>!!!!</badBlob>"), std::string::npos);
+    EXPECT_FALSE(defaults().objectForKey("badBlob").has_value());
+}
+
+TEST_F(UserDefaultTest, AnElementWithoutTextIsDroppedAndTheStoreAnswers) {
+    writeLegacy("<hollow/><kept>1</kept>");
+    EXPECT_EQ(store->getIntegerForKey("hollow", 3), 3);
+    EXPECT_EQ(legacy().find("hollow"), std::string::npos);
+    EXPECT_NE(legacy().find("kept"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, SettingAKeyRemovesItFromTheLegacyFile) {
+    writeLegacy("<coinsSet>120</coinsSet><other>1</other>");
+    store->setIntegerForKey("coinsSet", 200);
+    EXPECT_EQ(legacy().find("coinsSet"), std::string::npos);
+    EXPECT_EQ(store->getIntegerForKey("coinsSet", 0), 200);
+}
+
+TEST_F(UserDefaultTest, MissingKeysGiveTheDefault) {
+    EXPECT_EQ(store->getStringForKey("never", "fallback"), "fallback");
+    EXPECT_EQ(store->getIntegerForKey("never"), 0);
+    EXPECT_EQ(store->getIntegerForKey("never", 500), 500);
+    EXPECT_FALSE(store->getBoolForKey("never"));
+    EXPECT_TRUE(store->getBoolForKey("never", true));
+    EXPECT_EQ(store->getFloatForKey("never"), 0.0f);
+    EXPECT_EQ(store->getDoubleForKey("never", 2.5), 2.5);
+    EXPECT_TRUE(store->getDataForKey("never").isNull());
+    EXPECT_EQ(store->getStringForKey(nullptr, "null key"), "null key");
+    store->setIntegerForKey(nullptr, 1);  // ignored
+}
+
+TEST_F(UserDefaultTest, StoresEveryKind) {
+    store->setBoolForKey("kBool", true);
+    store->setIntegerForKey("kInt", -30000);
+    store->setFloatForKey("kFloat", 0.1f);
+    store->setDoubleForKey("kDouble", 0.1);
+    store->setStringForKey("kString", "h\xC3\xA9llo");
+    ember::Data bytes;
+    bytes.copy(reinterpret_cast<const unsigned char*>("\0\1"), 2);
+    store->setDataForKey("kData", bytes);
+
+    EXPECT_TRUE(store->getBoolForKey("kBool"));
+    EXPECT_EQ(store->getIntegerForKey("kInt"), -30000);
+    EXPECT_EQ(store->getFloatForKey("kFloat"), 0.1f);
+    EXPECT_EQ(store->getDoubleForKey("kDouble"), 0.1);
+    EXPECT_EQ(store->getStringForKey("kString"), "h\xC3\xA9llo");
+    EXPECT_EQ(store->getStringForKey("kInt"), "-30000");  // numbers answer with their text
+    const ember::Data back = store->getDataForKey("kData");
+    ASSERT_EQ(back.getSize(), 2);
+    EXPECT_EQ(std::memcmp(back.getBytes(), "\0\1", 2), 0);
+
+    // Already on the disk, without a flush.
+    UserDefaults fromDisk(storePath);
+    EXPECT_EQ(fromDisk.integerForKey("kInt"), -30000);
+    EXPECT_EQ(fromDisk.stringForKey("kString"), std::string("h\xC3\xA9llo"));
+}
+
+TEST_F(UserDefaultTest, DeletingAKeyReachesTheDiskAtOnce) {
+    store->setIntegerForKey("temporary", 1);
+    store->deleteValueForKey("temporary");
+    EXPECT_EQ(store->getIntegerForKey("temporary", -1), -1);
+    UserDefaults fromDisk(storePath);
+    EXPECT_FALSE(fromDisk.objectForKey("temporary").has_value());
+}
+
+TEST_F(UserDefaultTest, DamagedLegacyFilesAreLeftAloneAndTheStoreAnswers) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "can not read xml file"},
+        {"<?xml version=\"1.0\"?>\n", "read root node error"},
+        {"   \n", "read root node error"},
+        {"<root><damaged>1</damaged>", "can not parse xml file"},
+        {"<root><damaged>1</wrong></root>", "can not parse xml file"},
+    };
+    defaults().setIntegerForKey("damaged", 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(legacyPath, c.text);
+        LogCapture log;
+        EXPECT_EQ(store->getIntegerForKey("damaged", 4), 8);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first().rfind(c.message, 0), 0u) << log.first();
+        EXPECT_EQ(legacy(), c.text);
+    }
+}
+
+// File utilities whose writes all fail, as on a full or read-only disk.
+class ReadOnlyFileUtils : public ember::FileUtilsApple {
+public:
+    static void install() {
+        ember::FileUtils::destroyInstance();
+        auto* files = new ReadOnlyFileUtils();
+        files->init();
+        s_sharedFileUtils = files;
+    }
+    bool writeStringToFile(const std::string&, const std::string&) override { return false; }
+    bool writeDataToFile(const ember::Data&, const std::string&) override { return false; }
+};
+
+TEST_F(UserDefaultTest, LegacyValuesThatCannotBeRemovedNeverOverwriteNewerOnes) {
+    writeLegacy("<gold>120</gold><silver>7</silver>");
+    const std::string original = legacy();
+    ReadOnlyFileUtils::install();
+    LogCapture log;
+
+    EXPECT_EQ(store->getIntegerForKey("gold", 0), 120);
+    EXPECT_GE(log.count(), 1u);  // the failed save is logged
+    store->setIntegerForKey("gold", 200);
+    EXPECT_EQ(store->getIntegerForKey("gold", 0), 200);
+    store->deleteValueForKey("gold");
+    EXPECT_EQ(store->getIntegerForKey("gold", 5), 5);
+
+    store->setIntegerForKey("silver", 9);
+    EXPECT_EQ(store->getIntegerForKey("silver", 0), 9);
+    store->deleteValueForKey("silver");
+    EXPECT_EQ(store->getIntegerForKey("silver", 5), 5);
+
+    EXPECT_EQ(legacy(), original);  // nothing could be saved
+}
+
+TEST_F(UserDefaultTest, ALeftoverLegacyElementLosesToTheStoredValue) {
+    // A key in both places means an earlier run could not save the legacy file after moving the key.
+    defaults().setIntegerForKey("gems", 9);
+    writeLegacy("<gems>3</gems><rubies>4</rubies>");
+    EXPECT_EQ(store->getIntegerForKey("gems", 0), 9);
+    EXPECT_EQ(legacy().find("gems"), std::string::npos);
+    EXPECT_NE(legacy().find("rubies"), std::string::npos);
+}
+
+TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
+    TempDir data;
+    ASSERT_EQ(::mkdir(data.file("Caches").c_str(), 0755), 0);
+    writeFile(data.file("Caches/UserDefault.xml"), legacyDocument("<legacyCoins>120</legacyCoins>"));
+
+    auto run = [&](const char* mode, std::string& output) {
+        const std::string command =
+            std::string("'") + EMBER_USERDEFAULT_CHECK + "' '--data=" + data.path() + "' " + mode + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    std::string first;
+    ASSERT_EQ(run("write", first), 0) << first;
+    EXPECT_NE(first.find("legacyCoins 120"), std::string::npos) << first;
+
+    std::string second;
+    EXPECT_EQ(run("read", second), 0) << second;
+    EXPECT_NE(second.find("OK"), std::string::npos) << second;
+    // The emptied legacy file is gone once the second launch looked at it.
+    bool exists = true;
+    readFile(data.file("Caches/UserDefault.xml"), &exists);
+    EXPECT_FALSE(exists);
+}
+
+}  // namespace
