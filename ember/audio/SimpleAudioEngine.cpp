@@ -1,5 +1,7 @@
 #include "ember/audio/SimpleAudioEngine.h"
 
+#include "ember/core/FileUtils.h"
+
 #include <cmath>
 #include <new>
 #include <string>
@@ -17,10 +19,11 @@ ember::audio::SimpleAudioEngine* platform() {
     return ember::audio::SimpleAudioEngine::sharedEngine();
 }
 
-// The full path of a sound file. The engine's file utilities are not built yet: until they are, names
-// pass unchanged and the platform side resolves relative ones in the main bundle.
+// Sound files are found through the engine's search paths, like every other resource.
 std::string fullPathForFilename(const char* file) {
-    return file ? std::string(file) : std::string();
+    if (!file) return std::string();
+    ember::FileUtils* files = ember::FileUtils::getInstance();
+    return files ? files->fullPathForFilename(file) : std::string(file);
 }
 
 }  // namespace
