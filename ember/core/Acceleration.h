@@ -11,7 +11,8 @@ public:
     Acceleration() = default;
     Acceleration(double ax, double ay, double az, double time) : x(ax), y(ay), z(az), timestamp(time) {}
     // Copies carry the sample only; each copy is an object of its own with its own reference count.
-    Acceleration(const Acceleration& other) : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp) {}
+    Acceleration(const Acceleration& other)
+        : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp) {}
     Acceleration& operator=(const Acceleration& other) {
         x = other.x;
         y = other.y;

@@ -48,14 +48,16 @@ void AsyncTaskPool::ThreadTasks::enqueue(std::function<void()> task, std::functi
 }
 
 void AsyncTaskPool::ThreadTasks::stop() {
-    // Dropped outside the lock: destroying a task's captures may run arbitrary code.
-    std::queue<std::function<void()>> droppedTasks;
-    std::queue<std::function<void()>> droppedCallbacks;
     {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        _stop = true;
-        droppedTasks.swap(_tasks);
-        droppedCallbacks.swap(_taskCallbacks);
+        // Destroyed after the lock is released: a task's captures may run arbitrary code as they go.
+        std::queue<std::function<void()>> droppedTasks;
+        std::queue<std::function<void()>> droppedCallbacks;
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            _stop = true;
+            droppedTasks.swap(_tasks);
+            droppedCallbacks.swap(_taskCallbacks);
+        }
     }
     _condition.notify_all();
     if (_thread.joinable()) _thread.join();

@@ -38,8 +38,8 @@ bool Director::init() {
     _eventBeforeUpdate = new (std::nothrow) EventCustom("director_before_update");
     _eventAfterUpdate = new (std::nothrow) EventCustom("director_after_update");
     _eventProjectionChanged = new (std::nothrow) EventCustom("director_projection_changed");
-    for (EventCustom* event :
-         {_eventAfterDraw, _eventAfterVisit, _eventBeforeUpdate, _eventAfterUpdate, _eventProjectionChanged}) {
+    for (EventCustom* event : {_eventAfterDraw, _eventAfterVisit, _eventBeforeUpdate, _eventAfterUpdate,
+                               _eventProjectionChanged}) {
         if (event) event->setUserData(this);
     }
     return true;

@@ -78,11 +78,13 @@ size_t EventDispatcher::ListenerVector::size() const {
 }
 
 bool EventDispatcher::ListenerVector::empty() const {
-    return (!_sceneGraphListeners || _sceneGraphListeners->empty()) && (!_fixedListeners || _fixedListeners->empty());
+    return (!_sceneGraphListeners || _sceneGraphListeners->empty()) &&
+           (!_fixedListeners || _fixedListeners->empty());
 }
 
 void EventDispatcher::ListenerVector::pushBack(EventListener* listener) {
-    std::vector<EventListener*>*& target = listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
+    std::vector<EventListener*>*& target =
+        listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
     if (!target) {
         target = new std::vector<EventListener*>();
         target->reserve(kListenerVectorCapacity);
@@ -125,7 +127,8 @@ EventDispatcher::~EventDispatcher() {
     for (auto& entry : _nodeListenersMap) delete entry.second;
 }
 
-EventDispatcher::ListenerVector* EventDispatcher::getListeners(const EventListener::ListenerID& listenerID) const {
+EventDispatcher::ListenerVector* EventDispatcher::getListeners(
+    const EventListener::ListenerID& listenerID) const {
     auto found = _listenerMap.find(listenerID);
     return found == _listenerMap.end() ? nullptr : found->second;
 }
@@ -178,8 +181,8 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     addEventListener(listener);
 }
 
-EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
-                                                             const std::function<void(EventCustom*)>& callback) {
+EventListenerCustom* EventDispatcher::addCustomEventListener(
+    const std::string& eventName, const std::function<void(EventCustom*)>& callback) {
     EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
     if (listener && listener->hasRequiredCallback()) addEventListenerWithFixedPriority(listener, 1);
     return listener;
@@ -493,6 +496,7 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(const EventListener
 
     _nodePriorityIndex = 0;
     _nodePriorityMap.clear();
+    _nodePriorityMap.reserve(_nodeListenersMap.size());
     visitTarget(rootNode, true);
 
     // Each node's priority looked up once rather than in every comparison.
@@ -536,7 +540,8 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
         for (const auto& entry : _globalZOrderNodeMap) globalZOrders.push_back(entry.first);
         std::sort(globalZOrders.begin(), globalZOrders.end());
         for (float globalZOrder : globalZOrders) {
-            for (Node* member : _globalZOrderNodeMap[globalZOrder]) _nodePriorityMap[member] = ++_nodePriorityIndex;
+            for (Node* member : _globalZOrderNodeMap[globalZOrder])
+                _nodePriorityMap[member] = ++_nodePriorityIndex;
         }
         _globalZOrderNodeMap.clear();
     }
@@ -789,7 +794,8 @@ void EventDispatcher::updateListeners(Event* event) {
         };
         sweep(listeners->getSceneGraphPriorityListeners());
         sweep(listeners->getFixedPriorityListeners());
-        if (listeners->getSceneGraphPriorityListeners() && listeners->getSceneGraphPriorityListeners()->empty()) {
+        if (listeners->getSceneGraphPriorityListeners() &&
+            listeners->getSceneGraphPriorityListeners()->empty()) {
             listeners->clearSceneGraphListeners();
         }
         if (listeners->getFixedPriorityListeners() && listeners->getFixedPriorityListeners()->empty()) {
@@ -837,8 +843,10 @@ void EventDispatcher::cleanToRemovedListeners(std::vector<EventListener*>& relea
             vector->erase(position);
             return true;
         };
-        if (!takeOut(listeners->getSceneGraphPriorityListeners())) takeOut(listeners->getFixedPriorityListeners());
-        if (listeners->getSceneGraphPriorityListeners() && listeners->getSceneGraphPriorityListeners()->empty()) {
+        if (!takeOut(listeners->getSceneGraphPriorityListeners()))
+            takeOut(listeners->getFixedPriorityListeners());
+        if (listeners->getSceneGraphPriorityListeners() &&
+            listeners->getSceneGraphPriorityListeners()->empty()) {
             listeners->clearSceneGraphListeners();
         }
         if (listeners->getFixedPriorityListeners() && listeners->getFixedPriorityListeners()->empty()) {

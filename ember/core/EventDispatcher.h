@@ -101,7 +101,8 @@ private:
     void associateNodeAndEventListener(Node* node, EventListener* listener);
     void dissociateNodeAndEventListener(Node* node, EventListener* listener);
 
-    void dispatchEventToListeners(ListenerVector* listeners, const std::function<bool(EventListener*)>& onEvent);
+    void dispatchEventToListeners(ListenerVector* listeners,
+                                  const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEventToListeners(ListenerVector* listeners,
                                        const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEvent(EventTouch* event);

@@ -6,7 +6,8 @@ EventListener::EventListener() = default;
 
 EventListener::~EventListener() = default;
 
-bool EventListener::init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback) {
+bool EventListener::init(Type type, const ListenerID& listenerID,
+                         const std::function<void(Event*)>& callback) {
     _onEvent = callback;
     _type = type;
     _listenerID = listenerID;

@@ -9,8 +9,8 @@ namespace ember {
 EventListenerAcceleration::EventListenerAcceleration() = default;
 
 EventListenerAcceleration* EventListenerAcceleration::create(const ccAccelerationCallback& callback) {
-    return createAutoreleased(new (std::nothrow) EventListenerAcceleration(), &EventListenerAcceleration::init,
-                              callback);
+    return createAutoreleased(new (std::nothrow) EventListenerAcceleration(),
+                              &EventListenerAcceleration::init, callback);
 }
 
 bool EventListenerAcceleration::init(const ccAccelerationCallback& callback) {

@@ -14,7 +14,8 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                               callback);
 }
 
-bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback) {
+bool EventListenerCustom::init(const ListenerID& listenerId,
+                               const std::function<void(EventCustom*)>& callback) {
     onCustomEvent = callback;
     auto listener = [this](Event* event) {
         if (event->getType() != Event::Type::CUSTOM) return;

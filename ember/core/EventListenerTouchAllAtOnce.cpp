@@ -7,7 +7,8 @@ namespace ember {
 EventListenerTouchAllAtOnce::EventListenerTouchAllAtOnce() = default;
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
-    return createAutoreleased(new (std::nothrow) EventListenerTouchAllAtOnce(), &EventListenerTouchAllAtOnce::init);
+    return createAutoreleased(new (std::nothrow) EventListenerTouchAllAtOnce(),
+                              &EventListenerTouchAllAtOnce::init);
 }
 
 bool EventListenerTouchAllAtOnce::init() {

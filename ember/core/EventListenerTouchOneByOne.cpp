@@ -7,7 +7,8 @@ namespace ember {
 EventListenerTouchOneByOne::EventListenerTouchOneByOne() = default;
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    return createAutoreleased(new (std::nothrow) EventListenerTouchOneByOne(), &EventListenerTouchOneByOne::init);
+    return createAutoreleased(new (std::nothrow) EventListenerTouchOneByOne(),
+                              &EventListenerTouchOneByOne::init);
 }
 
 bool EventListenerTouchOneByOne::init() {

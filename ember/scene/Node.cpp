@@ -213,7 +213,8 @@ Scene* Node::getScene() const {
 // ---- Life cycle ----
 
 void Node::onEnter() {
-    if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeEnter)) return;
+    if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeEnter))
+        return;
 
     if (_onEnterCallback) _onEnterCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
@@ -225,7 +226,8 @@ void Node::onEnter() {
     resume();
     _running = true;
 
-    if (_scriptType == kScriptTypeDirect) ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeEnter);
+    if (_scriptType == kScriptTypeDirect)
+        ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeEnter);
 }
 
 void Node::onEnterTransitionDidFinish() {
@@ -254,7 +256,8 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
-    if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeExit)) return;
+    if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeExit))
+        return;
 
     if (_onExitCallback) _onExitCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
@@ -264,13 +267,15 @@ void Node::onExit() {
     _running = false;
     for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExit();
 
-    if (_scriptType == kScriptTypeDirect) ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExit);
+    if (_scriptType == kScriptTypeDirect)
+        ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExit);
 }
 
 void Node::cleanup() {
     if (_scriptType == kScriptTypeDirect) {
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeCleanup);
-    } else if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeCleanup)) {
+    } else if (_scriptType == kScriptTypeChecked &&
+               ScriptEngineManager::sendNodeEventToScript(this, kNodeCleanup)) {
         return;
     }
     for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->cleanup();

@@ -30,7 +30,8 @@ constexpr const char kPing[] = "ping";
 class EventDispatcherTest : public test::DispatcherFixture {
 protected:
     // A "ping" listener at a fixed priority that records its label, then runs the extra step.
-    EventListenerCustom* listenFixed(const std::string& label, int priority, std::function<void()> then = nullptr) {
+    EventListenerCustom* listenFixed(const std::string& label, int priority,
+                                     std::function<void()> then = nullptr) {
         auto* listener = EventListenerCustom::create(kPing, [this, label, then](EventCustom*) {
             heard.push_back(label);
             if (then) then();
@@ -100,12 +101,16 @@ TEST_P(DispatchOrderTest, FixedNegativeThenSceneGraphTopmostFirstThenFixedPositi
 INSTANTIATE_TEST_SUITE_P(
     Cases, DispatchOrderTest,
     testing::Values(
-        OrderCase{"fixed_around_two_nodes", {5, -1}, {{"a", "", 0, 0, true}, {"b", "", 0, 0, true}},
+        OrderCase{"fixed_around_two_nodes",
+                  {5, -1},
+                  {{"a", "", 0, 0, true}, {"b", "", 0, 0, true}},
                   {"-1", "b", "a", "5"}},
         OrderCase{"fixed_sorted_ascending", {3, -2, 1, -5}, {}, {"-5", "-2", "1", "3"}},
         OrderCase{"negative_child_before_parent_before_others",
                   {},
-                  {{"p", "", 0, 0, true}, {"low", "p", -1, 0, true}, {"high", "p", 1, 0, true},
+                  {{"p", "", 0, 0, true},
+                   {"low", "p", -1, 0, true},
+                   {"high", "p", 1, 0, true},
                    {"other", "", 0, 0, true}},
                   {"other", "high", "p", "low"}},
         OrderCase{"global_z_beats_tree_order",
@@ -196,8 +201,10 @@ TEST_F(EventDispatcherTest, CurrentTargetIsTheListenersNode) {
     Scene* scene = runScene();
     Node* node = addNode(scene, "node");
     std::vector<Node*> targets;
-    auto* onNode = EventListenerCustom::create(kPing, [&](EventCustom* e) { targets.push_back(e->getCurrentTarget()); });
-    auto* fixed = EventListenerCustom::create(kPing, [&](EventCustom* e) { targets.push_back(e->getCurrentTarget()); });
+    auto* onNode =
+        EventListenerCustom::create(kPing, [&](EventCustom* e) { targets.push_back(e->getCurrentTarget()); });
+    auto* fixed =
+        EventListenerCustom::create(kPing, [&](EventCustom* e) { targets.push_back(e->getCurrentTarget()); });
     dispatcher->addEventListenerWithSceneGraphPriority(onNode, node);
     dispatcher->addEventListenerWithFixedPriority(fixed, 1);
     dispatchCustom(kPing);
@@ -382,15 +389,16 @@ INSTANTIATE_TEST_SUITE_P(
         MutationCase{"add_before_everyone",
                      [](EventDispatcher* d, auto&, Labels& heard) {
                          d->addEventListenerWithFixedPriority(
-                             EventListenerCustom::create(kPing, [&heard](EventCustom*) { heard.push_back("new"); }),
+                             EventListenerCustom::create(kPing,
+                                                         [&heard](EventCustom*) { heard.push_back("new"); }),
                              -5);
                      },
                      {"early", "trigger", "late"},
                      {"new", "early", "trigger", "late"}},
         MutationCase{"add_then_remove",
                      [](EventDispatcher* d, auto&, Labels& heard) {
-                         auto* added =
-                             EventListenerCustom::create(kPing, [&heard](EventCustom*) { heard.push_back("new"); });
+                         auto* added = EventListenerCustom::create(
+                             kPing, [&heard](EventCustom*) { heard.push_back("new"); });
                          d->addEventListenerWithFixedPriority(added, 3);
                          d->removeEventListener(added);
                      },
@@ -415,7 +423,8 @@ TEST_F(EventDispatcherTest, RemovedListenersLeaveTheTablesWhenTheOutermostDispat
     const uint32_t filed = victim->getReferenceCount();
     // The listener of a nested event removes the victim.
     dispatcher->addEventListenerWithFixedPriority(
-        EventListenerCustom::create("inner", [&](EventCustom*) { dispatcher->removeEventListener(victim); }), 1);
+        EventListenerCustom::create("inner", [&](EventCustom*) { dispatcher->removeEventListener(victim); }),
+        1);
     uint32_t afterNested = 0;
     listenFixed("outer", 1, [&] {
         dispatchCustom("inner");
@@ -464,7 +473,8 @@ TEST_F(EventDispatcherTest, NestedDispatchThatResortsTheSameListenersIsSurvived)
             // event again: the nested dispatch re-sorts the vector the outer one is walking.
             node->setLocalZOrder(node->getLocalZOrder() + 10);
             dispatcher->removeEventListenersForTarget(nodes[7]);
-            dispatcher->addEventListenerWithFixedPriority(EventListenerCustom::create(kPing, [](EventCustom*) {}), 4);
+            dispatcher->addEventListenerWithFixedPriority(
+                EventListenerCustom::create(kPing, [](EventCustom*) {}), 4);
             dispatchCustom(kPing);
             --depth;
         });
@@ -526,7 +536,8 @@ TEST_F(EventDispatcherTest, PauseAndResumeReachListenersAddedDuringADispatch) {
         bool pauseAfterResume;
         Labels next;
     };
-    for (const Case& c : {Case{"resume", false, {"node", "trigger"}}, Case{"resume_then_pause", true, {"trigger"}}}) {
+    for (const Case& c :
+         {Case{"resume", false, {"node", "trigger"}}, Case{"resume_then_pause", true, {"trigger"}}}) {
         SCOPED_TRACE(c.name);
         // Not in a running scene, so filing the listener does not resume it by itself.
         Node* node = Node::create();
@@ -576,10 +587,12 @@ TEST_F(EventDispatcherTest, DestroyingANodeRemovesItsListeners) {
 }
 
 TEST_F(EventDispatcherTest, RemoveAllKeepsTheInternalCustomEvents) {
-    const Labels internal = {"event_come_to_foreground", "event_come_to_background", "event_renderer_recreated"};
+    const Labels internal = {"event_come_to_foreground", "event_come_to_background",
+                             "event_renderer_recreated"};
     std::vector<EventListenerCustom*> kept;
     for (const std::string& name : internal) {
-        kept.push_back(dispatcher->addCustomEventListener(name, [this, name](EventCustom*) { heard.push_back(name); }));
+        kept.push_back(
+            dispatcher->addCustomEventListener(name, [this, name](EventCustom*) { heard.push_back(name); }));
     }
     Scene* scene = runScene();
     listenNode(addNode(scene, "node"));
@@ -606,7 +619,8 @@ TEST_F(EventDispatcherTest, RemoveAllKeepsTheInternalCustomEvents) {
 
 TEST_F(EventDispatcherTest, RemoveAllDuringADispatchAlsoDropsListenersAddedInIt) {
     listenFixed("trigger", 1, [&] {
-        auto* fresh = EventListenerCustom::create("fresh", [this](EventCustom*) { heard.push_back("fresh"); });
+        auto* fresh =
+            EventListenerCustom::create("fresh", [this](EventCustom*) { heard.push_back("fresh"); });
         dispatcher->addEventListenerWithFixedPriority(fresh, 1);
         dispatcher->removeAllEventListeners();
     });

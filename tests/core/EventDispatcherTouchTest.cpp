@@ -52,7 +52,9 @@ protected:
         };
         listener->onTouchMoved = [this, label](Touch* touch, Event*) { record(label, Code::MOVED, touch); };
         listener->onTouchEnded = [this, label](Touch* touch, Event*) { record(label, Code::ENDED, touch); };
-        listener->onTouchCancelled = [this, label](Touch* touch, Event*) { record(label, Code::CANCELLED, touch); };
+        listener->onTouchCancelled = [this, label](Touch* touch, Event*) {
+            record(label, Code::CANCELLED, touch);
+        };
         return listener;
     }
     // An all-at-once listener recording "label:phase:ids".
@@ -148,9 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"upper:began:0", "lower:began:0"},
                     {"upper:moved:0", "lower:moved:0"}},
-        SwallowCase{"swallow_without_claim", false, true, false, {"upper:began:0", "lower:began:0"}, {"lower:moved:0"}},
+        SwallowCase{"swallow_without_claim",
+                    false,
+                    true,
+                    false,
+                    {"upper:began:0", "lower:began:0"},
+                    {"lower:moved:0"}},
         // The only touch swallowed: the all-at-once listener is not called at all.
-        SwallowCase{"swallowed_touch_skips_all_at_once", true, true, true, {"upper:began:0"}, {"upper:moved:0"}},
+        SwallowCase{
+            "swallowed_touch_skips_all_at_once", true, true, true, {"upper:began:0"}, {"upper:moved:0"}},
         SwallowCase{"unswallowed_touch_reaches_all_at_once",
                     true,
                     false,
@@ -278,7 +286,8 @@ TEST_F(TouchDispatchTest, CamerasDeliverToTheNodesTheirFlagMatchesLastCameraFirs
         dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
     }
 
-    EXPECT_EQ(send(Code::BEGAN), (Labels{"both:began:0", "second:began:0", "both:began:0", "default:began:0"}));
+    EXPECT_EQ(send(Code::BEGAN),
+              (Labels{"both:began:0", "second:began:0", "both:began:0", "default:began:0"}));
     EXPECT_EQ(visiting, (std::vector<const Camera*>{second, second, scene->getDefaultCamera(),
                                                     scene->getDefaultCamera()}));
     EXPECT_EQ(Camera::getVisitingCamera(), nullptr);

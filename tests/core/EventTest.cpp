@@ -82,8 +82,10 @@ TEST_F(EventTest, ListenersStartUnregisteredPausedAndEnabledWithTheirIds) {
     };
     auto noop = [](EventCustom*) {};
     const Case cases[] = {
-        {EventListenerTouchOneByOne::create(), EventListener::Type::TOUCH_ONE_BY_ONE, "__em_touch_one_by_one"},
-        {EventListenerTouchAllAtOnce::create(), EventListener::Type::TOUCH_ALL_AT_ONCE, "__em_touch_all_at_once"},
+        {EventListenerTouchOneByOne::create(), EventListener::Type::TOUCH_ONE_BY_ONE,
+         "__em_touch_one_by_one"},
+        {EventListenerTouchAllAtOnce::create(), EventListener::Type::TOUCH_ALL_AT_ONCE,
+         "__em_touch_all_at_once"},
         {EventListenerKeyboard::create(), EventListener::Type::KEYBOARD, "__em_keyboard"},
         {EventListenerAcceleration::create([](Acceleration*, Event*) {}), EventListener::Type::ACCELERATION,
          "__em_acceleration"},
@@ -114,35 +116,45 @@ TEST_F(EventTest, RequiredCallbacksOfEachKind) {
         bool complete;
     };
     const Case cases[] = {
-        {"one-by-one without began", [&] {
+        {"one-by-one without began",
+         [&] {
              auto* l = EventListenerTouchOneByOne::create();
              l->onTouchMoved = touch;
              l->onTouchEnded = touch;
              l->onTouchCancelled = touch;
              return l;
-         }, false},
-        {"one-by-one with began", [&] {
+         },
+         false},
+        {"one-by-one with began",
+         [&] {
              auto* l = EventListenerTouchOneByOne::create();
              l->onTouchBegan = began;
              return l;
-         }, true},
+         },
+         true},
         {"all-at-once without callbacks", [] { return EventListenerTouchAllAtOnce::create(); }, false},
-        {"all-at-once with cancelled only", [&] {
+        {"all-at-once with cancelled only",
+         [&] {
              auto* l = EventListenerTouchAllAtOnce::create();
              l->onTouchesCancelled = touches;
              return l;
-         }, true},
+         },
+         true},
         {"keyboard without callbacks", [] { return EventListenerKeyboard::create(); }, false},
-        {"keyboard with released only", [&] {
+        {"keyboard with released only",
+         [&] {
              auto* l = EventListenerKeyboard::create();
              l->onKeyReleased = key;
              return l;
-         }, true},
-        {"acceleration with an empty callback", [] { return EventListenerAcceleration::create(nullptr); }, false},
+         },
+         true},
+        {"acceleration with an empty callback", [] { return EventListenerAcceleration::create(nullptr); },
+         false},
         {"acceleration with a callback",
          [] { return EventListenerAcceleration::create([](Acceleration*, Event*) {}); }, true},
         {"custom with an empty callback", [] { return EventListenerCustom::create("x", nullptr); }, false},
-        {"custom with a callback", [] { return EventListenerCustom::create("x", [](EventCustom*) {}); }, true},
+        {"custom with a callback", [] { return EventListenerCustom::create("x", [](EventCustom*) {}); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,8 @@ protected:
     }
 
     // A node added to parent with the given orders and name.
-    static Node* addNode(Node* parent, const std::string& name, int localZOrder = 0, float globalZOrder = 0.0f) {
+    static Node* addNode(Node* parent, const std::string& name, int localZOrder = 0,
+                         float globalZOrder = 0.0f) {
         Node* node = Node::create();
         node->setName(name);
         node->setGlobalZOrder(globalZOrder);
