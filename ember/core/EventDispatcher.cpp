@@ -70,13 +70,6 @@ EventDispatcher::ListenerVector::~ListenerVector() {
     delete _fixedListeners;
 }
 
-size_t EventDispatcher::ListenerVector::size() const {
-    size_t count = 0;
-    if (_fixedListeners) count += _fixedListeners->size();
-    if (_sceneGraphListeners) count += _sceneGraphListeners->size();
-    return count;
-}
-
 bool EventDispatcher::ListenerVector::empty() const {
     return (!_sceneGraphListeners || _sceneGraphListeners->empty()) &&
            (!_fixedListeners || _fixedListeners->empty());
@@ -101,11 +94,6 @@ void EventDispatcher::ListenerVector::clearFixedListeners() {
     delete _fixedListeners;
     _fixedListeners = nullptr;
     _gt0Index = 0;
-}
-
-void EventDispatcher::ListenerVector::clear() {
-    clearSceneGraphListeners();
-    clearFixedListeners();
 }
 
 // ---- EventDispatcher ----

@@ -72,13 +72,11 @@ public:
         ListenerVector();
         ~ListenerVector();
 
-        size_t size() const;
         bool empty() const;
 
         void pushBack(EventListener* listener);
         void clearSceneGraphListeners();
         void clearFixedListeners();
-        void clear();
 
         std::vector<EventListener*>* getFixedPriorityListeners() const { return _fixedListeners; }
         std::vector<EventListener*>* getSceneGraphPriorityListeners() const { return _sceneGraphListeners; }
