@@ -57,6 +57,7 @@ void ComponentContainer::removeAll() {
         component->setOwner(nullptr);
         component->release();
     }
+    if (_owner) _owner->unscheduleUpdate();
 }
 
 template <typename Fn>

@@ -21,6 +21,7 @@ public:
     // False when no component has the name.
     bool remove(const std::string& name);
     bool remove(Component* component);
+    // Also stops the owner's per-frame update.
     void removeAll();
 
     // Every component's update with the time step.

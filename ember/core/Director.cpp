@@ -4,6 +4,7 @@
 
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
+#include "ember/core/Scheduler.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
@@ -32,6 +33,7 @@ bool Director::init() {
     _scenesStack.reserve(kSceneStackCapacity);
     _purgeDirectorInNextLoop = false;
 
+    _scheduler = new (std::nothrow) Scheduler();
     _eventDispatcher = new (std::nothrow) EventDispatcher();
     _eventAfterDraw = new (std::nothrow) EventCustom("director_after_draw");
     _eventAfterVisit = new (std::nothrow) EventCustom("director_after_visit");
@@ -48,6 +50,8 @@ bool Director::init() {
 Director::~Director() {
     if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
+    if (_scheduler) _scheduler->release();
+    _scheduler = nullptr;
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
@@ -101,6 +105,7 @@ void Director::reset() {
     _runningScene = nullptr;
     _nextScene = nullptr;
 
+    if (_scheduler) _scheduler->unscheduleAll();
     if (_eventDispatcher) _eventDispatcher->removeAllEventListeners();
 
     _scenesStack.clear();

@@ -8,9 +8,10 @@ namespace ember {
 class EventCustom;
 class EventDispatcher;
 class Scene;
+class Scheduler;
 
-// The single owner of the frame: it owns the event dispatcher and the director's custom events,
-// and holds the running scene and the scene stack. Main thread only.
+// The single owner of the frame: it owns the scheduler, the event dispatcher and the director's
+// custom events, and holds the running scene and the scene stack. Main thread only.
 class Director : public Ref {
 public:
     // Created (and initialised) on first use.
@@ -20,6 +21,7 @@ public:
 
     virtual bool init();
 
+    Scheduler* getScheduler() const { return _scheduler; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Scene* getRunningScene() const { return _runningScene; }
 
@@ -34,8 +36,8 @@ public:
     // The scene switch of a frame: the pending scene becomes the running one.
     void setNextScene();
 
-    // Ends the running scene, removes every listener but the engine's internal ones and empties
-    // the scene stack.
+    // Ends the running scene, unschedules everything, removes every listener but the engine's
+    // internal ones and empties the scene stack.
     void reset();
 
 protected:
@@ -43,6 +45,7 @@ protected:
 
 private:
     bool _purgeDirectorInNextLoop = false;
+    Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;

@@ -7,6 +7,7 @@
 #include "ember/core/ComponentContainer.h"
 #include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
+#include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/scene/Scene.h"
@@ -38,6 +39,8 @@ Node* Node::create() {
 }
 
 Node::Node() : _director(Director::getInstance()) {
+    _scheduler = _director->getScheduler();
+    if (_scheduler) _scheduler->retain();
     _eventDispatcher = _director->getEventDispatcher();
     if (_eventDispatcher) _eventDispatcher->retain();
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
@@ -51,6 +54,12 @@ Node::~Node() {
     removeAllComponents();
     delete _componentContainer;
     _componentContainer = nullptr;
+
+    if (_scheduler) {
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+        _scheduler = nullptr;
+    }
 
     if (_eventDispatcher) {
         _eventDispatcher->removeEventListenersForTarget(this);
@@ -278,15 +287,36 @@ void Node::cleanup() {
                ScriptEngineManager::sendNodeEventToScript(this, kNodeCleanup)) {
         return;
     }
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
     for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->cleanup();
 }
 
 void Node::resume() {
+    if (_scheduler) _scheduler->resumeTarget(this);
     if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this);
 }
 
 void Node::pause() {
+    if (_scheduler) _scheduler->pauseTarget(this);
     if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+// ---- Scheduling ----
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler) return;
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    if (scheduler) scheduler->retain();
+    if (_scheduler) _scheduler->release();
+    _scheduler = scheduler;
+}
+
+void Node::scheduleUpdate() {
+    if (_scheduler) _scheduler->scheduleUpdate(this, 0, !_running);
+}
+
+void Node::unscheduleUpdate() {
+    if (_scheduler) _scheduler->unscheduleUpdate(this);
 }
 
 void Node::update(float delta) {
@@ -307,6 +337,8 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher) {
 
 bool Node::addComponent(Component* component) {
     if (!_componentContainer) _componentContainer = new ComponentContainer(this);
+    // The components are updated through the node's own per-frame update.
+    scheduleUpdate();
     return _componentContainer->add(component);
 }
 

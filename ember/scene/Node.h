@@ -15,6 +15,7 @@ class ComponentContainer;
 class Director;
 class EventDispatcher;
 class Scene;
+class Scheduler;
 
 // The scene-graph node. Children are kept in a retaining vector ordered by local z order and then
 // by order of arrival; a node is running between its enter and its exit.
@@ -82,10 +83,17 @@ public:
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
     virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
 
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
     virtual void resume();
     virtual void pause();
     // Hands the time step to the components.
     virtual void update(float delta);
+
+    // A per-frame call of update at priority 0, paused while the node is not running.
+    void scheduleUpdate();
+    void unscheduleUpdate();
 
     virtual bool addComponent(Component* component);
     virtual bool removeComponent(const std::string& name);
@@ -125,6 +133,7 @@ protected:
     std::string _name;
     size_t _nameHash = 0;
     int32_t _orderOfArrival = 0;
+    Scheduler* _scheduler = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
     bool _visible = true;

@@ -10,6 +10,8 @@
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Component.h"
 #include "ember/core/ComponentContainer.h"
+#include "ember/core/Director.h"
+#include "ember/core/Scheduler.h"
 #include "ember/scene/Node.h"
 
 using namespace ember;
@@ -198,4 +200,37 @@ TEST_F(ComponentContainerTest, ComponentsEnterAndExitWithTheirNodeAndLeaveWhenIt
     log.clear();
     owner->release();
     EXPECT_EQ(log, (std::vector<std::string>{"c:remove with owner", "c:owner null", "c:destroyed"}));
+}
+
+TEST_F(ComponentContainerTest, ComponentsAreUpdatedThroughTheNodesPerFrameUpdate) {
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    ASSERT_NE(scheduler, nullptr);
+    node->addComponent(LoggingComponent::create("c", &log));
+    log.clear();
+    scheduler->update(0.5f);
+    EXPECT_TRUE(log.empty());  // paused while the node is not running
+
+    node->onEnter();
+    log.clear();
+    scheduler->update(0.5f);
+    EXPECT_EQ(log, std::vector<std::string>{"c:update 500"});
+
+    // A refused duplicate keeps the update scheduled.
+    EXPECT_FALSE(node->addComponent(LoggingComponent::create("c", &log)));
+    log.clear();
+    scheduler->update(0.25f);
+    EXPECT_EQ(log, std::vector<std::string>{"c:update 250"});
+
+    // Removing every component stops the update; removing from an empty container changes nothing.
+    node->removeAllComponents();
+    node->scheduleUpdate();
+    node->removeAllComponents();
+    log.clear();
+    node->addComponent(LoggingComponent::create("d", &log));
+    node->removeComponent("d");
+    node->removeAllComponents();
+    scheduler->update(0.25f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "d:update 250"), 0);
+    node->onExit();
+    node->cleanup();
 }

@@ -7,6 +7,7 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Director.h"
+#include "ember/core/Scheduler.h"
 #include "ember/renderer/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
@@ -48,6 +49,7 @@ public:
         _log->push_back(getName() + ":cleanup");
         Node::cleanup();
     }
+    void update(float) override { _log->push_back(getName() + ":update"); }
 
 private:
     explicit LoggingNode(Log* log) : _log(log) {}
@@ -369,4 +371,41 @@ TEST_F(NodeTest, DirectorSwitchesScenesAtTheSwitchStep) {
     director->reset();
     EXPECT_EQ(director->getRunningScene(), nullptr);
     EXPECT_EQ(log, (Log{"a:exit", "a:cleanup"}));
+}
+
+TEST_F(NodeTest, PerFrameUpdatesFollowTheRunningStateAndStopAtCleanup) {
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Node* root = LoggingNode::create("root", &log);
+    Node* child = LoggingNode::create("child", &log);
+    root->addChild(child);
+    root->scheduleUpdate();
+    child->scheduleUpdate();
+    scheduler->update(0.1f);
+    EXPECT_TRUE(log.empty());  // scheduled paused: not running
+
+    root->onEnter();
+    log.clear();
+    scheduler->update(0.1f);
+    EXPECT_EQ(log, (Log{"root:update", "child:update"}));
+
+    // Exit pauses, enter resumes.
+    root->onExit();
+    log.clear();
+    scheduler->update(0.1f);
+    EXPECT_TRUE(log.empty());
+    root->onEnter();
+    child->unscheduleUpdate();
+    log.clear();
+    scheduler->update(0.1f);
+    EXPECT_EQ(log, Log{"root:update"});
+
+    // Cleanup stops the whole subtree.
+    child->scheduleUpdate();
+    root->onExit();
+    root->cleanup();
+    root->onEnter();
+    log.clear();
+    scheduler->update(0.1f);
+    EXPECT_TRUE(log.empty());
+    root->onExit();
 }
