@@ -64,7 +64,7 @@ using Labels = std::vector<std::string>;
 
 // One node of a tree described by a case: its parent ("" for the scene), local and global z, and
 // whether it has a listener.
-struct NodeSpec {
+struct NodeShape {
     const char* name;
     const char* parent;
     int localZ;
@@ -75,7 +75,7 @@ struct NodeSpec {
 struct OrderCase {
     const char* name;
     std::vector<int> fixedPriorities;  // listeners labelled by their priority
-    std::vector<NodeSpec> nodes;       // added in this order
+    std::vector<NodeShape> nodes;       // added in this order
     Labels expected;
 };
 
@@ -85,11 +85,11 @@ TEST_P(DispatchOrderTest, FixedNegativeThenSceneGraphTopmostFirstThenFixedPositi
     const OrderCase& c = GetParam();
     Scene* scene = runScene();
     std::map<std::string, Node*> nodes;
-    for (const NodeSpec& spec : c.nodes) {
-        Node* parent = spec.parent[0] ? nodes.at(spec.parent) : scene;
-        Node* node = addNode(parent, spec.name, spec.localZ, spec.globalZ);
-        nodes[spec.name] = node;
-        if (spec.listens) listenNode(node);
+    for (const NodeShape& shape : c.nodes) {
+        Node* parent = shape.parent[0] ? nodes.at(shape.parent) : scene;
+        Node* node = addNode(parent, shape.name, shape.localZ, shape.globalZ);
+        nodes[shape.name] = node;
+        if (shape.listens) listenNode(node);
     }
     for (int priority : c.fixedPriorities) listenFixed(std::to_string(priority), priority);
 
