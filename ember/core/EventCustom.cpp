@@ -1,0 +1,7 @@
+#include "ember/core/EventCustom.h"
+
+namespace ember {
+
+EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
+
+}  // namespace ember

@@ -1,0 +1,859 @@
+#include "ember/core/EventDispatcher.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ember/core/Assert.h"
+#include "ember/core/Director.h"
+#include "ember/core/Event.h"
+#include "ember/core/EventCustom.h"
+#include "ember/core/EventListenerAcceleration.h"
+#include "ember/core/EventListenerCustom.h"
+#include "ember/core/EventListenerKeyboard.h"
+#include "ember/core/EventListenerTouchAllAtOnce.h"
+#include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/core/EventTouch.h"
+#include "ember/renderer/Camera.h"
+#include "ember/scene/Node.h"
+#include "ember/scene/Scene.h"
+
+namespace ember {
+
+namespace {
+
+// Ids of event kinds whose listeners this engine does not have; only the id mapping needs them.
+constexpr const char kMouseListenerId[] = "__em_mouse";
+constexpr const char kFocusListenerId[] = "__em_focus_event";
+constexpr const char kControllerListenerId[] = "__em_controller";
+
+constexpr size_t kListenerVectorCapacity = 100;
+constexpr size_t kPendingListCapacity = 50;
+
+using DirtyFlag = EventDispatcher::DirtyFlag;
+
+DirtyFlag operator|(DirtyFlag a, DirtyFlag b) {
+    return static_cast<DirtyFlag>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+
+bool hasFlag(DirtyFlag flags, DirtyFlag flag) {
+    return (static_cast<uint32_t>(flags) & static_cast<uint32_t>(flag)) != 0;
+}
+
+bool isDeliverable(const EventListener* listener) {
+    return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
+}
+
+// Counts one level of dispatch for as long as it lives, whichever way the dispatch ends.
+class DispatchGuard {
+public:
+    explicit DispatchGuard(int& count) : _count(count) { ++_count; }
+    ~DispatchGuard() { --_count; }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+private:
+    int& _count;
+};
+
+void releaseAll(const std::vector<EventListener*>& listeners) {
+    for (EventListener* listener : listeners) listener->release();
+}
+
+}  // namespace
+
+// ---- ListenerVector ----
+
+EventDispatcher::ListenerVector::ListenerVector() = default;
+
+EventDispatcher::ListenerVector::~ListenerVector() {
+    delete _sceneGraphListeners;
+    delete _fixedListeners;
+}
+
+bool EventDispatcher::ListenerVector::empty() const {
+    return (!_sceneGraphListeners || _sceneGraphListeners->empty()) &&
+           (!_fixedListeners || _fixedListeners->empty());
+}
+
+void EventDispatcher::ListenerVector::pushBack(EventListener* listener) {
+    std::vector<EventListener*>*& target =
+        listener->getFixedPriority() == 0 ? _sceneGraphListeners : _fixedListeners;
+    if (!target) {
+        target = new std::vector<EventListener*>();
+        target->reserve(kListenerVectorCapacity);
+    }
+    target->push_back(listener);
+}
+
+void EventDispatcher::ListenerVector::clearSceneGraphListeners() {
+    delete _sceneGraphListeners;
+    _sceneGraphListeners = nullptr;
+}
+
+void EventDispatcher::ListenerVector::clearFixedListeners() {
+    delete _fixedListeners;
+    _fixedListeners = nullptr;
+    _gt0Index = 0;
+}
+
+// ---- EventDispatcher ----
+
+EventDispatcher::EventDispatcher() {
+    _toAddedListeners.reserve(kPendingListCapacity);
+    _toRemovedListeners.reserve(kPendingListCapacity);
+    // The engine's own listeners for these survive removeAllEventListeners.
+    _internalCustomListenerIDs.insert("event_come_to_foreground");
+    _internalCustomListenerIDs.insert("event_come_to_background");
+    _internalCustomListenerIDs.insert("event_renderer_recreated");
+}
+
+EventDispatcher::~EventDispatcher() {
+    // None is spared at the end.
+    _internalCustomListenerIDs.clear();
+    removeAllEventListeners();
+    for (auto& entry : _listenerMap) delete entry.second;
+    for (auto& entry : _nodeListenersMap) delete entry.second;
+}
+
+EventDispatcher::ListenerVector* EventDispatcher::getListeners(
+    const EventListener::ListenerID& listenerID) const {
+    auto found = _listenerMap.find(listenerID);
+    return found == _listenerMap.end() ? nullptr : found->second;
+}
+
+EventListener::ListenerID EventDispatcher::getListenerIdForEvent(const Event* event) {
+    switch (event->getType()) {
+        case Event::Type::KEYBOARD:
+            return EventListenerKeyboard::LISTENER_ID;
+        case Event::Type::ACCELERATION:
+            return EventListenerAcceleration::LISTENER_ID;
+        case Event::Type::MOUSE:
+            return kMouseListenerId;
+        case Event::Type::FOCUS:
+            return kFocusListenerId;
+        case Event::Type::GAME_CONTROLLER:
+            return kControllerListenerId;
+        case Event::Type::CUSTOM:
+            return static_cast<const EventCustom*>(event)->getEventName();
+        case Event::Type::TOUCH:
+            break;
+    }
+    return EventListener::ListenerID();
+}
+
+// ---- Adding ----
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    EMBER_ASSERT(listener && node, "a scene-graph listener needs a listener and a node");
+    EMBER_ASSERT(!listener || !listener->isRegistered(), "the listener is registered already");
+    if (!listener || !node || listener->isRegistered()) return;
+    if (!listener->hasRequiredCallback()) return;
+
+    listener->setAssociatedNode(node);
+    listener->setFixedPriority(0);
+    listener->setRegistered(true);
+    addEventListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+    EMBER_ASSERT(listener, "a fixed-priority listener needs a listener");
+    EMBER_ASSERT(fixedPriority != 0, "fixed priority 0 is reserved for scene-graph listeners");
+    EMBER_ASSERT(!listener || !listener->isRegistered(), "the listener is registered already");
+    if (!listener || fixedPriority == 0 || listener->isRegistered()) return;
+    if (!listener->hasRequiredCallback()) return;
+
+    listener->setAssociatedNode(nullptr);
+    listener->setFixedPriority(fixedPriority);
+    listener->setRegistered(true);
+    listener->setPaused(false);
+    addEventListener(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(
+    const std::string& eventName, const std::function<void(EventCustom*)>& callback) {
+    EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
+    if (listener && listener->hasRequiredCallback()) addEventListenerWithFixedPriority(listener, 1);
+    return listener;
+}
+
+void EventDispatcher::addEventListener(EventListener* listener) {
+    if (_inDispatch == 0) {
+        forceAddEventListener(listener);
+    } else {
+        _toAddedListeners.push_back(listener);
+    }
+    listener->retain();
+}
+
+void EventDispatcher::forceAddEventListener(EventListener* listener) {
+    const EventListener::ListenerID& listenerID = listener->getListenerID();
+    ListenerVector*& record = _listenerMap[listenerID];
+    if (!record) record = new ListenerVector();
+    record->pushBack(listener);
+
+    if (listener->getFixedPriority() == 0) {
+        setDirty(listenerID, DirtyFlag::SCENE_GRAPH_PRIORITY);
+        Node* node = listener->getAssociatedNode();
+        associateNodeAndEventListener(node, listener);
+        // Paused until its node runs; entering the scene resumes it.
+        if (node->isRunning()) resumeEventListenersForTarget(node);
+    } else {
+        setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
+    }
+}
+
+void EventDispatcher::associateNodeAndEventListener(Node* node, EventListener* listener) {
+    std::vector<EventListener*>*& listeners = _nodeListenersMap[node];
+    if (!listeners) listeners = new std::vector<EventListener*>();
+    listeners->push_back(listener);
+}
+
+void EventDispatcher::dissociateNodeAndEventListener(Node* node, EventListener* listener) {
+    auto found = _nodeListenersMap.find(node);
+    if (found == _nodeListenersMap.end()) return;
+    std::vector<EventListener*>* listeners = found->second;
+    auto position = std::find(listeners->begin(), listeners->end(), listener);
+    if (position != listeners->end()) listeners->erase(position);
+    if (listeners->empty()) {
+        delete listeners;
+        _nodeListenersMap.erase(found);
+    }
+}
+
+// ---- Removing ----
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener) return;
+    // Held until the end: dropping the dispatcher's reference may delete it while we still look at it.
+    listener->retain();
+    std::vector<EventListener*> released;
+
+    const EventListener::ListenerID listenerID = listener->getListenerID();
+    auto record = _listenerMap.find(listenerID);
+    if (record != _listenerMap.end()) {
+        ListenerVector* listeners = record->second;
+        auto removeFrom = [&](std::vector<EventListener*>* vector) -> bool {
+            if (!vector) return false;
+            auto position = std::find(vector->begin(), vector->end(), listener);
+            if (position == vector->end()) return false;
+            const bool wasRegistered = listener->isRegistered();
+            listener->setRegistered(false);
+            if (Node* node = listener->getAssociatedNode()) {
+                dissociateNodeAndEventListener(node, listener);
+                listener->setAssociatedNode(nullptr);
+            }
+            if (_inDispatch == 0) {
+                vector->erase(position);
+                released.push_back(listener);
+            } else if (wasRegistered) {
+                // Stays in place, unregistered, until the outermost dispatch ends.
+                _toRemovedListeners.push_back(listener);
+            }
+            return true;
+        };
+        if (removeFrom(listeners->getSceneGraphPriorityListeners())) {
+            setDirty(listenerID, DirtyFlag::SCENE_GRAPH_PRIORITY);
+        } else if (removeFrom(listeners->getFixedPriorityListeners())) {
+            setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
+        }
+        if (listeners->empty()) {
+            _priorityDirtyFlagMap.erase(listenerID);
+            delete listeners;
+            _listenerMap.erase(record);
+        }
+    }
+
+    // Added during this dispatch and not filed yet (also after a remove and re-add in one dispatch).
+    auto pending = std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener);
+    if (pending != _toAddedListeners.end()) {
+        listener->setRegistered(false);
+        _toAddedListeners.erase(pending);
+        released.push_back(listener);
+    }
+
+    releaseAll(released);
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
+    if (!target) return;
+    _nodePriorityMap.erase(target);
+    _dirtyNodes.erase(target);
+
+    auto found = _nodeListenersMap.find(target);
+    if (found != _nodeListenersMap.end()) {
+        std::vector<EventListener*> listeners = *found->second;
+        for (EventListener* listener : listeners) listener->retain();
+        for (EventListener* listener : listeners) removeEventListener(listener);
+        releaseAll(listeners);
+    }
+
+    std::vector<EventListener*> released;
+    for (auto position = _toAddedListeners.begin(); position != _toAddedListeners.end();) {
+        EventListener* listener = *position;
+        if (listener->getAssociatedNode() == target) {
+            listener->setAssociatedNode(nullptr);
+            listener->setRegistered(false);
+            released.push_back(listener);
+            position = _toAddedListeners.erase(position);
+        } else {
+            ++position;
+        }
+    }
+    releaseAll(released);
+
+    if (recursive) {
+        const auto& children = target->getChildren();
+        for (ssize_t i = 0; i < children.size(); ++i) removeEventListenersForTarget(children.at(i), true);
+    }
+}
+
+void EventDispatcher::removeEventListenersForListenerID(const EventListener::ListenerID& listenerID) {
+    std::vector<EventListener*> released;
+
+    auto record = _listenerMap.find(listenerID);
+    if (record != _listenerMap.end()) {
+        ListenerVector* listeners = record->second;
+        auto removeAllIn = [&](std::vector<EventListener*>* vector) {
+            if (!vector) return;
+            for (auto position = vector->begin(); position != vector->end();) {
+                EventListener* listener = *position;
+                const bool wasRegistered = listener->isRegistered();
+                listener->setRegistered(false);
+                if (Node* node = listener->getAssociatedNode()) {
+                    dissociateNodeAndEventListener(node, listener);
+                    listener->setAssociatedNode(nullptr);
+                }
+                if (_inDispatch == 0) {
+                    position = vector->erase(position);
+                    released.push_back(listener);
+                } else {
+                    // Leaves the tables with the other removals when the outermost dispatch ends.
+                    if (wasRegistered) _toRemovedListeners.push_back(listener);
+                    ++position;
+                }
+            }
+        };
+        removeAllIn(listeners->getSceneGraphPriorityListeners());
+        removeAllIn(listeners->getFixedPriorityListeners());
+        _priorityDirtyFlagMap.erase(listenerID);
+        if (_inDispatch == 0) {
+            delete listeners;
+            _listenerMap.erase(record);
+        }
+    }
+
+    for (auto position = _toAddedListeners.begin(); position != _toAddedListeners.end();) {
+        EventListener* listener = *position;
+        if (listener->getListenerID() == listenerID) {
+            listener->setAssociatedNode(nullptr);
+            listener->setRegistered(false);
+            released.push_back(listener);
+            position = _toAddedListeners.erase(position);
+        } else {
+            ++position;
+        }
+    }
+
+    releaseAll(released);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    bool cleanMap = true;
+    std::vector<EventListener::ListenerID> listenerIDs;
+    auto collect = [&](const EventListener::ListenerID& listenerID) {
+        if (_internalCustomListenerIDs.count(listenerID) != 0) {
+            cleanMap = false;
+        } else if (std::find(listenerIDs.begin(), listenerIDs.end(), listenerID) == listenerIDs.end()) {
+            listenerIDs.push_back(listenerID);
+        }
+    };
+    for (const auto& entry : _listenerMap) collect(entry.first);
+    // Listeners added during this dispatch count too, even when their id has no record yet.
+    for (EventListener* listener : _toAddedListeners) collect(listener->getListenerID());
+
+    for (const auto& listenerID : listenerIDs) removeEventListenersForListenerID(listenerID);
+
+    if (_inDispatch == 0 && cleanMap) {
+        for (auto& entry : _listenerMap) delete entry.second;
+        _listenerMap.clear();
+    }
+}
+
+// ---- Pausing and order ----
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+    if (!target) return;
+    auto found = _nodeListenersMap.find(target);
+    if (found != _nodeListenersMap.end()) {
+        for (EventListener* listener : *found->second) listener->setPaused(true);
+    }
+    for (EventListener* listener : _toAddedListeners) {
+        if (listener->getAssociatedNode() == target) listener->setPaused(true);
+    }
+    if (recursive) {
+        const auto& children = target->getChildren();
+        for (ssize_t i = 0; i < children.size(); ++i) pauseEventListenersForTarget(children.at(i), true);
+    }
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
+    if (!target) return;
+    auto found = _nodeListenersMap.find(target);
+    if (found != _nodeListenersMap.end()) {
+        for (EventListener* listener : *found->second) listener->setPaused(false);
+    }
+    for (EventListener* listener : _toAddedListeners) {
+        if (listener->getAssociatedNode() == target) listener->setPaused(false);
+    }
+    setDirtyForNode(target);
+    if (recursive) {
+        const auto& children = target->getChildren();
+        for (ssize_t i = 0; i < children.size(); ++i) resumeEventListenersForTarget(children.at(i), true);
+    }
+}
+
+void EventDispatcher::setDirtyForNode(Node* node) {
+    if (!node) return;
+    if (_nodeListenersMap.count(node) != 0) _dirtyNodes.insert(node);
+    const auto& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) setDirtyForNode(children.at(i));
+}
+
+void EventDispatcher::setDirty(const EventListener::ListenerID& listenerID, DirtyFlag flag) {
+    auto found = _priorityDirtyFlagMap.find(listenerID);
+    if (found == _priorityDirtyFlagMap.end()) {
+        _priorityDirtyFlagMap.emplace(listenerID, flag);
+    } else {
+        found->second = found->second | flag;
+    }
+}
+
+void EventDispatcher::updateDirtyFlagForSceneGraph() {
+    if (_dirtyNodes.empty()) return;
+    for (Node* node : _dirtyNodes) {
+        auto found = _nodeListenersMap.find(node);
+        if (found == _nodeListenersMap.end()) continue;
+        for (EventListener* listener : *found->second) {
+            setDirty(listener->getListenerID(), DirtyFlag::SCENE_GRAPH_PRIORITY);
+        }
+    }
+    _dirtyNodes.clear();
+}
+
+void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listenerID) {
+    auto found = _priorityDirtyFlagMap.find(listenerID);
+    if (found == _priorityDirtyFlagMap.end() || found->second == DirtyFlag::NONE) return;
+    const DirtyFlag flags = found->second;
+    found->second = DirtyFlag::NONE;
+
+    if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listenerID);
+    if (hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) {
+        Node* rootNode = Director::getInstance()->getRunningScene();
+        if (rootNode) {
+            sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
+        } else {
+            // Sorted once a scene runs.
+            _priorityDirtyFlagMap[listenerID] = DirtyFlag::SCENE_GRAPH_PRIORITY;
+        }
+    }
+}
+
+void EventDispatcher::sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID) {
+    ListenerVector* listeners = getListeners(listenerID);
+    if (!listeners) return;
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    if (!fixed) return;
+    std::stable_sort(fixed->begin(), fixed->end(), [](const EventListener* a, const EventListener* b) {
+        return a->getFixedPriority() < b->getFixedPriority();
+    });
+    int64_t index = 0;
+    for (const EventListener* listener : *fixed) {
+        if (listener->getFixedPriority() >= 0) break;
+        ++index;
+    }
+    listeners->setGt0Index(index);
+}
+
+void EventDispatcher::sortEventListenersOfSceneGraphPriority(const EventListener::ListenerID& listenerID,
+                                                             Node* rootNode) {
+    ListenerVector* listeners = getListeners(listenerID);
+    if (!listeners) return;
+    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
+    if (!sceneGraph) return;
+
+    _nodePriorityIndex = 0;
+    _nodePriorityMap.clear();
+    _nodePriorityMap.reserve(_nodeListenersMap.size());
+    visitTarget(rootNode, true);
+
+    // Each node's priority looked up once rather than in every comparison.
+    std::vector<std::pair<int, EventListener*>> keyed;
+    keyed.reserve(sceneGraph->size());
+    for (EventListener* listener : *sceneGraph) {
+        auto found = _nodePriorityMap.find(listener->getAssociatedNode());
+        keyed.emplace_back(found == _nodePriorityMap.end() ? 0 : found->second, listener);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) (*sceneGraph)[i] = keyed[i].second;
+}
+
+// Numbers the nodes that have listeners in drawing order: global z first, then tree order, with
+// children of negative local z before their parent.
+void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    const ssize_t childrenCount = children.size();
+    const bool hasListeners = _nodeListenersMap.count(node) != 0;
+
+    if (childrenCount > 0) {
+        ssize_t i = 0;
+        for (; i < childrenCount; ++i) {
+            Node* child = children.at(i);
+            if (!child || child->getLocalZOrder() >= 0) break;
+            visitTarget(child, false);
+        }
+        if (hasListeners) _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
+        for (; i < childrenCount; ++i) {
+            if (Node* child = children.at(i)) visitTarget(child, false);
+        }
+    } else if (hasListeners) {
+        _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
+    }
+
+    if (isRootNode) {
+        std::vector<float> globalZOrders;
+        globalZOrders.reserve(_globalZOrderNodeMap.size());
+        for (const auto& entry : _globalZOrderNodeMap) globalZOrders.push_back(entry.first);
+        std::sort(globalZOrders.begin(), globalZOrders.end());
+        for (float globalZOrder : globalZOrders) {
+            for (Node* member : _globalZOrderNodeMap[globalZOrder])
+                _nodePriorityMap[member] = ++_nodePriorityIndex;
+        }
+        _globalZOrderNodeMap.clear();
+    }
+}
+
+// ---- Delivering ----
+
+// Walks by index: a nested dispatch may re-sort these vectors, but nothing changes their size
+// before the outermost dispatch ends.
+void EventDispatcher::dispatchEventToListeners(ListenerVector* listeners,
+                                               const std::function<bool(EventListener*)>& onEvent) {
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
+
+    size_t i = 0;
+    if (fixed) {
+        for (; i < fixed->size() && static_cast<int64_t>(i) < listeners->getGt0Index(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isDeliverable(listener) && onEvent(listener)) return;
+        }
+    }
+    if (sceneGraph) {
+        for (size_t j = 0; j < sceneGraph->size(); ++j) {
+            EventListener* listener = (*sceneGraph)[j];
+            if (isDeliverable(listener) && onEvent(listener)) return;
+        }
+    }
+    if (fixed) {
+        for (; i < fixed->size(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isDeliverable(listener) && onEvent(listener)) return;
+        }
+    }
+}
+
+// As above, but scene-graph listeners hear through the running scene's cameras, the last camera
+// first, each listener only through cameras its node's camera mask admits.
+void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
+                                                    const std::function<bool(EventListener*)>& onEvent) {
+    std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
+    std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
+
+    size_t i = 0;
+    if (fixed) {
+        for (; i < fixed->size() && static_cast<int64_t>(i) < listeners->getGt0Index(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isDeliverable(listener) && onEvent(listener)) return;
+        }
+    }
+
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (sceneGraph && scene) {
+        std::vector<EventListener*> sceneListeners;
+        sceneListeners.reserve(sceneGraph->size());
+        for (EventListener* listener : *sceneGraph) {
+            if (isDeliverable(listener)) sceneListeners.push_back(listener);
+        }
+        // A listener may remove a camera; the copy keeps each alive until the walk is over.
+        std::vector<Camera*> cameras = scene->getCameras();
+        for (Camera* camera : cameras) camera->retain();
+
+        bool stopped = false;
+        for (auto position = cameras.rbegin(); position != cameras.rend() && !stopped; ++position) {
+            Camera* camera = *position;
+            if (!camera->isVisible()) continue;
+            Camera::setVisitingCamera(camera);
+            const uint16_t cameraFlag = camera->getCameraFlag();
+            for (EventListener* listener : sceneListeners) {
+                Node* node = listener->getAssociatedNode();
+                if (!node || (node->getCameraMask() & cameraFlag) == 0) continue;
+                if (onEvent(listener)) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+        Camera::setVisitingCamera(nullptr);
+        for (Camera* camera : cameras) camera->release();
+        if (stopped) return;
+    }
+
+    if (fixed) {
+        for (; i < fixed->size(); ++i) {
+            EventListener* listener = (*fixed)[i];
+            if (isDeliverable(listener) && onEvent(listener)) return;
+        }
+    }
+}
+
+void EventDispatcher::dispatchEvent(Event* event) {
+    if (!_isEnabled || !event) return;
+
+    updateDirtyFlagForSceneGraph();
+
+    DispatchGuard guard(_inDispatch);
+
+    if (event->getType() == Event::Type::TOUCH) {
+        dispatchTouchEvent(static_cast<EventTouch*>(event));
+        return;
+    }
+
+    const EventListener::ListenerID listenerID = getListenerIdForEvent(event);
+    sortEventListeners(listenerID);
+
+    if (ListenerVector* listeners = getListeners(listenerID)) {
+        auto onEvent = [event](EventListener* listener) -> bool {
+            event->setCurrentTarget(listener->getAssociatedNode());
+            // Touch listeners have no on-event callback; a custom event may still carry their id.
+            if (listener->_onEvent) listener->_onEvent(event);
+            return event->isStopped();
+        };
+        if (event->getType() == Event::Type::MOUSE) {
+            dispatchTouchEventToListeners(listeners, onEvent);
+        } else {
+            dispatchEventToListeners(listeners, onEvent);
+        }
+    }
+
+    updateListeners(event);
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    sortEventListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    sortEventListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
+
+    ListenerVector* oneByOneListeners = getListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    ListenerVector* allAtOnceListeners = getListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
+    if (!oneByOneListeners && !allAtOnceListeners) return;
+
+    // Swallowed touches leave this list only when all-at-once listeners will read it.
+    const bool isNeedsMutableSet = oneByOneListeners && allAtOnceListeners;
+    const std::vector<Touch*> originalTouches = event->getTouches();
+    std::vector<Touch*> mutableTouches = originalTouches;
+    size_t cursor = 0;
+
+    if (oneByOneListeners) {
+        for (Touch* touch : originalTouches) {
+            bool isSwallowed = false;
+            auto onTouchEvent = [&](EventListener* base) -> bool {
+                auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+                if (!listener->isRegistered()) return false;
+                event->setCurrentTarget(listener->getAssociatedNode());
+
+                bool isClaimed = false;
+                const EventTouch::EventCode code = event->getEventCode();
+                if (code == EventTouch::EventCode::BEGAN) {
+                    if (listener->onTouchBegan) {
+                        isClaimed = listener->onTouchBegan(touch, event);
+                        if (isClaimed && listener->isRegistered()) listener->_claimedTouches.push_back(touch);
+                    }
+                } else {
+                    auto& claimed = listener->_claimedTouches;
+                    if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
+                        isClaimed = true;
+                        switch (code) {
+                            case EventTouch::EventCode::MOVED:
+                                if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+                                break;
+                            case EventTouch::EventCode::ENDED:
+                                if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
+                                break;
+                            case EventTouch::EventCode::CANCELLED:
+                                if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
+                                break;
+                            case EventTouch::EventCode::BEGAN:
+                                break;
+                        }
+                        if (code != EventTouch::EventCode::MOVED && listener->isRegistered()) {
+                            // Looked up again: the callback may have dispatched touches itself.
+                            auto position = std::find(claimed.begin(), claimed.end(), touch);
+                            if (position != claimed.end()) claimed.erase(position);
+                        }
+                    }
+                }
+
+                if (event->isStopped()) return true;
+
+                if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                    if (isNeedsMutableSet && cursor < mutableTouches.size()) {
+                        mutableTouches.erase(mutableTouches.begin() + static_cast<ptrdiff_t>(cursor));
+                        isSwallowed = true;
+                    }
+                    return true;
+                }
+                return false;
+            };
+
+            dispatchTouchEventToListeners(oneByOneListeners, onTouchEvent);
+            if (event->isStopped()) {
+                updateListeners(event);
+                return;
+            }
+            if (!isSwallowed) ++cursor;
+        }
+    }
+
+    if (allAtOnceListeners && !mutableTouches.empty()) {
+        auto onTouchesEvent = [&](EventListener* base) -> bool {
+            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+            if (!listener->isRegistered()) return false;
+            event->setCurrentTarget(listener->getAssociatedNode());
+            switch (event->getEventCode()) {
+                case EventTouch::EventCode::BEGAN:
+                    if (listener->onTouchesBegan) listener->onTouchesBegan(mutableTouches, event);
+                    break;
+                case EventTouch::EventCode::MOVED:
+                    if (listener->onTouchesMoved) listener->onTouchesMoved(mutableTouches, event);
+                    break;
+                case EventTouch::EventCode::ENDED:
+                    if (listener->onTouchesEnded) listener->onTouchesEnded(mutableTouches, event);
+                    break;
+                case EventTouch::EventCode::CANCELLED:
+                    if (listener->onTouchesCancelled) listener->onTouchesCancelled(mutableTouches, event);
+                    break;
+            }
+            return event->isStopped();
+        };
+        dispatchTouchEventToListeners(allAtOnceListeners, onTouchesEvent);
+        if (event->isStopped()) {
+            updateListeners(event);
+            return;
+        }
+    }
+
+    updateListeners(event);
+}
+
+// ---- After a dispatch ----
+
+void EventDispatcher::updateListeners(Event* event) {
+    if (_inDispatch > 1) return;
+
+    std::vector<EventListener*> released;
+    auto dropUnregistered = [&](const EventListener::ListenerID& listenerID) {
+        ListenerVector* listeners = getListeners(listenerID);
+        if (!listeners) return;
+        auto sweep = [&](std::vector<EventListener*>* vector) {
+            if (!vector) return;
+            for (auto position = vector->begin(); position != vector->end();) {
+                EventListener* listener = *position;
+                if (listener->isRegistered()) {
+                    ++position;
+                    continue;
+                }
+                auto queued = std::find(_toRemovedListeners.begin(), _toRemovedListeners.end(), listener);
+                if (queued != _toRemovedListeners.end()) _toRemovedListeners.erase(queued);
+                released.push_back(listener);
+                position = vector->erase(position);
+            }
+        };
+        sweep(listeners->getSceneGraphPriorityListeners());
+        sweep(listeners->getFixedPriorityListeners());
+        if (listeners->getSceneGraphPriorityListeners() &&
+            listeners->getSceneGraphPriorityListeners()->empty()) {
+            listeners->clearSceneGraphListeners();
+        }
+        if (listeners->getFixedPriorityListeners() && listeners->getFixedPriorityListeners()->empty()) {
+            listeners->clearFixedListeners();
+        }
+    };
+
+    if (event->getType() == Event::Type::TOUCH) {
+        dropUnregistered(EventListenerTouchOneByOne::LISTENER_ID);
+        dropUnregistered(EventListenerTouchAllAtOnce::LISTENER_ID);
+    } else {
+        dropUnregistered(getListenerIdForEvent(event));
+    }
+
+    removeEmptyListenerRecords();
+
+    if (!_toAddedListeners.empty()) {
+        // By index: filing a listener reads this list (resuming its node's pending listeners).
+        for (size_t i = 0; i < _toAddedListeners.size(); ++i) {
+            EventListener* listener = _toAddedListeners[i];
+            if (listener->isRegistered()) {
+                forceAddEventListener(listener);
+            } else {
+                released.push_back(listener);
+            }
+        }
+        _toAddedListeners.clear();
+    }
+
+    if (!_toRemovedListeners.empty()) cleanToRemovedListeners(released);
+    removeEmptyListenerRecords();
+
+    releaseAll(released);
+}
+
+void EventDispatcher::cleanToRemovedListeners(std::vector<EventListener*>& released) {
+    for (EventListener* listener : _toRemovedListeners) {
+        released.push_back(listener);
+        ListenerVector* listeners = getListeners(listener->getListenerID());
+        if (!listeners) continue;
+        auto takeOut = [listener](std::vector<EventListener*>* vector) -> bool {
+            if (!vector) return false;
+            auto position = std::find(vector->begin(), vector->end(), listener);
+            if (position == vector->end()) return false;
+            vector->erase(position);
+            return true;
+        };
+        if (!takeOut(listeners->getSceneGraphPriorityListeners()))
+            takeOut(listeners->getFixedPriorityListeners());
+        if (listeners->getSceneGraphPriorityListeners() &&
+            listeners->getSceneGraphPriorityListeners()->empty()) {
+            listeners->clearSceneGraphListeners();
+        }
+        if (listeners->getFixedPriorityListeners() && listeners->getFixedPriorityListeners()->empty()) {
+            listeners->clearFixedListeners();
+        }
+    }
+    _toRemovedListeners.clear();
+}
+
+void EventDispatcher::removeEmptyListenerRecords() {
+    for (auto entry = _listenerMap.begin(); entry != _listenerMap.end();) {
+        if (entry->second->empty()) {
+            _priorityDirtyFlagMap.erase(entry->first);
+            delete entry->second;
+            entry = _listenerMap.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+}  // namespace ember

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ember/core/EventListener.h"
+#include "ember/core/Ref.h"
+
+namespace ember {
+
+class Event;
+class EventCustom;
+class EventListenerCustom;
+class EventTouch;
+class Node;
+
+// Keeps every registered listener under its listener id and delivers events in priority order:
+// fixed priorities below 0, then scene-graph listeners (the node drawn on top first), then fixed
+// priorities above 0. Listeners may be added and removed from inside callbacks; such changes are
+// carried out when the outermost dispatch ends. Main thread only.
+class EventDispatcher : public Ref {
+public:
+    enum class DirtyFlag : uint32_t {
+        NONE = 0,
+        FIXED_PRIORITY = 1,
+        SCENE_GRAPH_PRIORITY = 2,
+        ALL = FIXED_PRIORITY | SCENE_GRAPH_PRIORITY,
+    };
+
+    EventDispatcher();
+    ~EventDispatcher() override;
+
+    // The listener follows the node: paused until the node runs, ordered by where the node is drawn.
+    // Refused when the listener lacks its required callback.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    // Lower priorities hear first; 0 is reserved for scene-graph listeners and refused.
+    void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // A custom listener for the event name at fixed priority 1.
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                const std::function<void(EventCustom*)>& callback);
+
+    // The listener stops hearing at once; during a dispatch it leaves the tables when the outermost
+    // dispatch ends. Null does nothing.
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void removeEventListenersForListenerID(const EventListener::ListenerID& listenerID);
+    // Every listener but those of the engine's internal custom events.
+    void removeAllEventListeners();
+
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+    // Called when a node's local or global z order changes: its listeners (and its descendants')
+    // are re-sorted before the next delivery.
+    void setDirtyForNode(Node* node);
+
+    void dispatchEvent(Event* event);
+
+    // Nothing is delivered while disabled.
+    void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
+    bool isEnabled() const { return _isEnabled; }
+
+    static EventListener::ListenerID getListenerIdForEvent(const Event* event);
+
+    // The listeners of one id: fixed ones sorted by priority with the index of the first that is
+    // not negative, and scene-graph ones sorted by their nodes.
+    class ListenerVector {
+    public:
+        ListenerVector();
+        ~ListenerVector();
+
+        bool empty() const;
+
+        void pushBack(EventListener* listener);
+        void clearSceneGraphListeners();
+        void clearFixedListeners();
+
+        std::vector<EventListener*>* getFixedPriorityListeners() const { return _fixedListeners; }
+        std::vector<EventListener*>* getSceneGraphPriorityListeners() const { return _sceneGraphListeners; }
+        int64_t getGt0Index() const { return _gt0Index; }
+        void setGt0Index(int64_t index) { _gt0Index = index; }
+
+        ListenerVector(const ListenerVector&) = delete;
+        ListenerVector& operator=(const ListenerVector&) = delete;
+
+    private:
+        std::vector<EventListener*>* _fixedListeners = nullptr;
+        std::vector<EventListener*>* _sceneGraphListeners = nullptr;
+        int64_t _gt0Index = 0;
+    };
+
+private:
+    void addEventListener(EventListener* listener);
+    void forceAddEventListener(EventListener* listener);
+
+    void associateNodeAndEventListener(Node* node, EventListener* listener);
+    void dissociateNodeAndEventListener(Node* node, EventListener* listener);
+
+    void dispatchEventToListeners(ListenerVector* listeners,
+                                  const std::function<bool(EventListener*)>& onEvent);
+    void dispatchTouchEventToListeners(ListenerVector* listeners,
+                                       const std::function<bool(EventListener*)>& onEvent);
+    void dispatchTouchEvent(EventTouch* event);
+
+    void updateListeners(Event* event);
+    void cleanToRemovedListeners(std::vector<EventListener*>& released);
+    void removeEmptyListenerRecords();
+
+    void setDirty(const EventListener::ListenerID& listenerID, DirtyFlag flag);
+    void updateDirtyFlagForSceneGraph();
+    void sortEventListeners(const EventListener::ListenerID& listenerID);
+    void sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID);
+    void sortEventListenersOfSceneGraphPriority(const EventListener::ListenerID& listenerID, Node* rootNode);
+    void visitTarget(Node* node, bool isRootNode);
+
+    ListenerVector* getListeners(const EventListener::ListenerID& listenerID) const;
+
+    std::unordered_map<EventListener::ListenerID, ListenerVector*> _listenerMap;
+    std::unordered_map<EventListener::ListenerID, DirtyFlag> _priorityDirtyFlagMap;
+    std::unordered_map<Node*, std::vector<EventListener*>*> _nodeListenersMap;
+    std::unordered_map<Node*, int> _nodePriorityMap;
+    std::unordered_map<float, std::vector<Node*>> _globalZOrderNodeMap;
+    std::vector<EventListener*> _toAddedListeners;
+    std::vector<EventListener*> _toRemovedListeners;
+    std::set<Node*> _dirtyNodes;
+    int _inDispatch = 0;
+    bool _isEnabled = false;
+    int _nodePriorityIndex = 0;
+    std::set<std::string> _internalCustomListenerIDs;
+};
+
+}  // namespace ember

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "ember/core/EventListener.h"
+
+namespace ember {
+
+class Acceleration;
+
+// Hears accelerometer samples.
+class EventListenerAcceleration : public EventListener {
+public:
+    static constexpr const char LISTENER_ID[] = "__em_acceleration";
+
+    using ccAccelerationCallback = std::function<void(Acceleration*, Event*)>;
+
+    static EventListenerAcceleration* create(const ccAccelerationCallback& callback);
+
+    // False while the callback is empty: such a listener is refused rather than called.
+    bool hasRequiredCallback() const override;
+    EventListenerAcceleration* clone() override;
+
+    ccAccelerationCallback onAccelerationEvent;
+
+protected:
+    EventListenerAcceleration();
+    bool init(const ccAccelerationCallback& callback);
+};
+
+}  // namespace ember

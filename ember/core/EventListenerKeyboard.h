@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "ember/core/EventKeyboard.h"
+#include "ember/core/EventListener.h"
+
+namespace ember {
+
+// Hears keys going down and up.
+class EventListenerKeyboard : public EventListener {
+public:
+    static constexpr const char LISTENER_ID[] = "__em_keyboard";
+
+    using ccKeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
+
+    static EventListenerKeyboard* create();
+
+    bool hasRequiredCallback() const override;
+    EventListenerKeyboard* clone() override;
+
+    ccKeyCallback onKeyPressed;
+    ccKeyCallback onKeyReleased;
+
+protected:
+    EventListenerKeyboard();
+    bool init();
+};
+
+}  // namespace ember

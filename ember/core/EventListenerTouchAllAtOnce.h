@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "ember/core/EventListener.h"
+
+namespace ember {
+
+class Touch;
+
+// Hears the touches of a phase together: those no per-touch listener swallowed.
+class EventListenerTouchAllAtOnce : public EventListener {
+public:
+    static constexpr const char LISTENER_ID[] = "__em_touch_all_at_once";
+
+    using ccTouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
+
+    static EventListenerTouchAllAtOnce* create();
+
+    bool hasRequiredCallback() const override;
+    EventListenerTouchAllAtOnce* clone() override;
+
+    ccTouchesCallback onTouchesBegan;
+    ccTouchesCallback onTouchesMoved;
+    ccTouchesCallback onTouchesEnded;
+    ccTouchesCallback onTouchesCancelled;
+
+protected:
+    EventListenerTouchAllAtOnce();
+    bool init();
+};
+
+}  // namespace ember

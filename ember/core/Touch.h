@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ember/core/Ref.h"
+#include "ember/core/Vec2.h"
+
+namespace ember {
+
+// One touch point. Points are in the view's design coordinates: origin at the top left of the
+// viewport, y downwards.
+class Touch : public Ref {
+public:
+    Touch() = default;
+
+    // Moves the current point into the previous one and stores (x, y) as the current point. The
+    // first call also makes (x, y) the start and the previous point.
+    void setTouchInfo(int id, float x, float y);
+
+    int getId() const { return _id; }
+    Vec2 getLocationInView() const { return _point; }
+    Vec2 getPreviousLocationInView() const { return _prevPoint; }
+    Vec2 getStartLocationInView() const { return _startPoint; }
+
+private:
+    int _id = 0;
+    bool _startPointCaptured = false;
+    Vec2 _startPoint;
+    Vec2 _point;
+    Vec2 _prevPoint;
+};
+
+}  // namespace ember
