@@ -197,6 +197,12 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     const size_t produced = size - stream.avail_out;
     inflateEnd(&stream);
     if (error) return inflateFailed(out, buffer, inLength, error);
+    if (produced == 0) {
+        // A valid stream of nothing: no buffer to hand out, so 0 never comes with memory to free.
+        std::free(buffer);
+        *out = nullptr;
+        return 0;
+    }
 
     *out = buffer;
     return static_cast<ssize_t>(produced);

@@ -19,7 +19,7 @@ public:
 
     // Inflates a zlib or gzip stream (the header is recognised) into a buffer that starts at the
     // hint's size and doubles as needed. Returns the inflated length with the buffer in *out, or 0
-    // with *out null (corrupt, truncated or oversized data, or no memory).
+    // with *out null (corrupt, truncated or oversized data, no memory, or a stream of nothing).
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);

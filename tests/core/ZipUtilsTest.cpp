@@ -241,8 +241,11 @@ TEST(ZipUtilsInflateTest, AnyHintWorks) {
         const Inflated result = inflateOf(zlibOf(data), hint);
         EXPECT_EQ(result.contents(), data) << "hint " << hint;
     }
+    LogLines log;
     const Inflated empty = inflateOf(zlibOf({}), 16);
-    EXPECT_EQ(empty.length, 0);  // an empty stream is not an error, but gives nothing to use
+    EXPECT_EQ(empty.length, 0);  // a valid stream of nothing: no buffer, and no error
+    EXPECT_EQ(empty.bytes, nullptr);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(ZipUtilsInflateTest, MalformedInputFailsWithOneLogLine) {
