@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/Data.h"
+#include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 
 namespace ember {
@@ -58,6 +60,17 @@ private:
 
 bool SAXParser::init(const char* /*encoding*/) {
     return true;
+}
+
+bool SAXParser::parse(const std::string& filename) {
+    FileUtils* files = FileUtils::getInstance();
+    const Data data = files ? files->getDataFromFile(filename) : Data();
+    if (data.isNull()) {
+        log("SAXParser: cannot parse %s: the file is missing, unreadable or empty", filename.c_str());
+        return false;
+    }
+    return parseNamed(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()),
+                      filename.c_str());
 }
 
 bool SAXParser::parse(const char* xmlData, size_t dataLength) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ember/core/Configuration.h"
-#include "tests/core/LogLines.h"
+#include "tests/support/LogCapture.h"
 
 using ember::Configuration;
 using ember::Value;
@@ -89,10 +89,10 @@ TEST_F(ConfigurationTest, InfoDescribesTheFourBuildFacts) {
 TEST_F(ConfigurationTest, ProbingWithoutAContextChangesNothing) {
     Configuration* config = Configuration::getInstance();
     const std::string before = config->getInfo();
-    ember::test::LogLines log;
+    ember::test::LogCapture log;
     config->gatherGPUInfo();
     EXPECT_EQ(config->getInfo(), before);
     EXPECT_EQ(config->getMaxTextureSize(), 0);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("no current GL context"), std::string::npos);
+    ASSERT_EQ(log.all().size(), 1u);
+    EXPECT_NE(log.all()[0].find("no current GL context"), std::string::npos);
 }

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/FileUtils.h"
 #include "ember/core/SAXParser.h"
-#include "tests/core/LogLines.h"
+#include "ember/platform/host/Bundle.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 using ember::SAXParser;
-using ember::test::LogLines;
+using ember::test::LogCapture;
 
 namespace {
 
@@ -133,12 +136,12 @@ TEST(SAXParserTest, MalformedDocumentsFailWithOneLogLineAndNoEvents) {
         {"length beyond a terminator", std::string("<map>\0</map>", 12), "XML_ERROR"},
     };
     for (const Case& c : cases) {
-        LogLines log;
+        LogCapture log;
         const Parsed parsed = parseText(c.xml);
         EXPECT_FALSE(parsed.ok) << c.name;
         EXPECT_TRUE(parsed.events.empty()) << c.name;
-        ASSERT_EQ(log.lines().size(), 1u) << c.name;
-        const std::string& line = log.lines()[0];
+        ASSERT_EQ(log.all().size(), 1u) << c.name;
+        const std::string& line = log.all()[0];
         EXPECT_NE(line.find("XML data of " + std::to_string(c.xml.size()) + " bytes"), std::string::npos)
             << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
@@ -150,10 +153,72 @@ TEST(SAXParserTest, ALengthShorterThanTheTextCutsTheDocument) {
     SAXParser parser;
     Recorder recorder;
     parser.setDelegator(&recorder);
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(parser.parse(xml.data(), 7));  // "<a><b/>": the root never closes
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.all().size(), 1u);
     EXPECT_FALSE(parser.parse(nullptr, 10));
-    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.all().size(), 2u);
+}
+
+namespace {
+
+// File reads go through the file utilities, over a bundle whose resource root is a temporary folder.
+class SAXParserFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _savedRoot = ember::host::Bundle::mainBundle().resourcePath();
+        dir.write("Resources/maps/level.tmx", R"(<map version="1.0"><layer name="g"/></map>)");
+        dir.write("Resources/maps/broken.tmx", "<map><layer></map>");
+        dir.write("Resources/maps/empty.tmx", "");
+        ember::host::Bundle::mainBundle().setResourcePath(dir.file("Resources"));
+        ember::FileUtils::destroyInstance();
+        ASSERT_NE(ember::FileUtils::getInstance(), nullptr);
+        parser.setDelegator(&recorder);
+    }
+    void TearDown() override {
+        ember::FileUtils::destroyInstance();
+        ember::host::Bundle::mainBundle().setResourcePath(_savedRoot);
+    }
+
+    ember::test::TempDir dir;
+    SAXParser parser;
+    Recorder recorder;
+
+private:
+    std::string _savedRoot;
+};
+
+}  // namespace
+
+TEST_F(SAXParserFileTest, ParsesAResourceFoundThroughTheSearchPaths) {
+    EXPECT_TRUE(parser.parse(std::string("maps/level.tmx")));
+    EXPECT_EQ(recorder.events,
+              (Events{"start map version=1.0", "start layer name=g", "end layer", "end map"}));
+    recorder.events.clear();
+    EXPECT_TRUE(parser.parse(dir.file("Resources/maps/level.tmx")));
+    EXPECT_EQ(recorder.events.size(), 4u);
+}
+
+TEST_F(SAXParserFileTest, BadFilesFailWithOneLogLineNamingThem) {
+    struct Case {
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"maps/missing.tmx", "missing, unreadable or empty"},
+        {dir.file("Resources/nowhere.tmx"), "missing, unreadable or empty"},
+        {"maps/empty.tmx", "missing, unreadable or empty"},
+        {"maps", "missing, unreadable or empty"},
+        {"", "missing, unreadable or empty"},
+        {"maps/broken.tmx", "XML_ERROR_MISMATCHED_ELEMENT"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(parser.parse(c.name)) << c.name;
+        EXPECT_TRUE(recorder.events.empty()) << c.name;
+        ASSERT_EQ(log.count(), 1u) << c.name;
+        EXPECT_NE(log.first().find("cannot parse " + c.name + ": "), std::string::npos) << log.first();
+        EXPECT_NE(log.first().find(c.reason), std::string::npos) << log.first();
+    }
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ember/core/ZipUtils.h"
-#include "tests/core/LogLines.h"
+#include "tests/support/LogCapture.h"
 
 using ember::ZipUtils;
-using ember::test::LogLines;
+using ember::test::LogCapture;
 
 namespace {
 
@@ -241,11 +241,11 @@ TEST(ZipUtilsInflateTest, AnyHintWorks) {
         const Inflated result = inflateOf(zlibOf(data), hint);
         EXPECT_EQ(result.contents(), data) << "hint " << hint;
     }
-    LogLines log;
+    LogCapture log;
     const Inflated empty = inflateOf(zlibOf({}), 16);
     EXPECT_EQ(empty.length, 0);  // a valid stream of nothing: no buffer, and no error
     EXPECT_EQ(empty.bytes, nullptr);
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.all().empty());
 }
 
 TEST(ZipUtilsInflateTest, MalformedInputFailsWithOneLogLine) {
@@ -278,21 +278,21 @@ TEST(ZipUtilsInflateTest, MalformedInputFailsWithOneLogLine) {
         {"needs dictionary", deflateWith(data, 15, dictionary), "dictionary"},
     };
     for (const Case& c : cases) {
-        LogLines log;
+        LogCapture log;
         const Inflated result = inflateOf(c.input);
         EXPECT_EQ(result.length, 0) << c.name;
         EXPECT_EQ(result.bytes, nullptr) << c.name;
-        ASSERT_EQ(log.lines().size(), 1u) << c.name;
-        EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << c.name << ": " << log.lines()[0];
-        EXPECT_NE(log.lines()[0].find(std::to_string(c.input.size()) + " bytes"), std::string::npos)
-            << log.lines()[0];
+        ASSERT_EQ(log.all().size(), 1u) << c.name;
+        EXPECT_NE(log.all()[0].find(c.reason), std::string::npos) << c.name << ": " << log.all()[0];
+        EXPECT_NE(log.all()[0].find(std::to_string(c.input.size()) + " bytes"), std::string::npos)
+            << log.all()[0];
     }
     {
-        LogLines log;
+        LogCapture log;
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(ZipUtils::inflateMemory(nullptr, 10, &out), 0);
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.all().size(), 1u);
     }
 }
 
@@ -310,12 +310,12 @@ TEST(ZipUtilsInflateTest, StopsAtTheCeiling) {
         ASSERT_NE(exact.bytes, nullptr);
         EXPECT_EQ(exact.bytes[ceiling - 1], 0);
     }
-    LogLines log;
+    LogCapture log;
     const Inflated over = inflateOf(zlibOfZeros(ceiling + 1));
     EXPECT_EQ(over.length, 0);
     EXPECT_EQ(over.bytes, nullptr);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("exceeds 256 MiB"), std::string::npos) << log.lines()[0];
+    ASSERT_EQ(log.all().size(), 1u);
+    EXPECT_NE(log.all()[0].find("exceeds 256 MiB"), std::string::npos) << log.all()[0];
 }
 
 TEST_F(ZipUtilsTest, UnpacksPlainContainersUpToVersion2) {
@@ -359,15 +359,15 @@ TEST_F(ZipUtilsTest, MalformedContainersFailWithOneLogLine) {
         {"gzip stream", emzOf("EMZ!", 0, 0, size, gzipOf(data)), "corrupt"},
     };
     for (const Case& c : cases) {
-        LogLines log;
+        LogCapture log;
         const Unpacked result = unpack(c.container);
         EXPECT_EQ(result.length, -1) << c.name;
         EXPECT_EQ(result.bytes, nullptr) << c.name;
-        ASSERT_EQ(log.lines().size(), 1u) << c.name;
-        EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << c.name << ": " << log.lines()[0];
-        EXPECT_NE(log.lines()[0].find("EMZ data of " + std::to_string(c.container.size()) + " bytes"),
+        ASSERT_EQ(log.all().size(), 1u) << c.name;
+        EXPECT_NE(log.all()[0].find(c.reason), std::string::npos) << c.name << ": " << log.all()[0];
+        EXPECT_NE(log.all()[0].find("EMZ data of " + std::to_string(c.container.size()) + " bytes"),
                   std::string::npos)
-            << log.lines()[0];
+            << log.all()[0];
     }
 }
 
@@ -377,13 +377,13 @@ TEST_F(ZipUtilsTest, EncipheredContainersNeedAKey) {
     applyKeystream(container, kKey);
     const Bytes before = container;
 
-    LogLines log;
+    LogCapture log;
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
     EXPECT_EQ(ZipUtils::inflateEMZBuffer(container.data(), static_cast<ssize_t>(container.size()), &out), -1);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(container, before);  // nothing deciphered without a key
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("no key"), std::string::npos) << log.lines()[0];
+    ASSERT_EQ(log.all().size(), 1u);
+    EXPECT_NE(log.all()[0].find("no key"), std::string::npos) << log.all()[0];
 
     ZipUtils::setEMZCipherKey(kKey[0], kKey[1], kKey[2], kKey[3]);
     const Unpacked result = unpack(before);
