@@ -1,5 +1,7 @@
 #include "ember/core/Configuration.h"
 
+#include "ember/core/EventCustom.h"
+
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -35,9 +37,11 @@ void Configuration::destroyInstance() {
     s_sharedConfiguration = nullptr;
 }
 
-Configuration::Configuration() = default;
+Configuration::Configuration() : _loadedEvent(new EventCustom("config_file_loaded")) {}
 
-Configuration::~Configuration() = default;
+Configuration::~Configuration() {
+    if (_loadedEvent) _loadedEvent->release();
+}
 
 bool Configuration::init() {
     _valueDict["ember.version"] = Value(emberVersion());

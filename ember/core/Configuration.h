@@ -7,6 +7,8 @@
 
 namespace ember {
 
+class EventCustom;
+
 // The engine's facts about itself, filled at creation, and about the GPU, filled by gatherGPUInfo
 // once a GL context exists. Capability getters report false or 0 until the probe ran.
 class Configuration : public Ref {
@@ -63,6 +65,8 @@ private:
     int _maxPointLightInShader = 1;
     int _maxSpotLightInShader = 1;
     ValueMap _valueDict;
+    // Announces a loaded configuration file; this engine loads none, so it is never posted.
+    EventCustom* _loadedEvent = nullptr;
 };
 
 }  // namespace ember
