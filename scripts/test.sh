@@ -27,28 +27,69 @@ case "$mode" in
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
     ;;
   tsan)
-    bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBER_SANITIZE=thread -DEMBER_BUILD_BENCH=OFF
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R Thread
+    # Only the programs that hold threaded suites, and in them only those suites.
+    mapfile -t folders < <(grep -rlE 'TEST(_F|_P)?\(\w*Thread\w*,' tests --include='*.cpp' \
+      | grep -v -e '^tests/support/' -e '^tests/fuzz/' | xargs -r -n1 dirname | sort -u)
+    targets=()
+    for folder in "${folders[@]}"; do
+      name=${folder#tests/}
+      targets+=("test_${name//\//_}")
+    done
+    if ((${#targets[@]} == 0)); then echo "tsan: no threaded suites"; exit 0; fi
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBER_SANITIZE=thread \
+      -DEMBER_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+    # One process per test, as ctest runs them: some suites need a fresh process.
+    cd build-tsan/tests
+    log=$(mktemp)
+    for target in "${targets[@]}"; do
+      mapfile -t cases < <("./$target" --gtest_filter='*Thread*.*' --gtest_list_tests \
+        | awk '/^[^ ]/ {suite=$1} /^  / {print suite $1}')
+      for case in "${cases[@]}"; do
+        "./$target" --gtest_filter="$case" --gtest_brief=1 >"$log" 2>&1 \
+          || { echo "tsan: $target $case FAILED"; cat "$log"; exit 1; }
+      done
+      echo "tsan: $target: ${#cases[@]} tests passed"
+    done
     ;;
   fuzz)
     if ! command -v clang++ >/dev/null || [ ! -f tests/fuzz/CMakeLists.txt ]; then
       echo "fuzz: skipped (no clang++ or no fuzz targets)"
       exit 0
     fi
-    CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DEMBER_BUILD_FUZZ=ON -DEMBER_BUILD_BENCH=OFF
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DEMBER_BUILD_FUZZ=ON -DEMBER_BUILD_BENCH=OFF >/dev/null
+    mapfile -t targets < <(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+    cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
     seconds=${EMBER_FUZZ_SECONDS:-20}
-    for target in build-fuzz/tests/fuzz/fuzz_*; do
-      [ -x "$target" ] || continue
+    logs=$(mktemp -d)
+    run_fuzzer() {  # target: runs it for $seconds on a fresh corpus plus its seeds
+      local target=$1 name corpus seeds
       name=$(basename "$target")
       corpus=$(mktemp -d)
       seeds=tests/fuzz/corpus/${name#fuzz_}
       [ -d "$seeds" ] || seeds=
-      echo "fuzz: $name for ${seconds}s"
-      "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" $seeds >"$corpus.log" 2>&1 \
-        || { tail -n 60 "$corpus.log"; exit 1; }
-      rm -rf "$corpus" "$corpus.log"
+      if "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" $seeds >"$logs/$name.log" 2>&1; then
+        rm -f "$logs/$name.log"
+      fi
+      rm -rf "$corpus"
+    }
+    running=0
+    for target in build-fuzz/tests/fuzz/fuzz_*; do
+      [ -x "$target" ] || continue
+      echo "fuzz: $(basename "$target") for ${seconds}s"
+      run_fuzzer "$target" &
+      running=$((running + 1))
+      if ((running >= jobs)); then wait -n || true; running=$((running - 1)); fi
     done
+    wait
+    failed=0
+    for log in "$logs"/*.log; do
+      [ -e "$log" ] || continue
+      echo "fuzz: $(basename "$log" .log) FAILED"; tail -n 60 "$log"; failed=1
+    done
+    rm -rf "$logs"
+    exit $failed
     ;;
   *)
     echo "usage: test.sh [plain|asan|tsan|fuzz]" >&2
