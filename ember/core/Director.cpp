@@ -2,12 +2,28 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
+#include "ember/core/AsyncTaskPool.h"
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Configuration.h"
+#include "ember/core/DisplayLinkDirector.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
+#include "ember/core/FileUtils.h"
 #include "ember/core/GLView.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
+#include "ember/core/ScriptEngineManager.h"
+#include "ember/core/UserDefault.h"
+#include "ember/core/Value.h"
+#include "ember/renderer/GLProgramCache.h"
+#include "ember/renderer/GLProgramStateCache.h"
+#include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/RenderState.h"
+#include "ember/renderer/Renderer.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
@@ -16,31 +32,88 @@ namespace {
 
 Director* sharedDirector = nullptr;
 
+Director::AnimationIntervalHandler& animationIntervalHandler() {
+    static Director::AnimationIntervalHandler handler;
+    return handler;
+}
+
 constexpr ssize_t kSceneStackCapacity = 15;
 
 // The eye distance of the 3-D projection is the window height divided by this: a 60-degree field of
-// view then shows exactly the window at z = 0.
+// view then shows (very nearly) exactly the window at z = 0.
 constexpr float kZEyeDivisor = 1.1566f;
+
+// While paused, frames are drawn at four a second.
+constexpr float kPausedAnimationInterval = 1.0f / 4;
+
+// The statistics filters start from a 60 frames-a-second step.
+float previousFilteredDeltaTime = 0.016f;
+float previousSecondsPerFrame = 0.0f;
 
 }  // namespace
 
+// What the renderer, its commands and its programs read from the frame loop.
+class Director::Environment : public RenderEnvironment {
+public:
+    explicit Environment(Director* director) : _director(director) {}
+
+    const Mat4& getProjectionMatrix() const override {
+        return _director->getMatrix(MatrixStackType::PROJECTION);
+    }
+    unsigned int getTotalFrames() const override { return _director->getTotalFrames(); }
+    double getAnimationInterval() const override { return _director->getAnimationInterval(); }
+    void resetMatrixStacks() override { _director->resetMatrixStack(); }
+    Rect getVisibleRect() const override {
+        return Rect(_director->getVisibleOrigin(), _director->getVisibleSize());
+    }
+
+private:
+    Director* _director;
+};
+
 Director* Director::getInstance() {
     if (!sharedDirector) {
-        sharedDirector = new (std::nothrow) Director();
+        sharedDirector = new (std::nothrow) DisplayLinkDirector();
         if (sharedDirector) sharedDirector->init();
     }
     return sharedDirector;
 }
 
+void Director::setAnimationIntervalHandler(AnimationIntervalHandler handler) {
+    animationIntervalHandler() = std::move(handler);
+}
+
+void Director::announceAnimationInterval() {
+    if (animationIntervalHandler()) animationIntervalHandler()(_animationInterval);
+}
+
 Director::Director() = default;
 
 bool Director::init() {
+    setDefaultValues();
+
     _runningScene = nullptr;
     _nextScene = nullptr;
+    _notificationNode = nullptr;
     _scenesStack.reserve(kSceneStackCapacity);
+
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _totalFrames = 0;
+    _lastUpdate = host::TimeOfDay();
+    _secondsPerFrame = 1.0f;
+    _paused = false;
     _purgeDirectorInNextLoop = false;
+    _restartDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    // The debug console plugs in here: once the director creates one, it takes the log lines through
+    // setLogConsoleHook, and the destructor takes the hook back.
 
     _scheduler = new (std::nothrow) Scheduler();
+
     _eventDispatcher = new (std::nothrow) EventDispatcher();
     _eventAfterDraw = new (std::nothrow) EventCustom("director_after_draw");
     _eventAfterVisit = new (std::nothrow) EventCustom("director_after_visit");
@@ -51,75 +124,180 @@ bool Director::init() {
                                _eventProjectionChanged}) {
         if (event) event->setUserData(this);
     }
+
     resetMatrixStack();
+    _renderer = new (std::nothrow) Renderer();
+    RenderState::StateBlock::createDefault();
+
+    _environment = std::make_unique<Environment>(this);
+    RenderEnvironment::set(_environment.get());
     return true;
-}
-
-void Director::setOpenGLView(GLView* view) {
-    if (view == _openGLView) return;
-    if (view) view->retain();
-    if (_openGLView) _openGLView->release();
-    _openGLView = view;
-    if (!_openGLView) return;
-
-    _winSizeInPoints = _openGLView->getDesignResolutionSize();
-    setGLDefaultValues();
-    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
-}
-
-void Director::setGLDefaultValues() {
-    setProjection(_projection);
 }
 
 Director::~Director() {
     if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
+    if (_notificationNode) _notificationNode->release();
+    _notificationNode = nullptr;
     if (_scheduler) _scheduler->release();
     _scheduler = nullptr;
+
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
     delete _eventAfterDraw;
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
+    _eventBeforeUpdate = _eventAfterUpdate = _eventAfterDraw = _eventAfterVisit = _eventProjectionChanged =
+        nullptr;
+
+    delete _renderer;
+    _renderer = nullptr;
+
     _scenesStack.clear();
+    // Purging hands the view to its own end; a director destroyed without a purge still lets go.
     if (_openGLView) _openGLView->release();
     _openGLView = nullptr;
+
     if (_eventDispatcher) _eventDispatcher->release();
     _eventDispatcher = nullptr;
+
+    Configuration::destroyInstance();
+
+    if (RenderEnvironment::get() == _environment.get()) RenderEnvironment::set(nullptr);
     if (sharedDirector == this) sharedDirector = nullptr;
 }
 
-void Director::pushScene(Scene* scene) {
-    if (!scene) return;
-    _sendCleanupScene = false;
-    _scenesStack.pushBack(scene);
-    _nextScene = scene;
-}
+void Director::setDefaultValues() {
+    Configuration* conf = Configuration::getInstance();
 
-void Director::popScene() {
-    if (_scenesStack.empty()) return;
-    _scenesStack.popBack();
-    if (_scenesStack.empty()) {
-        end();
-    } else {
-        _sendCleanupScene = true;
-        _nextScene = _scenesStack.back();
+    const double fps = conf->getValue("ember.fps", Value(60)).asDouble();
+    _oldAnimationInterval = _animationInterval = static_cast<float>(1.0 / fps);
+
+    _displayStats = conf->getValue("ember.display_fps", Value(false)).asBool();
+
+    const std::string projection = conf->getValue("ember.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = Projection::THREE_D;
+    } else if (projection == "2d") {
+        _projection = Projection::TWO_D;
+    } else if (projection == "custom") {
+        _projection = Projection::CUSTOM;
     }
 }
 
-void Director::setNextScene() {
-    if (!_nextScene) return;
+// ---- The frame ----
+
+void Director::drawScene() {
+    calculateDeltaTime();
+
+    if (_openGLView) _openGLView->pollEvents();
+
+    if (!_paused) {
+        _eventDispatcher->dispatchEvent(_eventBeforeUpdate);
+        _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    _renderer->clear();
+
+    if (_nextScene) setNextScene();
+
+    pushMatrix(MatrixStackType::MODELVIEW);
+
     if (_runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupScene) _runningScene->cleanup();
-        _runningScene->release();
+        _renderer->clearDrawStats();
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
-    _runningScene = _nextScene;
-    _runningScene->retain();
-    _nextScene = nullptr;
-    _runningScene->onEnter();
-    _runningScene->onEnterTransitionDidFinish();
+
+    if (_displayStats) showStats();
+
+    _renderer->render();
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MatrixStackType::MODELVIEW);
+
+    _totalFrames++;
+
+    if (_openGLView) _openGLView->swapBuffers();
+
+    if (_displayStats) calculateMPF();
+}
+
+void Director::calculateDeltaTime() {
+    host::TimeOfDay now;
+    if (!host::getTimeOfDay(&now)) {
+        log("Director: the clock gave no time; this frame's time step is 0");
+        _deltaTime = 0;
+        return;
+    }
+
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0;
+        _nextDeltaTimeZero = false;
+    } else {
+        _deltaTime = static_cast<float>(now.seconds - _lastUpdate.seconds) +
+                     static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
+        if (!(_deltaTime > 0)) _deltaTime = 0;
+    }
+    _lastUpdate = now;
+}
+
+void Director::showStats() {
+    if (_isStatusLabelUpdated) _isStatusLabelUpdated = false;
+    _accumDt += _deltaTime;
+    // The labels belong to the statistics display; the filtered rate is kept without them.
+    const float filtered = _deltaTime * 0.1f + previousFilteredDeltaTime * 0.9f;
+    previousFilteredDeltaTime = filtered;
+    _frameRate = 1.0f / filtered;
+    if (_accumDt > 0.1f) _accumDt = 0.0f;
+}
+
+void Director::calculateMPF() {
+    host::TimeOfDay now;
+    if (!host::getTimeOfDay(&now)) return;
+    const float raw = static_cast<float>(now.seconds - _lastUpdate.seconds) +
+                      static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
+    _secondsPerFrame = raw * 0.1f + previousSecondsPerFrame * 0.9f;
+    previousSecondsPerFrame = _secondsPerFrame;
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node == _notificationNode) return;
+    if (node) node->retain();
+    if (_notificationNode) _notificationNode->release();
+    _notificationNode = node;
+}
+
+// ---- Pause, end, reset ----
+
+void Director::pause() {
+    if (_paused) return;
+    _oldAnimationInterval = _animationInterval;
+    setAnimationInterval(kPausedAnimationInterval);
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) return;
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::purgeDirector() {
+    reset();
+
+    if (_openGLView) {
+        // The view's end gives up the reference the director took.
+        GLView* view = _openGLView;
+        _openGLView = nullptr;
+        view->end();
+    }
+
+    // The last reference: the destructor runs and the process-wide instance becomes null.
+    release();
 }
 
 void Director::reset() {
@@ -132,9 +310,177 @@ void Director::reset() {
     _nextScene = nullptr;
 
     if (_scheduler) _scheduler->unscheduleAll();
+
     if (_eventDispatcher) _eventDispatcher->removeAllEventListeners();
 
     _scenesStack.clear();
+
+    stopAnimation();
+
+    if (_notificationNode) _notificationNode->release();
+    _notificationNode = nullptr;
+
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    AsyncTaskPool::destroyInstance();
+    UserDefault::destroyInstance();
+
+    GL::resetStateCache();
+    RenderState::StateBlock::destroyDefault();
+}
+
+void Director::restartDirector() {
+    reset();
+
+    RenderState::StateBlock::createDefault();
+
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+        ScriptEvent event{ScriptEventType::kRestartEvent, nullptr};
+        engine->sendEvent(&event);
+    }
+}
+
+// ---- The view ----
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == _openGLView) return;
+
+    if (view) Configuration::getInstance()->gatherGPUInfo();
+
+    if (view) view->retain();
+    if (_openGLView) _openGLView->release();
+    _openGLView = view;
+    if (!_openGLView) return;
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    _isStatusLabelUpdated = true;
+
+    setGLDefaultValues();
+
+    if (_renderer) _renderer->prepareGLResources();
+
+    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+}
+
+void Director::setGLDefaultValues() {
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (_renderer) _renderer->setDepthTest(false);
+    setProjection(_projection);
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const {
+    return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return _openGLView ? _openGLView->getVisibleOrigin() : Vec2(0, 0);
+}
+
+// ---- Scene stack ----
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director: runWithScene without a scene is ignored");
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("Director: pushScene without a scene is ignored");
+        return;
+    }
+    _sendCleanupScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director: replaceScene without a scene is ignored");
+        return;
+    }
+    if (!_runningScene) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene) return;
+
+    if (_nextScene) {
+        if (_nextScene->isRunning()) _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    const ssize_t index = _scenesStack.size() - 1;
+    _sendCleanupScene = true;
+    _scenesStack.replace(index, scene);
+    _nextScene = scene;
+}
+
+void Director::popScene() {
+    if (_scenesStack.empty()) {
+        log("Director: popScene with no scene on the stack is ignored");
+        return;
+    }
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToSceneStackLevel(int level) {
+    if (level < 0) {
+        log("Director: popToSceneStackLevel(%d) is ignored", level);
+        return;
+    }
+    if (level == 0) {
+        end();
+        return;
+    }
+    if (level >= _scenesStack.size()) return;
+
+    while (_scenesStack.size() > level) {
+        Scene* top = _scenesStack.back();
+        // The running scene leaves at the switch, which exits and cleans it up; the others go now.
+        if (top != _runningScene) {
+            if (top->isRunning()) top->onExit();
+            top->cleanup();
+        }
+        if (top == _nextScene) _nextScene = nullptr;
+        _scenesStack.popBack();
+    }
+    _nextScene = _scenesStack.back();
+    _sendCleanupScene = true;
+}
+
+void Director::setNextScene() {
+    if (!_nextScene) return;
+
+    if (_runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupScene) _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = _nextScene;
+    _runningScene->retain();
+    _nextScene = nullptr;
+
+    _runningScene->onEnter();
+    _runningScene->onEnterTransitionDidFinish();
 }
 
 // ---- Matrix stacks ----
@@ -160,7 +506,6 @@ void Director::resetMatrixStack() {
 
 void Director::pushMatrix(MatrixStackType type) {
     if (std::vector<Mat4>* stack = matrixStack(type)) {
-        // push_back of an element of the vector itself is safe, but the copy keeps that obvious.
         const Mat4 top = stack->back();
         stack->push_back(top);
     }
@@ -229,15 +574,12 @@ void Director::setProjection(Projection projection) {
     }
 
     _projection = projection;
+    GL::onProjectionChanged();
     if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
 float Director::getZEye() const {
     return _winSizeInPoints.height / kZEyeDivisor;
-}
-
-Size Director::getWinSizeInPixels() const {
-    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
 }
 
 Vec2 Director::convertToGL(const Vec2& point) const {
@@ -246,21 +588,18 @@ Vec2 Director::convertToGL(const Vec2& point) const {
         return point;
     }
     const Size design = _openGLView->getDesignResolutionSize();
-    if (design.width <= 0 || design.height <= 0) return point;
+    if (!(design.width > 0 && design.height > 0)) return point;
 
-    Mat4 clip = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
-    if (clip.m[15] == 0.0f) {
-        log("Director: convertToGL through a projection that puts the origin at infinity");
-        return point;
-    }
-    const float zClip = clip.m[14] / clip.m[15];
+    const Mat4 clip = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
     Mat4 inverse = clip;
-    if (!inverse.inverse()) {
+    if (clip.m[15] == 0.0f || !inverse.inverse()) {
         log("Director: convertToGL through a singular projection; the point is returned as it is");
         return point;
     }
+    const float zClip = clip.m[14] / clip.m[15];
 
-    Vec4 glCoord(2.0f * point.x / design.width - 1.0f, 1.0f - 2.0f * point.y / design.height, zClip, 1.0f);
+    const Vec4 glCoord(2.0f * point.x / design.width - 1.0f, 1.0f - 2.0f * point.y / design.height, zClip,
+                       1.0f);
     Vec4 world;
     inverse.transformVector(glCoord, &world);
     if (world.w == 0.0f || !std::isfinite(world.w)) return point;
@@ -276,7 +615,7 @@ Vec2 Director::convertToUI(const Vec2& point) const {
     const Mat4 clip = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
     Vec4 clipCoord;
     clip.transformVector(Vec4(point.x, point.y, 0.0f, 1.0f), &clipCoord);
-    if (clipCoord.w == 0.0f) return point;
+    if (clipCoord.w == 0.0f || !std::isfinite(clipCoord.w)) return point;
     const float x = clipCoord.x / clipCoord.w;
     const float y = clipCoord.y / clipCoord.w;
     return Vec2((x + 1.0f) * 0.5f * design.width, (1.0f - y) * 0.5f * design.height);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "ember/core/Mat4.h"
@@ -7,18 +10,29 @@
 #include "ember/core/Size.h"
 #include "ember/core/Vec2.h"
 #include "ember/core/Vector.h"
+#include "ember/platform/host/TimeOfDay.h"
 
 namespace ember {
 
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class Node;
+class Renderer;
 class Scene;
 class Scheduler;
 
-// The single owner of the frame: it owns the scheduler, the event dispatcher and the director's
-// custom events, holds the GL view, the running scene and the scene stack, and keeps the three matrix
-// stacks that node visits, cameras and programs read and write. Main thread only.
+// The single owner of the frame loop. It owns the scheduler, the event dispatcher, the renderer and
+// five custom events; it holds the GL view, the running scene and the scene stack, and keeps the three
+// matrix stacks that node visits, cameras and programs read and write. A host loop calls mainLoop once
+// per tick; everything the engine does per frame starts there. Main thread only.
+//
+// The director's custom events, each carrying the director as its user data:
+//   "director_projection_changed"  at the end of every setProjection
+//   "director_before_update"       before the scheduler's update, only when not paused
+//   "director_after_update"        after the scheduler's update, only when not paused
+//   "director_after_visit"         after the running scene has rendered
+//   "director_after_draw"          after the renderer has drawn the frame
 class Director : public Ref {
 public:
     enum class Projection : int {
@@ -33,41 +47,105 @@ public:
         TEXTURE = 2,
     };
 
-    // Created (and initialised) on first use.
+    // Receives the animation interval whenever the animation starts, so that the host re-arms its
+    // timer. The application object plugs in here.
+    using AnimationIntervalHandler = std::function<void(float seconds)>;
+
+    // Created (and initialised) on first use; after a purge the next call creates a fresh director.
     static Director* getInstance();
 
     ~Director() override;
 
+    // Always true.
     virtual bool init();
+    // The host-facing operations of the concrete director.
+    virtual void setAnimationInterval(float interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    // One host tick.
+    virtual void mainLoop() = 0;
 
-    Scheduler* getScheduler() const { return _scheduler; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
-    Scene* getRunningScene() const { return _runningScene; }
-    GLView* getOpenGLView() const { return _openGLView; }
+    // Reads "ember.fps", "ember.display_fps" and "ember.gl.projection" from the configuration.
+    void setDefaultValues();
+
+    // One frame.
+    void drawScene();
+    void calculateDeltaTime();
+
+    // Frames go on being drawn, at four a second, but no update runs until resume.
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+
+    // Marks the director to be purged at the next tick of the main loop; nothing else.
+    void end() { _purgeDirectorInNextLoop = true; }
+    // Whether the next tick purges (and so destroys) the director.
+    bool isPurgeDirectorInNextLoop() const { return _purgeDirectorInNextLoop; }
+    // Reset, end the GL view, release the director (which destroys it).
+    void purgeDirector();
+    // Ends the running scene, unschedules everything, removes every listener but the engine's
+    // internal ones, empties the scene stack, stops the animation and destroys the caches.
+    void reset();
+    // Reset, then sets the engine up again to run from scratch.
+    void restartDirector();
 
     // Attaches the view (retained): its design size becomes the window size, the GL defaults and the
     // projection are applied and the event dispatcher starts delivering. The same view again does
     // nothing.
     void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const { return _openGLView; }
     // GL defaults and the current projection; the view calls it again when its design size changes.
     void setGLDefaultValues();
 
+    Scheduler* getScheduler() const { return _scheduler; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Renderer* getRenderer() const { return _renderer; }
+    Scene* getRunningScene() const { return _runningScene; }
+    float getDeltaTime() const { return _deltaTime; }
+    float getAnimationInterval() const { return _animationInterval; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+
+    // Drawn after the scene every frame when set (retained).
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return _notificationNode; }
+
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    bool isDisplayStats() const { return _displayStats; }
+    // The filtered frames per second and seconds per frame of the statistics.
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+
+    // The design resolution size, in points.
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    // The view's visible part of the design area; zero without a view.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+
+    static void setAnimationIntervalHandler(AnimationIntervalHandler handler);
+
     // ---- Scene stack ----
 
+    // Pushes the first scene and starts the animation.
+    void runWithScene(Scene* scene);
     // The scene goes on the stack and runs from the next scene switch; the current one stays alive.
     void pushScene(Scene* scene);
+    // The scene takes the top of the stack and runs from the next switch; the leaving one is cleaned
+    // up. Before any scene runs it acts as runWithScene.
+    void replaceScene(Scene* scene);
     // The top scene leaves the stack and the one below runs from the next switch; with none left the
     // director ends.
     void popScene();
-    // Marks the director to be purged at the next tick of the main loop.
-    void end() { _purgeDirectorInNextLoop = true; }
-
-    // The scene switch of a frame: the pending scene becomes the running one.
+    // Pops every scene above the root, which runs from the next switch.
+    void popToRootScene() { popToSceneStackLevel(1); }
+    // Pops scenes (each exited and cleaned up) until `level` remain; level 0 ends the director.
+    void popToSceneStackLevel(int level);
+    // The frame's switch step: the pending scene becomes the running one.
     void setNextScene();
-
-    // Ends the running scene, unschedules everything, removes every listener but the engine's
-    // internal ones and empties the scene stack.
-    void reset();
+    // Whether the switch cleans the leaving scene up.
+    bool isSendCleanupToScene() const { return _sendCleanupScene; }
+    const Vector<Scene*>& getScenesStack() const { return _scenesStack; }
 
     // ---- Matrix stacks ----
 
@@ -93,26 +171,32 @@ public:
     // The eye distance of the 3-D projection: the window height / 1.1566.
     float getZEye() const;
 
-    // A point of the view (design units, origin at the top left, y down) in world coordinates.
+    // A point of the view (design units, origin at the top left, y down) in world coordinates, on
+    // the plane through the world origin.
     Vec2 convertToGL(const Vec2& point) const;
     // A world point (on the plane z = 0) as a point of the view.
     Vec2 convertToUI(const Vec2& point) const;
 
-    // The design resolution size, in points.
-    const Size& getWinSize() const { return _winSizeInPoints; }
-    Size getWinSizeInPixels() const;
-    float getContentScaleFactor() const { return _contentScaleFactor; }
-
 protected:
     Director();
 
+    // Hands the animation interval to the host (the application object).
+    void announceAnimationInterval();
+
+    // The statistics' per-frame arithmetic (frame steps 9 and 15).
+    void showStats();
+    void calculateMPF();
+
 private:
     friend class GLView;
+    class Environment;
 
     // Null for a type other than the three.
     std::vector<Mat4>* matrixStack(MatrixStackType type);
 
+protected:
     bool _purgeDirectorInNextLoop = false;
+    bool _restartDirectorInNextLoop = false;
     std::vector<Mat4> _modelViewMatrixStack;
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;
@@ -123,14 +207,33 @@ private:
     EventCustom* _eventAfterVisit = nullptr;
     EventCustom* _eventBeforeUpdate = nullptr;
     EventCustom* _eventAfterUpdate = nullptr;
+    float _deltaTime = 0.0f;
     GLView* _openGLView = nullptr;
+
+    float _animationInterval = 1.0f / 60;
+    float _oldAnimationInterval = 1.0f / 60;
+
+    bool _displayStats = false;
+    float _accumDt = 0.0f;
+    float _frameRate = 0.0f;
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    float _secondsPerFrame = 1.0f;
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
     bool _sendCleanupScene = false;
     Vector<Scene*> _scenesStack;
+
+    host::TimeOfDay _lastUpdate;
+    bool _nextDeltaTimeZero = false;
+
     Projection _projection = Projection::THREE_D;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    bool _isStatusLabelUpdated = true;
+    std::unique_ptr<Environment> _environment;
 };
 
 }  // namespace ember

@@ -1,0 +1,41 @@
+#include "ember/core/DisplayLinkDirector.h"
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+
+namespace ember {
+
+void DisplayLinkDirector::setAnimationInterval(float interval) {
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::stopAnimation() {
+    _invalid = true;
+}
+
+void DisplayLinkDirector::startAnimation() {
+    host::getTimeOfDay(&_lastUpdate);
+    _invalid = false;
+    announceAnimationInterval();
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::mainLoop() {
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        // Destroys this director: nothing may touch it afterwards.
+        purgeDirector();
+    } else if (_restartDirectorInNextLoop) {
+        _restartDirectorInNextLoop = false;
+        restartDirector();
+    } else if (!_invalid) {
+        drawScene();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+}  // namespace ember
