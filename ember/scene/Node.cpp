@@ -41,12 +41,6 @@ enum NodeScriptEvent : int32_t {
     kNodeCleanup = 4,
 };
 
-// The renderer the director owns; none yet, so the argument-free visit and draw queue nothing.
-Renderer* directorRenderer(Director* director) {
-    (void)director;
-    return nullptr;
-}
-
 bool nodeComparisonLess(const Node* a, const Node* b) {
     return a->getLocalZOrder() < b->getLocalZOrder() ||
            (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
@@ -527,7 +521,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 }
 
 void Node::visit() {
-    visit(directorRenderer(_director), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+    visit(_director->getRenderer(), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }
 
@@ -538,7 +532,7 @@ void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 void Node::draw() {
-    draw(directorRenderer(_director), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 bool Node::isScreenPointInRect(const Vec2& point, const Camera* camera, const Mat4& worldToLocal,

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Director.h"
+#include "ember/scene/Node.h"
+#include "tests/support/LogCapture.h"
+
+using namespace ember;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A node that runs a hook at one stage of its life cycle and logs each stage it goes through.
+class HookNode : public Node {
+public:
+    static HookNode* create(const std::string& name, Names* log) {
+        auto* node = new (std::nothrow) HookNode(log);
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+    void onEnter() override {
+        _log->push_back(getName() + ":enter");
+        if (onEnterHook) onEnterHook();
+        Node::onEnter();
+    }
+    void onExit() override {
+        _log->push_back(getName() + ":exit");
+        if (onExitHook) onExitHook();
+        Node::onExit();
+    }
+    void cleanup() override {
+        _log->push_back(getName() + ":cleanup");
+        if (onCleanupHook) onCleanupHook();
+        Node::cleanup();
+    }
+    std::function<void()> onEnterHook;
+    std::function<void()> onExitHook;
+    std::function<void()> onCleanupHook;
+
+private:
+    explicit HookNode(Names* log) : _log(log) {}
+    Names* _log;
+};
+
+class NodeTreeTest : public testing::Test {
+protected:
+    void TearDown() override {
+        Director::getInstance()->reset();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    static Node* named(const std::string& name) {
+        Node* node = Node::create();
+        node->setName(name);
+        return node;
+    }
+
+    static Names namesOf(const Vector<Node*>& nodes) {
+        Names result;
+        for (const Node* node : nodes) result.push_back(node->getName());
+        return result;
+    }
+
+    Names log;
+};
+
+// root
+//   a          -> b, c
+//   item1      -> item2 -> b
+//   x9         -> b
+Node* buildTree() {
+    Node* root = Node::create();
+    root->setName("root");
+    auto add = [](Node* parent, const std::string& name) {
+        Node* child = Node::create();
+        child->setName(name);
+        parent->addChild(child);
+        return child;
+    };
+    Node* a = add(root, "a");
+    add(a, "b")->setTag(1);
+    add(a, "c");
+    Node* item1 = add(root, "item1");
+    Node* item2 = add(item1, "item2");
+    add(item2, "b")->setTag(2);
+    add(add(root, "x-9"), "b")->setTag(3);
+    add(add(root, "x9"), "b")->setTag(4);
+    return root;
+}
+
+TEST_F(NodeTreeTest, EnumerateChildrenPatterns) {
+    Node* root = buildTree();
+    struct Case {
+        const char* pattern;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"a", {"a"}},
+        {"item.*", {"item1"}},
+        {"//item.*", {"item1", "item2"}},
+        {"a/b", {"b"}},
+        {"a/.*", {"b", "c"}},
+        {"//b", {"b", "b", "b", "b"}},
+        {"missing", {}},
+        // "b/.." reaches the b grandchildren whose parent's name is letters and digits only.
+        {"b/..", {"b", "b"}},
+    };
+    for (const Case& c : cases) {
+        Names found;
+        root->enumerateChildren(c.pattern, [&](Node* node) {
+            found.push_back(node->getName());
+            return false;
+        });
+        EXPECT_EQ(found, c.expected) << c.pattern;
+    }
+
+    std::vector<int> tags;
+    root->enumerateChildren("b/..", [&](Node* node) {
+        tags.push_back(node->getTag());
+        return false;
+    });
+    EXPECT_EQ(tags, (std::vector<int>{1, 4}));
+
+    // True stops the walk.
+    int calls = 0;
+    root->enumerateChildren("//b", [&](Node*) { return ++calls == 2; });
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(NodeTreeTest, AnInvalidPatternMatchesNothingWithALogLine) {
+    Node* root = buildTree();
+    test::LogCapture logs;
+    int calls = 0;
+    for (const char* pattern : {"a(", "//[b", "a/b)"}) {
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(logs.count(), 3u);
+    EXPECT_NE(logs.first().find("a("), std::string::npos);
+}
+
+TEST_F(NodeTreeTest, OrderOfArrivalKeepsOrderPastThe32BitRange) {
+    const uint64_t saved = Node::getGlobalOrderOfArrival();
+    Node::setGlobalOrderOfArrival(INT32_MAX - 1);
+    Node* parent = Node::create();
+    for (const char* name : {"first", "second", "third", "fourth"}) parent->addChild(named(name), 0);
+    parent->sortAllChildren();
+    EXPECT_EQ(namesOf(parent->getChildren()), (Names{"first", "second", "third", "fourth"}));
+    EXPECT_GT(parent->getChildren().back()->getOrderOfArrival(), static_cast<uint64_t>(INT32_MAX));
+
+    parent->reorderChild(parent->getChildByName("first"), 0);
+    parent->sortAllChildren();
+    EXPECT_EQ(namesOf(parent->getChildren()), (Names{"second", "third", "fourth", "first"}));
+    Node::setGlobalOrderOfArrival(saved);
+}
+
+TEST_F(NodeTreeTest, EnterReachesChildrenAddedAndSkipsNoneWhenSiblingsAreRemoved) {
+    Node* root = Node::create();
+    HookNode* a = HookNode::create("a", &log);
+    HookNode* b = HookNode::create("b", &log);
+    HookNode* c = HookNode::create("c", &log);
+    root->addChild(a);
+    root->addChild(b);
+    root->addChild(c);
+    // a removes itself; b adds a sibling, which the walk still reaches.
+    a->onEnterHook = [a] { a->removeFromParent(); };
+    b->onEnterHook = [root, this] { root->addChild(HookNode::create("late", &log)); };
+    root->onEnter();
+    EXPECT_EQ(log, (Names{"a:enter", "a:cleanup", "b:enter", "c:enter", "late:enter"}));
+    for (Node* child : root->getChildren()) EXPECT_TRUE(child->isRunning()) << child->getName();
+    EXPECT_EQ(namesOf(root->getChildren()), (Names{"b", "c", "late"}));
+}
+
+TEST_F(NodeTreeTest, ExitAndCleanupSurviveChildrenRemovingEachOther) {
+    Node* root = Node::create();
+    HookNode* a = HookNode::create("a", &log);
+    HookNode* b = HookNode::create("b", &log);
+    HookNode* c = HookNode::create("c", &log);
+    root->addChild(a);
+    root->addChild(b);
+    root->addChild(c);
+    root->onEnter();
+    log.clear();
+    // b's exit removes the sibling before it: c must still exit, and only once.
+    b->onExitHook = [root, a] { root->removeChild(a, false); };
+    root->onExit();
+    EXPECT_EQ(log, (Names{"a:exit", "b:exit", "c:exit"}));
+
+    // c's cleanup removes c itself: d, after it, is still cleaned up.
+    root->addChild(HookNode::create("d", &log));
+    log.clear();
+    c->onCleanupHook = [c] { c->removeFromParentAndCleanup(false); };
+    root->cleanup();
+    EXPECT_EQ(log, (Names{"b:cleanup", "c:cleanup", "d:cleanup"}));
+    EXPECT_EQ(namesOf(root->getChildren()), (Names{"b", "d"}));
+}
+
+TEST_F(NodeTreeTest, RemoveAllChildrenWalksATakenOutList) {
+    Node* root = Node::create();
+    HookNode* a = HookNode::create("a", &log);
+    HookNode* b = HookNode::create("b", &log);
+    root->addChild(a);
+    root->addChild(b);
+    root->onEnter();
+    log.clear();
+    // While the children leave, one removes the other and one adds a new child.
+    a->onExitHook = [root, b] { root->removeChild(b); };
+    b->onCleanupHook = [root, this] { root->addChild(HookNode::create("new", &log)); };
+    root->removeAllChildren();
+    EXPECT_EQ(log, (Names{"a:exit", "a:cleanup", "b:exit", "b:cleanup", "new:enter"}));
+    EXPECT_EQ(namesOf(root->getChildren()), Names{"new"});
+    EXPECT_EQ(root->getChildren().at(0)->getParent(), root);
+}
+
+TEST_F(NodeTreeTest, UserObjectIsRetainedAndReleased) {
+    Node* node = Node::create();
+    Ref* first = Node::create();
+    node->setUserObject(first);
+    EXPECT_EQ(first->getReferenceCount(), 2u);
+    node->setUserObject(nullptr);
+    EXPECT_EQ(first->getReferenceCount(), 1u);
+    int value = 0;
+    node->setUserData(&value);
+    EXPECT_EQ(node->getUserData(), &value);
+}
+
+}  // namespace

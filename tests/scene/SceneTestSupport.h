@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Director.h"
+#include "ember/core/GLView.h"
+#include "ember/core/Mat4.h"
+#include "ember/core/Vec3.h"
+#include "ember/renderer/Camera.h"
+#include "ember/renderer/FrameBuffer.h"
+#include "ember/renderer/RenderEnvironment.h"
+#include "tests/support/GLTest.h"
+
+namespace ember::test {
+
+// A view over the shared test context: its frame and design size are the context's.
+class TestGLView : public GLView {
+public:
+    static TestGLView* create(float width, float height) {
+        auto* view = new TestGLView();
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(width, height, ResolutionPolicy::STRETCH);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setKeyboardVisible(bool) override {}
+};
+
+// What the renderer reads, answered by the director's projection stack and the visiting camera.
+class DirectorRenderEnvironment : public RenderEnvironment {
+public:
+    const Mat4& getProjectionMatrix() const override {
+        return Director::getInstance()->getMatrix(Director::MatrixStackType::PROJECTION);
+    }
+    bool getVisitingCameraViewDepth(const Mat4& transform, float* depth) const override {
+        const Camera* camera = Camera::getVisitingCamera();
+        if (!camera) return false;
+        *depth = camera->getViewDepth(transform);
+        return true;
+    }
+};
+
+// The GL test context with the director attached to a view of its size, in the given projection.
+class SceneGLTest : public GLTest {
+protected:
+    void SetUp() override { setUpWithProjection(Director::Projection::THREE_D); }
+
+    void setUpWithProjection(Director::Projection projection) {
+        GLTest::SetUp();
+        if (HasFatalFailure()) return;
+        director = Director::getInstance();
+        director->setProjection(projection);
+        view = TestGLView::create(kGLTestSize, kGLTestSize);
+        director->setOpenGLView(view);
+        RenderEnvironment::set(&directorEnvironment);
+        Camera::setDefaultViewport(Viewport(0, 0, kGLTestSize, kGLTestSize));
+        screenFrameBuffer = experimental::FrameBuffer::getDefault(view);
+        if (screenFrameBuffer) screenFrameBuffer->retain();
+    }
+
+    void TearDown() override {
+        if (screenFrameBuffer) screenFrameBuffer->release();
+        screenFrameBuffer = nullptr;
+        if (director) {
+            director->reset();
+            director->setOpenGLView(nullptr);
+            director->resetMatrixStack();
+        }
+        Camera::setDefaultViewport(Viewport());
+        GLTest::TearDown();
+    }
+
+    Director* director = nullptr;
+    TestGLView* view = nullptr;
+    // The screen's frame buffer, which the director takes when it gets its view.
+    experimental::FrameBuffer* screenFrameBuffer = nullptr;
+    DirectorRenderEnvironment directorEnvironment;
+};
+
+inline ::testing::AssertionResult vecNear(const Vec3& actual, const Vec3& expected, float tolerance = 1e-4f) {
+    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
+        std::fabs(actual.z - expected.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within " << tolerance
+           << " of (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
+}
+
+inline Vec3 transformPoint(const Mat4& m, float x, float y, float z = 0.0f) {
+    Vec3 p(x, y, z);
+    m.transformPoint(&p);
+    return p;
+}
+
+}  // namespace ember::test
