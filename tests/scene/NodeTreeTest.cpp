@@ -237,3 +237,36 @@ TEST_F(NodeTreeTest, UserObjectIsRetainedAndReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the calls that reach the name form of addChild.
+class NameFormNode : public Node {
+public:
+    static NameFormNode* create() {
+        auto* node = new (std::nothrow) NameFormNode();
+        node->autorelease();
+        return node;
+    }
+    using Node::addChild;
+    void addChild(Node* child, int localZOrder, const std::string& name) override {
+        ++nameFormCalls;
+        Node::addChild(child, localZOrder, name);
+    }
+    int nameFormCalls = 0;
+};
+
+TEST_F(NodeTreeTest, TheShortAddChildFormsGoThroughTheNameForm) {
+    NameFormNode* parent = NameFormNode::create();
+    Node* first = named("first");
+    first->setLocalZOrder(5);
+    parent->addChild(first);
+    parent->addChild(named("second"), 2);
+    EXPECT_EQ(parent->nameFormCalls, 2);
+    EXPECT_EQ(first->getLocalZOrder(), 5);
+    EXPECT_EQ(parent->getChildByName("second")->getLocalZOrder(), 2);
+    parent->addChild(Node::create(), 0, 9);  // the tag form is its own
+    EXPECT_EQ(parent->nameFormCalls, 2);
+}
+
+}  // namespace
