@@ -1,23 +1,37 @@
 #include "ember/scene/Node.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <new>
+#include <regex>
+#include <vector>
 
 #include "ember/core/Assert.h"
 #include "ember/core/ComponentContainer.h"
 #include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
+#include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
+#include "ember/core/Timer.h"
+#include "ember/renderer/Camera.h"
+#include "ember/renderer/GLProgram.h"
+#include "ember/renderer/GLProgramState.h"
+#include "ember/scene/ActionManager.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
 
 namespace {
 
-// Stamped on every add and reorder, so siblings never share one. Constant-initialised.
-int32_t globalOrderOfArrival = 1;
+// Stamped on every add and reorder, so siblings never share one. 64 bits: a long-running game that
+// reorders every frame cannot wrap it.
+uint64_t globalOrderOfArrival = 1;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.29578f;
 
 enum NodeScriptEvent : int32_t {
     kNodeEnter = 0,
@@ -27,9 +41,23 @@ enum NodeScriptEvent : int32_t {
     kNodeCleanup = 4,
 };
 
-bool nodeComparisonLess(const Node* a, const Node* b, int32_t arrivalA, int32_t arrivalB) {
+// The renderer the director owns; none yet, so the argument-free visit and draw queue nothing.
+Renderer* directorRenderer(Director* director) {
+    (void)director;
+    return nullptr;
+}
+
+bool nodeComparisonLess(const Node* a, const Node* b) {
     return a->getLocalZOrder() < b->getLocalZOrder() ||
-           (a->getLocalZOrder() == b->getLocalZOrder() && arrivalA < arrivalB);
+           (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+}
+
+bool nearlyEqual(float a, float b) {
+    return std::fabs(a - b) < FLT_EPSILON;
+}
+
+uint8_t scaleChannel(uint8_t value, uint8_t by) {
+    return static_cast<uint8_t>(static_cast<double>(value) * by / 255.0);
 }
 
 }  // namespace
@@ -48,6 +76,11 @@ Node::Node() : _director(Director::getInstance()) {
 }
 
 Node::~Node() {
+    if (_userObject) _userObject->release();
+    _userObject = nullptr;
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = nullptr;
+
     // Children outlive their parent only through references of their own; they must not reach back.
     for (Node* child : _children) child->_parent = nullptr;
 
@@ -55,12 +88,16 @@ Node::~Node() {
     delete _componentContainer;
     _componentContainer = nullptr;
 
+    if (_actionManager) {
+        _actionManager->removeAllActionsFromTarget(this);
+        _actionManager->release();
+        _actionManager = nullptr;
+    }
     if (_scheduler) {
         _scheduler->unscheduleAllForTarget(this);
         _scheduler->release();
         _scheduler = nullptr;
     }
-
     if (_eventDispatcher) {
         _eventDispatcher->removeEventListenersForTarget(this);
         _eventDispatcher->release();
@@ -86,17 +123,463 @@ void Node::setGlobalZOrder(float globalZOrder) {
     if (_eventDispatcher) _eventDispatcher->setDirtyForNode(this);
 }
 
+uint64_t Node::getGlobalOrderOfArrival() {
+    return globalOrderOfArrival;
+}
+
+void Node::setGlobalOrderOfArrival(uint64_t next) {
+    globalOrderOfArrival = next;
+}
+
+// ---- Geometry ----
+
+void Node::setScaleX(float scaleX) {
+    if (_scaleX == scaleX) return;
+    _scaleX = scaleX;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float scaleY) {
+    if (_scaleY == scaleY) return;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setScaleZ(float scaleZ) {
+    if (_scaleZ == scaleZ) return;
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale) {
+    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    if (_scaleX == scaleX && _scaleY == scaleY) return;
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setPosition(float x, float y) {
+    if (_position.x == x && _position.y == y) return;
+    _position.x = x;
+    _position.y = y;
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+}
+
+void Node::getPosition(float* x, float* y) const {
+    if (x) *x = _position.x;
+    if (y) *y = _position.y;
+}
+
+void Node::setPosition3D(const Vec3& position) {
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+void Node::setPositionZ(float positionZ) {
+    if (_positionZ == positionZ) return;
+    _positionZ = positionZ;
+    markTransformDirty();
+}
+
+void Node::setNormalizedPosition(const Vec2& position) {
+    if (_normalizedPosition.equals(position)) return;
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    _normalizedPositionDirty = true;
+    markTransformDirty();
+}
+
+void Node::setSkewX(float skewX) {
+    if (_skewX == skewX) return;
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY) {
+    if (_skewY == skewY) return;
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchorPoint) {
+    if (_anchorPoint.equals(anchorPoint)) return;
+    _anchorPoint = anchorPoint;
+    _anchorPointInPoints = Vec2(_contentSize.width * anchorPoint.x, _contentSize.height * anchorPoint.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& contentSize) {
+    if (nearlyEqual(_contentSize.width, contentSize.width) &&
+        nearlyEqual(_contentSize.height, contentSize.height)) {
+        return;
+    }
+    _contentSize = contentSize;
+    _anchorPointInPoints = Vec2(contentSize.width * _anchorPoint.x, contentSize.height * _anchorPoint.y);
+    markTransformDirty();
+    _contentSizeDirty = true;
+}
+
+void Node::setVisible(bool visible) {
+    if (_visible == visible) return;
+    _visible = visible;
+    // A hidden subtree is not visited, so its caches are refreshed when it shows again.
+    if (visible) markTransformDirty();
+}
+
+void Node::setRotation(float rotation) {
+    if (_rotationZX == rotation && _rotationZY == rotation) return;
+    _rotationZX = _rotationZY = rotation;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotation3D(const Vec3& rotation) {
+    if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZX == rotation.z &&
+        _rotationZY == rotation.z) {
+        return;
+    }
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZX = _rotationZY = rotation.z;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotationSkewX(float rotationX) {
+    if (_rotationZX == rotationX) return;
+    _rotationZX = rotationX;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::setRotationSkewY(float rotationY) {
+    if (_rotationZY == rotationY) return;
+    _rotationZY = rotationY;
+    markTransformDirty();
+    updateRotationQuat();
+}
+
+void Node::updateRotationQuat() {
+    // A skewed rotation keeps its z part out of the quaternion; the transform applies the two z
+    // angles itself.
+    const float halfX = _rotationX * kDegreesToRadians * 0.5f;
+    const float halfY = _rotationY * kDegreesToRadians * 0.5f;
+    const float halfZ = _rotationZX == _rotationZY ? -_rotationZX * kDegreesToRadians * 0.5f : 0.0f;
+    const float sx = std::sin(halfX), cx = std::cos(halfX);
+    const float sy = std::sin(halfY), cy = std::cos(halfY);
+    const float sz = std::sin(halfZ), cz = std::cos(halfZ);
+    _rotationQuat.x = sx * cy * cz - cx * sy * sz;
+    _rotationQuat.y = cx * sy * cz + sx * cy * sz;
+    _rotationQuat.z = cx * cy * sz - sx * sy * cz;
+    _rotationQuat.w = cx * cy * cz + sx * sy * sz;
+}
+
+void Node::setRotationQuat(const Quaternion& quat) {
+    _rotationQuat = quat;
+    updateRotation3D();
+    markTransformDirty();
+}
+
+void Node::updateRotation3D() {
+    const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
+    _rotationX = std::atan2(2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y)) * kRadiansToDegrees;
+    const float sinY = std::max(-1.0f, std::min(1.0f, 2.0f * (y * w - x * z)));
+    _rotationY = std::asin(sinY) * kRadiansToDegrees;
+    const float angleZ =
+        std::atan2(2.0f * (x * y + z * w), 1.0f - 2.0f * (y * y + z * z)) * kRadiansToDegrees;
+    _rotationZX = _rotationZY = -angleZ;
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    if (_ignoreAnchorPointForPosition == ignore) return;
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+void Node::setParent(Node* parent) {
+    _parent = parent;
+    markTransformDirty();
+}
+
+// ---- Transforms ----
+
+const Mat4& Node::getNodeToParentTransform() const {
+    if (!_transformDirty) return _transform;
+
+    float x = _position.x;
+    float y = _position.y;
+    const float z = _positionZ;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    const bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
+    const bool hasAnchor = _anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f;
+    const float ax = _anchorPointInPoints.x * _scaleX;
+    const float ay = _anchorPointInPoints.y * _scaleY;
+    if (!needsSkew && hasAnchor) {
+        x -= ax;
+        y -= ay;
+    }
+
+    Mat4& m = _transform;
+    Mat4::createRotation(_rotationQuat, &m);
+
+    if (_rotationZX != _rotationZY) {
+        const float radiansX = -_rotationZX * kDegreesToRadians;
+        const float radiansY = -_rotationZY * kDegreesToRadians;
+        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+        for (int j = 0; j < 3; ++j) {
+            const float r0 = m.m[4 * j];
+            const float r1 = m.m[4 * j + 1];
+            m.m[4 * j] = cy * r0 - sx * r1;
+            m.m[4 * j + 1] = sy * r0 + cx * r1;
+        }
+    }
+
+    // translation(x + a) × rotation × translation(−a): the rotation has no translation of its own.
+    m.m[12] = x + ax;
+    m.m[13] = y + ay;
+    m.m[14] = z;
+    m.translate(-ax, -ay, 0.0f);
+
+    if (_scaleX != 1.0f) {
+        m.m[0] *= _scaleX;
+        m.m[1] *= _scaleX;
+        m.m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.0f) {
+        m.m[4] *= _scaleY;
+        m.m[5] *= _scaleY;
+        m.m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.0f) {
+        m.m[8] *= _scaleZ;
+        m.m[9] *= _scaleZ;
+        m.m[10] *= _scaleZ;
+    }
+
+    if (needsSkew) {
+        Mat4 skew;
+        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+        Mat4::multiply(m, skew, &m);
+        if (hasAnchor) {
+            // The skewed node turns about its unscaled anchor.
+            const float px = _anchorPointInPoints.x;
+            const float py = _anchorPointInPoints.y;
+            m.m[12] -= m.m[0] * px + m.m[4] * py;
+            m.m[13] -= m.m[1] * px + m.m[5] * py;
+        }
+    }
+
+    if (_useAdditionalTransform) Mat4::multiply(m, _additionalTransform, &m);
+
+    _transformDirty = false;
+    return _transform;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const {
+    AffineTransform result;
+    mat4ToAffineTransform(getNodeToParentTransform(), &result);
+    return result;
+}
+
+Mat4 Node::getNodeToParentTransform(Node* ancestor) const {
+    Mat4 result = getNodeToParentTransform();
+    for (const Node* p = _parent; p && p != ancestor; p = p->_parent)
+        Mat4::multiply(p->getNodeToParentTransform(), result, &result);
+    return result;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform(Node* ancestor) const {
+    AffineTransform result = getNodeToParentAffineTransform();
+    for (const Node* p = _parent; p && p != ancestor; p = p->_parent)
+        result = concatAffineTransforms(result, p->getNodeToParentAffineTransform());
+    return result;
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform) {
+    _transform = transform;
+    _transformDirty = false;
+    _transformUpdated = true;
+    // The cached inverse belongs to the matrix that was replaced.
+    _inverseDirty = true;
+}
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform) {
+    if (additionalTransform) {
+        _additionalTransform = *additionalTransform;
+        _useAdditionalTransform = true;
+    } else {
+        _useAdditionalTransform = false;
+    }
+    markTransformDirty();
+}
+
+const Mat4& Node::getParentToNodeTransform() const {
+    if (_inverseDirty) {
+        _inverse = getNodeToParentTransform().getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const {
+    AffineTransform result;
+    mat4ToAffineTransform(getParentToNodeTransform(), &result);
+    return result;
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+    return getNodeToParentTransform(nullptr);
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const {
+    return getNodeToParentAffineTransform(nullptr);
+}
+
+Mat4 Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().getInversed();
+}
+
+AffineTransform Node::getWorldToNodeAffineTransform() const {
+    return invertAffineTransform(getNodeToWorldAffineTransform());
+}
+
+Rect Node::getBoundingBox() const {
+    const Rect rect(0.0f, 0.0f, _contentSize.width, _contentSize.height);
+    return applyAffineTransformToRect(rect, getNodeToParentAffineTransform());
+}
+
+void Node::updateTransform() {
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateTransform();
+}
+
+// ---- Visiting ----
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_usingNormalizedPosition && ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+        // Without a parent there is no size to take a fraction of: the position stays.
+        if (_parent) {
+            const Size& size = _parent->_contentSize;
+            _position.x = _normalizedPosition.x * size.width;
+            _position.y = _normalizedPosition.y * size.height;
+            markTransformDirty();
+            _normalizedPositionDirty = false;
+        }
+    }
+
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
+    if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    if (flags & FLAGS_DIRTY_MASK)
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+Mat4 Node::transform(const Mat4& parentTransform) {
+    return parentTransform * getNodeToParentTransform();
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    Director* director = _director;
+    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
+    director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child->_localZOrder >= 0) break;
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void Node::visit() {
+    visit(directorRenderer(_director), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+          FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    (void)renderer;
+    (void)transform;
+    (void)flags;
+}
+
+void Node::draw() {
+    draw(directorRenderer(_director), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+bool Node::isScreenPointInRect(const Vec2& point, const Camera* camera, const Mat4& worldToLocal,
+                               const Rect& rect, Vec3* hitPoint) {
+    if (!camera || rect.size.width <= 0.0f || rect.size.height <= 0.0f) return false;
+
+    Vec3 nearPoint = camera->unproject(Vec3(point.x, point.y, -1.0f));
+    Vec3 farPoint = camera->unproject(Vec3(point.x, point.y, 1.0f));
+    worldToLocal.transformPoint(&nearPoint);
+    worldToLocal.transformPoint(&farPoint);
+
+    const Vec3 direction = farPoint - nearPoint;
+    const Vec3 a(rect.origin.x, rect.origin.y, 0.0f);
+    const Vec3 b(rect.origin.x + rect.size.width, rect.origin.y, 0.0f);
+    const Vec3 c(rect.origin.x, rect.origin.y + rect.size.height, 0.0f);
+    Vec3 normal;
+    Vec3::cross(b - a, c - a, &normal);
+
+    const float d = normal.dot(direction);
+    if (d == 0.0f) return false;
+    const float t = (normal.dot(a) - normal.dot(nearPoint)) / d;
+    const Vec3 p = nearPoint + direction * t;
+    if (hitPoint) *hitPoint = p;
+    return rect.containsPoint(Vec2(p.x, p.y));
+}
+
 // ---- Children ----
 
 void Node::addChild(Node* child) {
-    EMBER_ASSERT(child != nullptr, "addChild needs a child");
-    if (!child) return;
+    if (!child) {
+        log("Node::addChild: refused a null child");
+        return;
+    }
     addChild(child, child->_localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
-    EMBER_ASSERT(child != nullptr, "addChild needs a child");
-    if (!child) return;
+    if (!child) {
+        log("Node::addChild: refused a null child");
+        return;
+    }
     addChild(child, localZOrder, child->_name);
 }
 
@@ -109,12 +592,21 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
-    EMBER_ASSERT(child != nullptr, "addChild needs a child");
-    EMBER_ASSERT(!child || child->_parent == nullptr, "the child already has a parent");
-    EMBER_ASSERT(child != this, "a node cannot be its own child");
-    if (!child || child->_parent != nullptr || child == this) return;
+    if (!child) {
+        log("Node::addChild: refused a null child");
+        return;
+    }
+    if (child->_parent) {
+        log("Node::addChild: refused %s, which already has a parent", child->getDescription().c_str());
+        return;
+    }
+    if (child == this) {
+        log("Node::addChild: refused to add %s to itself", getDescription().c_str());
+        return;
+    }
 
     if (_children.empty()) _children.reserve(4);
+    _transformUpdated = true;
     _reorderChildDirty = true;
     _children.pushBack(child);
     child->_localZOrder = localZOrder;
@@ -130,6 +622,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         child->onEnter();
         if (_isTransitionFinished) child->onEnterTransitionDidFinish();
     }
+
+    if (_cascadeColorEnabled) updateCascadeColor();
+    if (_cascadeOpacityEnabled) updateCascadeOpacity();
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -148,9 +643,85 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
+namespace {
+
+using PatternSegments = std::vector<std::regex>;
+
+// Matches the segments from the first on against the children of node; true when the callback
+// asked to stop.
+bool enumerateSegments(const Node* node, const PatternSegments& segments, size_t first,
+                       const std::function<bool(Node*)>& callback) {
+    const Vector<Node*>& children = node->getChildren();
+    const bool last = first + 1 == segments.size();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (!std::regex_match(child->getName(), segments[first])) continue;
+        if (last) {
+            if (callback(child)) return true;
+        } else if (enumerateSegments(child, segments, first + 1, callback)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool enumerateRecursively(const Node* node, const PatternSegments& segments,
+                          const std::function<bool(Node*)>& callback) {
+    if (enumerateSegments(node, segments, 0, callback)) return true;
+    const Vector<Node*>& children = node->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        if (enumerateRecursively(children.at(i), segments, callback)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const {
+    if (!callback) return;
+    std::string pattern = name;
+    bool recursive = false;
+    if (pattern.size() >= 3 && pattern.compare(0, 2, "//") == 0) {
+        recursive = true;
+        pattern.erase(0, 2);
+    }
+    if (pattern.size() >= 4 && pattern.compare(pattern.size() - 3, 3, "/..") == 0) {
+        pattern.erase(pattern.size() - 3);
+        pattern.insert(0, "[[:alnum:]]+/");
+    }
+
+    // Each segment is compiled once for the whole walk.
+    PatternSegments segments;
+    try {
+        size_t start = 0;
+        for (;;) {
+            const size_t slash = pattern.find('/', start);
+            segments.emplace_back(pattern.substr(start, slash == std::string::npos ? slash : slash - start),
+                                  std::regex::ECMAScript);
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+    } catch (const std::regex_error& error) {
+        log("Node::enumerateChildren: \"%s\" is not a valid pattern (%s)", name.c_str(), error.what());
+        return;
+    }
+
+    if (recursive) {
+        enumerateRecursively(this, segments, callback);
+    } else {
+        enumerateSegments(this, segments, 0, callback);
+    }
+}
+
 void Node::setName(const std::string& name) {
     _name = name;
     _nameHash = std::hash<std::string>()(name);
+}
+
+void Node::setUserObject(Ref* userObject) {
+    if (userObject) userObject->retain();
+    if (_userObject) _userObject->release();
+    _userObject = userObject;
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
@@ -184,21 +755,25 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    for (ssize_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
+    // The children are taken out first: callbacks that add or remove children meanwhile change the
+    // (now empty) list, not the one being walked, and every child stays alive until its turn is over.
+    Vector<Node*> children(std::move(_children));
+    _children.clear();
+    for (Node* child : children) {
         if (_running) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
         if (cleanup) child->cleanup();
-        child->setParent(nullptr);
+        if (child->_parent == this) child->setParent(nullptr);
     }
-    _children.clear();
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
-    EMBER_ASSERT(child != nullptr, "reorderChild needs a child");
-    if (!child) return;
+    if (!child) {
+        log("Node::reorderChild: refused a null child");
+        return;
+    }
     _reorderChildDirty = true;
     child->_orderOfArrival = globalOrderOfArrival++;
     child->_localZOrder = localZOrder;
@@ -206,9 +781,18 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
-        return nodeComparisonLess(a, b, a->_orderOfArrival, b->_orderOfArrival);
-    });
+    // Children arrive mostly in order: an insertion sort is linear then.
+    auto first = _children.begin();
+    auto last = _children.end();
+    for (auto it = first; it != last; ++it) {
+        Node* value = *it;
+        auto hole = it;
+        while (hole != first && nodeComparisonLess(value, *(hole - 1))) {
+            *hole = *(hole - 1);
+            --hole;
+        }
+        *hole = value;
+    }
     _reorderChildDirty = false;
 }
 
@@ -221,6 +805,30 @@ Scene* Node::getScene() const {
 
 // ---- Life cycle ----
 
+namespace {
+
+// Calls f on every child, by index with the count re-read, keeping each child alive during its call;
+// when the call adds or removes children before it, the walk goes on after that child.
+template <class F>
+void forEachChildSafely(Vector<Node*>& children, F f) {
+    ssize_t i = 0;
+    while (i < children.size()) {
+        Node* child = children.at(i);
+        child->retain();
+        f(child);
+        if (i < children.size() && children.at(i) == child) {
+            ++i;
+        } else {
+            const ssize_t moved = children.getIndex(child);
+            // A removed child leaves its successor at i.
+            if (moved >= 0) i = moved + 1;
+        }
+        child->release();
+    }
+}
+
+}  // namespace
+
 void Node::onEnter() {
     if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeEnter))
         return;
@@ -229,8 +837,7 @@ void Node::onEnter() {
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
 
     _isTransitionFinished = false;
-    // By index: a child's enter may add or remove its siblings.
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnter();
+    forEachChildSafely(_children, [](Node* child) { child->onEnter(); });
 
     resume();
     _running = true;
@@ -246,7 +853,7 @@ void Node::onEnterTransitionDidFinish() {
     }
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onEnterTransitionDidFinish();
+    forEachChildSafely(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
     if (_scriptType == kScriptTypeDirect) {
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeEnterTransitionDidFinish);
     }
@@ -258,7 +865,7 @@ void Node::onExitTransitionDidStart() {
         return;
     }
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExitTransitionDidStart();
+    forEachChildSafely(_children, [](Node* child) { child->onExitTransitionDidStart(); });
     if (_scriptType == kScriptTypeDirect) {
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExitTransitionDidStart);
     }
@@ -274,7 +881,7 @@ void Node::onExit() {
     // Pauses before the children exit, the reverse of enter.
     pause();
     _running = false;
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->onExit();
+    forEachChildSafely(_children, [](Node* child) { child->onExit(); });
 
     if (_scriptType == kScriptTypeDirect)
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExit);
@@ -287,18 +894,58 @@ void Node::cleanup() {
                ScriptEngineManager::sendNodeEventToScript(this, kNodeCleanup)) {
         return;
     }
+    stopAllActions();
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->cleanup();
+    forEachChildSafely(_children, [](Node* child) { child->cleanup(); });
 }
 
 void Node::resume() {
     if (_scheduler) _scheduler->resumeTarget(this);
+    if (_actionManager) _actionManager->resumeTarget(this);
     if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this);
 }
 
 void Node::pause() {
     if (_scheduler) _scheduler->pauseTarget(this);
+    if (_actionManager) _actionManager->pauseTarget(this);
     if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this);
+}
+
+// ---- Actions ----
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) return;
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager) actionManager->retain();
+    if (_actionManager) _actionManager->release();
+    _actionManager = actionManager;
+}
+
+Action* Node::runAction(Action* action) {
+    EMBER_ASSERT(action != nullptr, "runAction needs an action");
+    if (!action) return nullptr;
+    if (!_actionManager) {
+        log("Node::runAction: %s has no action manager", getDescription().c_str());
+        return action;
+    }
+    _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions() {
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    if (_actionManager) _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    if (_actionManager) _actionManager->removeActionByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag) {
+    return _actionManager ? _actionManager->getActionByTag(tag, this) : nullptr;
 }
 
 // ---- Scheduling ----
@@ -317,6 +964,16 @@ void Node::scheduleUpdate() {
 
 void Node::unscheduleUpdate() {
     if (_scheduler) _scheduler->unscheduleUpdate(this);
+}
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) {
+    if (!selector || !_scheduler) return;
+    _scheduler->schedule(selector, this, interval, REPEAT_FOREVER, 0.0f, !_running);
+}
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+    if (!selector || !_scheduler) return;
+    _scheduler->unschedule(selector, this);
 }
 
 void Node::update(float delta) {
@@ -352,6 +1009,104 @@ bool Node::removeComponent(Component* component) {
 
 void Node::removeAllComponents() {
     if (_componentContainer) _componentContainer->removeAll();
+}
+
+// ---- Shader program ----
+
+void Node::setGLProgram(GLProgram* program) {
+    if (_glProgramState && _glProgramState->getGLProgram() == program) return;
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = program ? GLProgramState::getForProgram(program) : nullptr;
+    if (_glProgramState) {
+        _glProgramState->retain();
+        _glProgramState->bindToNode(this);
+    }
+}
+
+void Node::setGLProgramState(GLProgramState* state) {
+    if (state == _glProgramState) return;
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = state;
+    if (_glProgramState) {
+        _glProgramState->retain();
+        _glProgramState->bindToNode(this);
+    }
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
+}
+
+// ---- Opacity and colour ----
+
+void Node::setOpacity(uint8_t opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = scaleChannel(_realOpacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i)
+            _children.at(i)->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+    if (_cascadeOpacityEnabled == enabled) return;
+    _cascadeOpacityEnabled = enabled;
+    if (enabled) {
+        updateCascadeOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::updateCascadeOpacity() {
+    uint8_t parentOpacity = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled()) parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = scaleChannel(_realColor.r, parentColor.r);
+    _displayedColor.g = scaleChannel(_realColor.g, parentColor.g);
+    _displayedColor.b = scaleChannel(_realColor.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+    if (_cascadeColorEnabled == enabled) return;
+    _cascadeColorEnabled = enabled;
+    if (enabled) {
+        updateCascadeColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::updateCascadeColor() {
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled()) parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+    for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateDisplayedColor(Color3B::WHITE);
 }
 
 // ---- Cameras ----

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "ember/core/Director.h"
+#include "ember/core/EventCustom.h"
+#include "ember/core/EventDispatcher.h"
+#include "ember/core/EventListenerCustom.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/Camera.h"
+#include "ember/renderer/FrameBuffer.h"
+#include "ember/renderer/Renderer.h"
 
 namespace ember {
 
@@ -13,20 +19,45 @@ Scene* Scene::create() {
 }
 
 Scene::Scene() {
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    _cameraOrderDirty = true;
+
     _defaultCamera = Camera::create();
     if (_defaultCamera) addChild(_defaultCamera);
+
+    if (_eventDispatcher) {
+        _projectionListener = _eventDispatcher->addCustomEventListener(
+            "director_projection_changed", [this](EventCustom*) { onProjectionChanged(); });
+        if (_projectionListener) _projectionListener->retain();
+    }
+
     Camera::setVisitingCamera(nullptr);
 }
 
 Scene::~Scene() {
+    if (_projectionListener) {
+        if (_eventDispatcher) _eventDispatcher->removeEventListener(_projectionListener);
+        _projectionListener->release();
+        _projectionListener = nullptr;
+    }
     // The cameras are destroyed after this object (they are released as children), so they must not
     // find their way back into this list.
     for (Camera* camera : _cameras) camera->_scene = nullptr;
     _cameras.clear();
 }
 
+bool Scene::init() {
+    setContentSize(_director->getWinSize());
+    return true;
+}
+
 std::string Scene::getDescription() const {
     return StringUtils::format("<Scene | tag = %d>", _tag);
+}
+
+void Scene::onProjectionChanged() {
+    if (_defaultCamera) _defaultCamera->initDefault();
 }
 
 void Scene::removeAllChildren() {
@@ -47,6 +78,33 @@ const std::vector<Camera*>& Scene::getCameras() {
         _cameraOrderDirty = false;
     }
     return _cameras;
+}
+
+void Scene::render(Renderer* renderer) {
+    const Mat4 transform = getNodeToParentTransform();
+    const std::vector<Camera*>& cameras = getCameras();
+    // By index: a camera that leaves the scene while the tree is visited shortens the list.
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        Camera* camera = cameras[i];
+        if (!camera->isVisible()) continue;
+
+        Camera::setVisitingCamera(camera);
+        _director->pushMatrix(Director::MatrixStackType::PROJECTION);
+        _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+
+        camera->apply();
+        camera->clearBackground();
+        visit(renderer, transform, 0);
+        if (renderer) renderer->render();
+
+        _director->popMatrix(Director::MatrixStackType::PROJECTION);
+    }
+    Camera::setVisitingCamera(nullptr);
+    experimental::FrameBuffer::bindDefault();
+}
+
+void Scene::stepPhysicsAndNavigation(float deltaTime) {
+    (void)deltaTime;
 }
 
 }  // namespace ember

@@ -11,6 +11,7 @@
 #include "ember/renderer/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
+#include "tests/support/LogCapture.h"
 
 using namespace ember;
 
@@ -142,10 +143,15 @@ TEST_F(NodeTest, RejectsNullAndChildrenThatHaveAParent) {
     Node* other = Node::create();
     Node* child = Node::create();
     parent->addChild(child);
-    EXPECT_DEBUG_DEATH(other->addChild(child), "");
-    EXPECT_DEBUG_DEATH(other->addChild(nullptr, 0, 1), "");
+    test::LogCapture logs;
+    other->addChild(child);
+    other->addChild(nullptr, 0, 1);
+    other->addChild(nullptr);
+    other->addChild(other);
+    EXPECT_EQ(logs.count(), 4u);
     EXPECT_EQ(child->getParent(), parent);
     EXPECT_EQ(other->getChildrenCount(), 0);
+    EXPECT_EQ(other->getParent(), nullptr);
 }
 
 TEST_F(NodeTest, EnterAndExitFollowTheRunningParent) {

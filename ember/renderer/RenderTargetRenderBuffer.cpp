@@ -1,0 +1,43 @@
+#include "ember/renderer/RenderTargetRenderBuffer.h"
+
+#include <new>
+
+#include "ember/core/Log.h"
+
+namespace ember::experimental {
+
+RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(uint32_t width, uint32_t height) {
+    auto* target = new (std::nothrow) RenderTargetRenderBuffer(width, height);
+    if (!target) return nullptr;
+    if (!target->init()) {
+        delete target;
+        return nullptr;
+    }
+    target->autorelease();
+    return target;
+}
+
+bool RenderTargetRenderBuffer::init() {
+    if (_width == 0 || _height == 0) {
+        log("RenderTargetRenderBuffer: a %ux%u buffer cannot be made", _width, _height);
+        return false;
+    }
+    glGenRenderbuffers(1, &_colorBuffer);
+    if (_colorBuffer == 0) {
+        log("RenderTargetRenderBuffer: no render buffer name for a %ux%u target", _width, _height);
+        return false;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+    glBindRenderbuffer(GL_RENDERBUFFER, _colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, static_cast<GLsizei>(_width),
+                          static_cast<GLsizei>(_height));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+    return true;
+}
+
+RenderTargetRenderBuffer::~RenderTargetRenderBuffer() {
+    if (_colorBuffer) glDeleteRenderbuffers(1, &_colorBuffer);
+}
+
+}  // namespace ember::experimental
