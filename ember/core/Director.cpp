@@ -18,6 +18,8 @@
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/UserDefault.h"
 #include "ember/core/Value.h"
+#include "ember/renderer/Camera.h"
+#include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
@@ -65,6 +67,20 @@ public:
     void resetMatrixStacks() override { _director->resetMatrixStack(); }
     Rect getVisibleRect() const override {
         return Rect(_director->getVisibleOrigin(), _director->getVisibleSize());
+    }
+    bool getVisitingCameraViewDepth(const Mat4& transform, float* depth) const override {
+        const Camera* camera = Camera::getVisitingCamera();
+        if (!camera) return false;
+        *depth = camera->getViewDepth(transform);
+        return true;
+    }
+    bool cullsAgainstScreen() const override {
+        Scene* scene = _director->getRunningScene();
+        return scene && Camera::getVisitingCamera() == scene->getDefaultCamera();
+    }
+    Vec2 projectToWindow(const Vec3& worldPoint) const override {
+        if (const Camera* camera = Camera::getVisitingCamera()) return camera->project(worldPoint);
+        return Vec2(worldPoint.x, worldPoint.y);
     }
 
 private:
@@ -150,6 +166,9 @@ Director::~Director() {
     _eventBeforeUpdate = _eventAfterUpdate = _eventAfterDraw = _eventAfterVisit = _eventProjectionChanged =
         nullptr;
 
+    if (_defaultFBO) _defaultFBO->release();
+    _defaultFBO = nullptr;
+
     delete _renderer;
     _renderer = nullptr;
 
@@ -199,15 +218,21 @@ void Director::drawScene() {
     }
 
     _renderer->clear();
+    experimental::FrameBuffer::clearAll();
 
+    // The switch comes after the updates and before the drawing.
     if (_nextScene) setNextScene();
 
     pushMatrix(MatrixStackType::MODELVIEW);
 
     if (_runningScene) {
+        _runningScene->stepPhysicsAndNavigation(_deltaTime);
         _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
         _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
+
+    if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
 
     if (_displayStats) showStats();
 
@@ -363,6 +388,13 @@ void Director::setOpenGLView(GLView* view) {
     if (_renderer) _renderer->prepareGLResources();
 
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+
+    experimental::FrameBuffer* frameBuffer = experimental::FrameBuffer::getDefault(_openGLView);
+    if (frameBuffer != _defaultFBO) {
+        if (frameBuffer) frameBuffer->retain();
+        if (_defaultFBO) _defaultFBO->release();
+        _defaultFBO = frameBuffer;
+    }
 }
 
 void Director::setGLDefaultValues() {

@@ -14,6 +14,10 @@
 
 namespace ember {
 
+namespace experimental {
+class FrameBuffer;
+}
+
 class EventCustom;
 class EventDispatcher;
 class GLView;
@@ -232,6 +236,7 @@ protected:
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
+    experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;
     std::unique_ptr<Environment> _environment;
 };

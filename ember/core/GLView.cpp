@@ -10,6 +10,8 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
+#include "ember/renderer/Camera.h"
+#include "ember/renderer/Viewport.h"
 
 namespace ember {
 
@@ -125,10 +127,9 @@ Rect GLView::getVisibleRect() const {
 // ---- Viewport and scissor ----
 
 void GLView::setViewportInPoints(float x, float y, float w, float h) {
-    (void)x;
-    (void)y;
-    (void)w;
-    (void)h;
+    // The cameras apply it when they render.
+    Camera::setDefaultViewport(Viewport(x * _scaleX + _viewPortRect.origin.x,
+                                        y * _scaleY + _viewPortRect.origin.y, w * _scaleX, h * _scaleY));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {

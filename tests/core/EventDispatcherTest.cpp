@@ -75,7 +75,7 @@ struct NodeShape {
 struct OrderCase {
     const char* name;
     std::vector<int> fixedPriorities;  // listeners labelled by their priority
-    std::vector<NodeShape> nodes;       // added in this order
+    std::vector<NodeShape> nodes;      // added in this order
     Labels expected;
 };
 

@@ -5,7 +5,9 @@
 #include "ember/core/Version.h"
 #include "tests/support/TempDir.h"
 
-TEST(VersionTest, ReportsEmber39) { EXPECT_STREQ(ember::emberVersion(), "ember-3.9"); }
+TEST(VersionTest, ReportsEmber39) {
+    EXPECT_STREQ(ember::emberVersion(), "ember-3.9");
+}
 
 TEST(TempDirTest, WritesNestedFilesAndRemovesThemAfterwards) {
     std::string root;

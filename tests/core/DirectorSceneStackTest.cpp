@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ember/core/DisplayLinkDirector.h"
+#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace ember::test {
+namespace {
+
+class DirectorSceneStackTest : public DirectorFixture {
+protected:
+    void SetUp() override {
+        DirectorFixture::SetUp();
+        Director::setAnimationIntervalHandler([this](float) { ++starts; });
+        attachView(800, 480, 800, 480);
+    }
+
+    RecordingScene* scene(const std::string& name) { return RecordingScene::create(name, &calls); }
+
+    // The frame's switch step, alone.
+    CallLog switchScenes() {
+        calls.clear();
+        director->setNextScene();
+        return calls;
+    }
+
+    std::vector<std::string> stackNames() const {
+        std::vector<std::string> names;
+        for (Scene* s : director->getScenesStack()) names.push_back(s->getName());
+        return names;
+    }
+
+    CallLog calls;
+    int starts = 0;
+};
+
+TEST_F(DirectorSceneStackTest, RunWithSceneQueuesTheSceneAndStartsTheAnimation) {
+    director->stopAnimation();
+    RecordingScene* a = scene("a");
+    director->runWithScene(a);
+    EXPECT_EQ(director->getRunningScene(), nullptr);  // until the switch
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(static_cast<DisplayLinkDirector*>(director)->isAnimationStopped());
+    EXPECT_EQ(switchScenes(), (CallLog{"a:enter", "a:finished"}));
+    EXPECT_EQ(director->getRunningScene(), a);
+    EXPECT_EQ(a->getReferenceCount(), 3u);  // the pool, the stack and the running scene
+}
+
+TEST_F(DirectorSceneStackTest, PushKeepsTheCoveredSceneAndPopCleansUpTheLeavingOne) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->pushScene(scene("b"));
+    EXPECT_FALSE(director->isSendCleanupToScene());
+    EXPECT_EQ(switchScenes(), (CallLog{"a:exitStart", "a:exit", "b:enter", "b:finished"}));
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"a", "b"}));
+
+    director->popScene();
+    EXPECT_TRUE(director->isSendCleanupToScene());
+    EXPECT_EQ(switchScenes(), (CallLog{"b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:finished"}));
+    EXPECT_EQ(director->getRunningScene()->getName(), "a");
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"a"});
+}
+
+TEST_F(DirectorSceneStackTest, ReplaceCleansUpTheLeavingScene) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    RecordingScene* a = static_cast<RecordingScene*>(director->getRunningScene());
+    a->retain();
+    director->replaceScene(scene("b"));
+    EXPECT_EQ(starts, 1);  // no second start
+    EXPECT_EQ(switchScenes(), (CallLog{"a:exitStart", "a:exit", "a:cleanup", "b:enter", "b:finished"}));
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"b"});
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(a->getReferenceCount(), 1u);  // only ours is left
+    a->release();
+}
+
+TEST_F(DirectorSceneStackTest, ReplaceBeforeAnySceneRunsActsAsRun) {
+    director->stopAnimation();
+    director->replaceScene(scene("a"));
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(static_cast<DisplayLinkDirector*>(director)->isAnimationStopped());
+    EXPECT_FALSE(director->isSendCleanupToScene());
+    EXPECT_EQ(switchScenes(), (CallLog{"a:enter", "a:finished"}));
+}
+
+TEST_F(DirectorSceneStackTest, ReplacingWithThePendingSceneDoesNothing) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    RecordingScene* b = scene("b");
+    director->replaceScene(b);
+    calls.clear();
+    director->replaceScene(b);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"b"});
+}
+
+TEST_F(DirectorSceneStackTest, ASecondReplaceInOneFrameCleansUpTheFirstPendingScene) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->replaceScene(scene("b"));
+    calls.clear();
+    director->replaceScene(scene("c"));
+    EXPECT_EQ(calls, CallLog{"b:cleanup"});  // never entered: no exit
+    EXPECT_EQ(switchScenes(), (CallLog{"a:exitStart", "a:exit", "a:cleanup", "c:enter", "c:finished"}));
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"c"});
+}
+
+TEST_F(DirectorSceneStackTest, PoppingTheLastSceneEndsTheDirector) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->popScene();
+    EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
+    EXPECT_TRUE(director->getScenesStack().empty());
+    EXPECT_EQ(director->getRunningScene()->getName(), "a");  // until the purge
+    calls.clear();
+    director->mainLoop();
+    EXPECT_EQ(calls, (CallLog{"a:exit", "a:cleanup"}));
+}
+
+TEST_F(DirectorSceneStackTest, PopToRootSceneLeavesTheFirstScene) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->pushScene(scene("b"));
+    switchScenes();
+    director->pushScene(scene("c"));
+    switchScenes();
+    director->pushScene(scene("d"));  // pending, never entered
+    calls.clear();
+    director->popToRootScene();
+    // The pending scene goes at once; the running one at the switch; the one between was covered.
+    EXPECT_EQ(calls, (CallLog{"d:cleanup", "b:cleanup"}));
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"a"});
+    EXPECT_EQ(switchScenes(), (CallLog{"c:exitStart", "c:exit", "c:cleanup", "a:enter", "a:finished"}));
+}
+
+TEST_F(DirectorSceneStackTest, PopToSceneStackLevelStopsAtTheLevel) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->pushScene(scene("b"));
+    switchScenes();
+    director->pushScene(scene("c"));
+    switchScenes();
+
+    director->popToSceneStackLevel(3);  // already there
+    EXPECT_EQ(switchScenes(), CallLog{});
+    director->popToSceneStackLevel(2);
+    EXPECT_EQ(switchScenes(), (CallLog{"c:exitStart", "c:exit", "c:cleanup", "b:enter", "b:finished"}));
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"a", "b"}));
+
+    LogCapture logs;
+    director->popToSceneStackLevel(-1);
+    EXPECT_EQ(logs.count(), 1u);
+    EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
+    director->popToSceneStackLevel(0);
+    EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
+}
+
+TEST_F(DirectorSceneStackTest, NullScenesAndAnEmptyPopAreLoggedAndIgnored) {
+    LogCapture logs;
+    director->runWithScene(nullptr);
+    director->pushScene(nullptr);
+    director->replaceScene(nullptr);
+    director->popScene();
+    EXPECT_EQ(logs.count(), 4u);
+    EXPECT_TRUE(director->getScenesStack().empty());
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
+    EXPECT_EQ(switchScenes(), CallLog{});
+}
+
+}  // namespace
+}  // namespace ember::test
