@@ -6,7 +6,9 @@
 // Helpers shared by the block decoders (not part of the engine's interface).
 namespace ember::blockdecoding {
 
-inline uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t readLE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 inline uint64_t readLE64(const uint8_t* p) {
     uint64_t v = 0;

@@ -11,9 +11,15 @@ const int kModifiers[8][4] = {
     {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183},
 };
 
-int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-int extend4(int v) { return (v << 4) | v; }
-int extend5(int v) { return (v << 3) | (v >> 2); }
+int clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+int extend4(int v) {
+    return (v << 4) | v;
+}
+int extend5(int v) {
+    return (v << 3) | (v >> 2);
+}
 
 // Base colour of the second sub-block in differential mode: a 5-bit base plus a signed 3-bit
 // delta, kept inside the 5-bit range.
@@ -23,7 +29,9 @@ int differential(int base5, int delta3) {
     return v < 0 ? 0 : (v > 31 ? 31 : v);
 }
 
-uint16_t readBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t readBE16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 // 16 pixels, index x * 4 + y (column by column, as the block stores them), as R, G, B.
 void decodeBlock(const uint8_t* b, uint8_t rgb[16][3]) {
@@ -100,7 +108,11 @@ bool isValidPKMHeader(const uint8_t* header) {
            encodedHeight - height < 4;
 }
 
-uint16_t pkmWidth(const uint8_t* header) { return readBE16(header + 12); }
-uint16_t pkmHeight(const uint8_t* header) { return readBE16(header + 14); }
+uint16_t pkmWidth(const uint8_t* header) {
+    return readBE16(header + 12);
+}
+uint16_t pkmHeight(const uint8_t* header) {
+    return readBE16(header + 14);
+}
 
 }  // namespace ember

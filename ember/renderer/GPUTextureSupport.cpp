@@ -11,7 +11,9 @@ GPUTextureSupport g_overrideValue;
 
 // The one place that asks the GPU configuration. Until the configuration object exists, the
 // answer is the one an unprobed GPU gives: nothing optional supported, no known size limit.
-GPUTextureSupport queryConfiguration() { return GPUTextureSupport{}; }
+GPUTextureSupport queryConfiguration() {
+    return GPUTextureSupport{};
+}
 
 }  // namespace
 

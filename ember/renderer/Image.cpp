@@ -35,14 +35,17 @@ bool readFile(const std::string& path, MallocPtr* bytes, ssize_t* length) {
     ok = size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
         *bytes = allocate(static_cast<size_t>(size));
-        ok = *bytes && std::fread(bytes->get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+        ok = *bytes &&
+             std::fread(bytes->get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
         *length = size;
     }
     std::fclose(file);
     return ok;
 }
 
-std::string fullPathFor(const std::string& path) { return path; }
+std::string fullPathFor(const std::string& path) {
+    return path;
+}
 
 bool startsWith(const unsigned char* data, ssize_t dataLen, ssize_t offset, const char* text) {
     const size_t n = std::strlen(text);
@@ -53,7 +56,9 @@ bool startsWith(const unsigned char* data, ssize_t dataLen, ssize_t offset, cons
 
 Image::Image() = default;
 
-Image::~Image() { releasePixels(); }
+Image::~Image() {
+    releasePixels();
+}
 
 void Image::releasePixels() {
     if (_unpack) {
@@ -86,7 +91,8 @@ bool Image::fail(const char* format, ...) {
 bool Image::checkSize(int64_t width, int64_t height) {
     const int64_t limit = maxDecodedImageSize();
     if (width <= 0 || height <= 0) {
-        return fail("invalid size %lld x %lld", static_cast<long long>(width), static_cast<long long>(height));
+        return fail("invalid size %lld x %lld", static_cast<long long>(width),
+                    static_cast<long long>(height));
     }
     if (width > limit || height > limit) {
         return fail("size %lld x %lld is above the largest texture size %lld", static_cast<long long>(width),
@@ -196,7 +202,8 @@ Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) return Format::UNKNOWN;
     if (dataLen >= 9 && std::memcmp(data, kPNGSignature, 8) == 0) return Format::PNG;
     if (dataLen >= 5 && data[0] == 0xFF && data[1] == 0xD8) return Format::JPG;
-    if (dataLen >= 5 && (std::memcmp(data, "II\x2A\x00", 4) == 0 || std::memcmp(data, "MM\x00\x2A", 4) == 0)) {
+    if (dataLen >= 5 &&
+        (std::memcmp(data, "II\x2A\x00", 4) == 0 || std::memcmp(data, "MM\x00\x2A", 4) == 0)) {
         return Format::TIFF;
     }
     if (dataLen >= 13 && startsWith(data, dataLen, 0, "RIFF") && startsWith(data, dataLen, 8, "WEBP")) {

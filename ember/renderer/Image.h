@@ -51,8 +51,8 @@ public:
     // the file and the reason.
     bool initWithData(const unsigned char* data, ssize_t dataLen);
     // Copies width * height RGBA8888 pixels; `dataLen` must cover them.
-    bool initWithPixels(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
-                        bool preMulti = false);
+    bool initWithPixels(const unsigned char* data, ssize_t dataLen, int width, int height,
+                        int bitsPerComponent, bool preMulti = false);
 
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }

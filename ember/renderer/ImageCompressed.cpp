@@ -15,16 +15,16 @@ namespace {
 
 constexpr ssize_t kDDSHeaderSize = 128;
 constexpr ssize_t kKTXHeaderSize = 64;
-constexpr uint32_t kATCRGB = 0x8C92;                  // GL_ATC_RGB_AMD
-constexpr uint32_t kATCExplicitAlpha = 0x8C93;        // GL_ATC_RGBA_EXPLICIT_ALPHA_AMD
-constexpr uint32_t kATCInterpolatedAlpha = 0x87EE;    // GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD
+constexpr uint32_t kATCRGB = 0x8C92;                // GL_ATC_RGB_AMD
+constexpr uint32_t kATCExplicitAlpha = 0x8C93;      // GL_ATC_RGBA_EXPLICIT_ALPHA_AMD
+constexpr uint32_t kATCInterpolatedAlpha = 0x87EE;  // GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD
 
 // One mip level of a block-compressed file decoded to RGBA8888.
 struct BlockLevel {
     uint64_t width, height;
-    uint64_t source;       // offset of the encoded bytes in the file
+    uint64_t source;  // offset of the encoded bytes in the file
     uint64_t sourceSize;
-    uint64_t target;       // offset of the pixels in the decoded buffer
+    uint64_t target;  // offset of the pixels in the decoded buffer
 };
 
 uint64_t blockBytes(uint64_t width, uint64_t height, uint64_t blockSize) {
@@ -117,8 +117,8 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     for (size_t i = 0; i < levels.size(); ++i) {
         const BlockLevel& level = levels[i];
         unsigned char* out = pixels.get() + level.target;
-        decodeS3TCImage(data + level.source, out, static_cast<int>(level.width), static_cast<int>(level.height),
-                        flag);
+        decodeS3TCImage(data + level.source, out, static_cast<int>(level.width),
+                        static_cast<int>(level.height), flag);
         _mipmaps[i] = {out, static_cast<int>(level.width * level.height * 4)};
     }
     _data = pixels.release();
@@ -164,8 +164,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     // Every level is preceded by its 4-byte size.
     std::vector<BlockLevel> levels;
     int shortLevel = 0;
-    if (!listBlockLevels(width, height, mipmaps, keyValueEnd + 4, 4, blockSize, static_cast<uint64_t>(dataLen),
-                         &levels, &shortLevel)) {
+    if (!listBlockLevels(width, height, mipmaps, keyValueEnd + 4, 4, blockSize,
+                         static_cast<uint64_t>(dataLen), &levels, &shortLevel)) {
         return fail("mip level %d is truncated", shortLevel);
     }
     // ATC cannot become a texture as such: it is always decoded to RGBA8888.
@@ -175,8 +175,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     for (size_t i = 0; i < levels.size(); ++i) {
         const BlockLevel& level = levels[i];
         unsigned char* out = pixels.get() + level.target;
-        decodeATCImage(data + level.source, out, static_cast<int>(level.width), static_cast<int>(level.height),
-                       flag);
+        decodeATCImage(data + level.source, out, static_cast<int>(level.width),
+                       static_cast<int>(level.height), flag);
         _mipmaps[i] = {out, static_cast<int>(level.width * level.height * 4)};
     }
     _data = pixels.release();

@@ -79,7 +79,8 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         JSAMPROW rows[8];
         const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
         const JDIMENSION count = left < 8 ? left : 8;
-        for (JDIMENSION i = 0; i < count; ++i) rows[i] = state.pixels + (cinfo.output_scanline + i) * rowBytes;
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = state.pixels + (cinfo.output_scanline + i) * rowBytes;
         jpeg_read_scanlines(&cinfo, rows, count);
         if (state.truncated) break;
     }

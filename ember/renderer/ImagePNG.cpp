@@ -45,7 +45,8 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     PngState state{};
     state.data = data;
     state.size = static_cast<size_t>(dataLen);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngErrorCallback, pngWarningCallback);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngErrorCallback, pngWarningCallback);
     if (!png) return fail("out of memory");
     png_infop info = png_create_info_struct(png);
     if (!info) {

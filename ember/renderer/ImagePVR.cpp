@@ -20,28 +20,53 @@ constexpr uint32_t kPVR3Version = 0x03525650;  // "PVR" 3
 // Version 2 pixel types (the low byte of the flags).
 bool pvr2Format(uint32_t type, PixelFormat* format) {
     switch (type) {
-        case 0x1A: *format = PixelFormat::BGRA8888; return true;
-        case 0x12: *format = PixelFormat::RGBA8888; return true;
-        case 0x10: *format = PixelFormat::RGBA4444; return true;
-        case 0x11: *format = PixelFormat::RGB5A1; return true;
-        case 0x13: *format = PixelFormat::RGB565; return true;
-        case 0x15: *format = PixelFormat::RGB888; return true;
-        case 0x1B: *format = PixelFormat::A8; return true;
-        case 0x16: *format = PixelFormat::I8; return true;
-        case 0x17: *format = PixelFormat::AI88; return true;
-        case 0x18: *format = PixelFormat::PVRTC2A; return true;
-        case 0x19: *format = PixelFormat::PVRTC4A; return true;
-        default: return false;
+        case 0x1A:
+            *format = PixelFormat::BGRA8888;
+            return true;
+        case 0x12:
+            *format = PixelFormat::RGBA8888;
+            return true;
+        case 0x10:
+            *format = PixelFormat::RGBA4444;
+            return true;
+        case 0x11:
+            *format = PixelFormat::RGB5A1;
+            return true;
+        case 0x13:
+            *format = PixelFormat::RGB565;
+            return true;
+        case 0x15:
+            *format = PixelFormat::RGB888;
+            return true;
+        case 0x1B:
+            *format = PixelFormat::A8;
+            return true;
+        case 0x16:
+            *format = PixelFormat::I8;
+            return true;
+        case 0x17:
+            *format = PixelFormat::AI88;
+            return true;
+        case 0x18:
+            *format = PixelFormat::PVRTC2A;
+            return true;
+        case 0x19:
+            *format = PixelFormat::PVRTC4A;
+            return true;
+        default:
+            return false;
     }
 }
 
 // Version 3 pixel formats: small values for the compressed kinds, otherwise up to four channel
 // letters in the low bytes and their bit counts in the high bytes.
 constexpr uint64_t channels(char c0, char c1, char c2, char c3, int b0, int b1, int b2, int b3) {
-    return static_cast<uint64_t>(static_cast<uint8_t>(c0)) | static_cast<uint64_t>(static_cast<uint8_t>(c1)) << 8 |
+    return static_cast<uint64_t>(static_cast<uint8_t>(c0)) |
+           static_cast<uint64_t>(static_cast<uint8_t>(c1)) << 8 |
            static_cast<uint64_t>(static_cast<uint8_t>(c2)) << 16 |
            static_cast<uint64_t>(static_cast<uint8_t>(c3)) << 24 | static_cast<uint64_t>(b0) << 32 |
-           static_cast<uint64_t>(b1) << 40 | static_cast<uint64_t>(b2) << 48 | static_cast<uint64_t>(b3) << 56;
+           static_cast<uint64_t>(b1) << 40 | static_cast<uint64_t>(b2) << 48 |
+           static_cast<uint64_t>(b3) << 56;
 }
 
 constexpr uint64_t kPVR3PVRTC2 = 0, kPVR3PVRTC2A = 1, kPVR3PVRTC4 = 2, kPVR3PVRTC4A = 3, kPVR3ETC1 = 6;
@@ -50,21 +75,50 @@ constexpr uint64_t kPVR3BGRA8888 = channels('b', 'g', 'r', 'a', 8, 8, 8, 8);
 
 bool pvr3Format(uint64_t code, PixelFormat* format) {
     switch (code) {
-        case kPVR3PVRTC2: *format = PixelFormat::PVRTC2; return true;
-        case kPVR3PVRTC2A: *format = PixelFormat::PVRTC2A; return true;
-        case kPVR3PVRTC4: *format = PixelFormat::PVRTC4; return true;
-        case kPVR3PVRTC4A: *format = PixelFormat::PVRTC4A; return true;
-        case kPVR3ETC1: *format = PixelFormat::ETC; return true;
-        case kPVR3BGRA8888: *format = PixelFormat::BGRA8888; return true;
-        case channels('r', 'g', 'b', 'a', 8, 8, 8, 8): *format = PixelFormat::RGBA8888; return true;
-        case channels('r', 'g', 'b', 'a', 4, 4, 4, 4): *format = PixelFormat::RGBA4444; return true;
-        case channels('r', 'g', 'b', 'a', 5, 5, 5, 1): *format = PixelFormat::RGB5A1; return true;
-        case channels('r', 'g', 'b', 0, 5, 6, 5, 0): *format = PixelFormat::RGB565; return true;
-        case channels('r', 'g', 'b', 0, 8, 8, 8, 0): *format = PixelFormat::RGB888; return true;
-        case channels('a', 0, 0, 0, 8, 0, 0, 0): *format = PixelFormat::A8; return true;
-        case channels('l', 0, 0, 0, 8, 0, 0, 0): *format = PixelFormat::I8; return true;
-        case channels('l', 'a', 0, 0, 8, 8, 0, 0): *format = PixelFormat::AI88; return true;
-        default: return false;
+        case kPVR3PVRTC2:
+            *format = PixelFormat::PVRTC2;
+            return true;
+        case kPVR3PVRTC2A:
+            *format = PixelFormat::PVRTC2A;
+            return true;
+        case kPVR3PVRTC4:
+            *format = PixelFormat::PVRTC4;
+            return true;
+        case kPVR3PVRTC4A:
+            *format = PixelFormat::PVRTC4A;
+            return true;
+        case kPVR3ETC1:
+            *format = PixelFormat::ETC;
+            return true;
+        case kPVR3BGRA8888:
+            *format = PixelFormat::BGRA8888;
+            return true;
+        case channels('r', 'g', 'b', 'a', 8, 8, 8, 8):
+            *format = PixelFormat::RGBA8888;
+            return true;
+        case channels('r', 'g', 'b', 'a', 4, 4, 4, 4):
+            *format = PixelFormat::RGBA4444;
+            return true;
+        case channels('r', 'g', 'b', 'a', 5, 5, 5, 1):
+            *format = PixelFormat::RGB5A1;
+            return true;
+        case channels('r', 'g', 'b', 0, 5, 6, 5, 0):
+            *format = PixelFormat::RGB565;
+            return true;
+        case channels('r', 'g', 'b', 0, 8, 8, 8, 0):
+            *format = PixelFormat::RGB888;
+            return true;
+        case channels('a', 0, 0, 0, 8, 0, 0, 0):
+            *format = PixelFormat::A8;
+            return true;
+        case channels('l', 0, 0, 0, 8, 0, 0, 0):
+            *format = PixelFormat::I8;
+            return true;
+        case channels('l', 'a', 0, 0, 8, 8, 0, 0):
+            *format = PixelFormat::AI88;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -72,7 +126,9 @@ bool isPVRTC(PixelFormat f) {
     return f == PixelFormat::PVRTC2 || f == PixelFormat::PVRTC2A || f == PixelFormat::PVRTC4 ||
            f == PixelFormat::PVRTC4A;
 }
-bool isPVRTC2(PixelFormat f) { return f == PixelFormat::PVRTC2 || f == PixelFormat::PVRTC2A; }
+bool isPVRTC2(PixelFormat f) {
+    return f == PixelFormat::PVRTC2 || f == PixelFormat::PVRTC2A;
+}
 
 // The format the texture will be made in: what the GPU cannot take is decoded in software.
 PixelFormat resolveRenderFormat(PixelFormat format, const GPUTextureSupport& support) {
@@ -120,16 +176,19 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
 
     PixelFormat stored;
     if (!pvr2Format(type, &stored)) return fail("unsupported PVR pixel type 0x%02X", type);
-    if (stored == PixelFormat::BGRA8888 && !support.bgra8888) return fail("the GPU takes no BGRA8888 textures");
+    if (stored == PixelFormat::BGRA8888 && !support.bgra8888)
+        return fail("the GPU takes no BGRA8888 textures");
     const PixelFormat render = resolveRenderFormat(stored, support);
     if (!findPixelFormatInfo(render)) return fail("pixel type 0x%02X cannot become a texture", type);
-    if (isPVRTC(stored) && !powerOfTwo) return fail("PVRTC size %u x %u is not a power of two", width, height);
+    if (isPVRTC(stored) && !powerOfTwo)
+        return fail("PVRTC size %u x %u is not a power of two", width, height);
     if (!checkSize(width, height)) return false;
 
     const uint64_t available = static_cast<uint64_t>(dataLen - kPVRHeaderSize);
     if (payload == 0) return fail("no pixel data");
-    if (payload > available) return fail("pixel data is truncated (%u bytes announced, %llu present)", payload,
-                                         static_cast<unsigned long long>(available));
+    if (payload > available)
+        return fail("pixel data is truncated (%u bytes announced, %llu present)", payload,
+                    static_cast<unsigned long long>(available));
 
     MallocPtr copy = allocate(payload);
     if (!copy) return fail("out of memory");
@@ -193,11 +252,13 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     if (code == kPVR3DXT1 || code == kPVR3DXT3 || code == kPVR3DXT5) {
         return fail("S3TC data in PVR files is not supported");
     }
-    if (!pvr3Format(code, &stored)) return fail("unsupported PVR pixel format 0x%016llX", (unsigned long long)code);
-    if (stored == PixelFormat::BGRA8888 && !support.bgra8888) return fail("the GPU takes no BGRA8888 textures");
+    if (!pvr3Format(code, &stored))
+        return fail("unsupported PVR pixel format 0x%016llX", (unsigned long long)code);
+    if (stored == PixelFormat::BGRA8888 && !support.bgra8888)
+        return fail("the GPU takes no BGRA8888 textures");
     const PixelFormat render = resolveRenderFormat(stored, support);
-    if (!findPixelFormatInfo(render)) return fail("pixel format 0x%016llX cannot become a texture",
-                                                  (unsigned long long)code);
+    if (!findPixelFormatInfo(render))
+        return fail("pixel format 0x%016llX cannot become a texture", (unsigned long long)code);
     if (isPVRTC(stored) && !(isPowerOfTwo(width) && isPowerOfTwo(height))) {
         return fail("PVRTC size %u x %u is not a power of two", width, height);
     }
@@ -223,8 +284,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
             MallocPtr level = allocate(bytes);
             if (!level) return fail("out of memory");
             if (isPVRTC(stored)) {
-                decompressPVRTC(copy.get() + offset, isPVRTC2(stored), static_cast<int>(w), static_cast<int>(h),
-                                level.get());
+                decompressPVRTC(copy.get() + offset, isPVRTC2(stored), static_cast<int>(w),
+                                static_cast<int>(h), level.get());
             } else if (decodeETC1Image(copy.get() + offset, level.get(), static_cast<uint32_t>(w),
                                        static_cast<uint32_t>(h), 3, static_cast<uint32_t>(w * 3)) != 0) {
                 return fail("ETC1 decoding failed");

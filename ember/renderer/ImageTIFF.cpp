@@ -13,16 +13,10 @@ namespace ember {
 
 namespace {
 
-// The bytes libtiff reads through the client procedures, with this decode's last error.
-struct TiffSource {
-    const unsigned char* data;
-    uint64_t size;
-    uint64_t offset;
-    char error[256];
-};
+using imagereaders::TiffMemorySource;
 
 tsize_t tiffRead(thandle_t handle, tdata_t buffer, tsize_t count) {
-    TiffSource* source = static_cast<TiffSource*>(handle);
+    TiffMemorySource* source = static_cast<TiffMemorySource*>(handle);
     if (count <= 0 || source->offset >= source->size) return 0;
     uint64_t n = static_cast<uint64_t>(count);
     if (n > source->size - source->offset) n = source->size - source->offset;
@@ -31,36 +25,30 @@ tsize_t tiffRead(thandle_t handle, tdata_t buffer, tsize_t count) {
     return static_cast<tsize_t>(n);
 }
 
-tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
-
-// POSIX semantics: from the start, the current position or the end (a negative offset going back);
-// a position before the start fails, one past the end reads nothing.
-toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
-    TiffSource* source = static_cast<TiffSource*>(handle);
-    const int64_t delta = static_cast<int64_t>(offset);
-    int64_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = static_cast<int64_t>(source->offset);
-    } else if (whence == SEEK_END) {
-        base = static_cast<int64_t>(source->size);
-    } else if (delta < 0) {
-        return static_cast<toff_t>(-1);
-    }
-    if ((delta < 0 && -delta > base) || (delta > 0 && delta > INT64_MAX - base)) return static_cast<toff_t>(-1);
-    source->offset = static_cast<uint64_t>(base + delta);
-    return source->offset;
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
 }
 
-int tiffClose(thandle_t) { return 0; }
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    return imagereaders::tiffMemorySeek(static_cast<TiffMemorySource*>(handle), offset, whence);
+}
 
-toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+int tiffClose(thandle_t) {
+    return 0;
+}
 
-int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+toff_t tiffSize(thandle_t handle) {
+    return static_cast<TiffMemorySource*>(handle)->size;
+}
+
+int tiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
 
 void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 int tiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
-    TiffSource* source = static_cast<TiffSource*>(user);
+    TiffMemorySource* source = static_cast<TiffMemorySource*>(user);
     char message[200];
     std::vsnprintf(message, sizeof message, format, args);
     std::snprintf(source->error, sizeof source->error, "%s%s%s", module ? module : "", module ? ": " : "",
@@ -68,7 +56,9 @@ int tiffError(TIFF*, void* user, const char* module, const char* format, va_list
     return 1;  // handled: nothing goes to the process-wide handler
 }
 
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 // Messages libtiff reports before a handle exists go to the process-wide handlers, which print to
 // standard error. Silence them once.
@@ -82,9 +72,28 @@ void silenceGlobalHandlers() {
 
 }  // namespace
 
+namespace imagereaders {
+
+uint64_t tiffMemorySeek(TiffMemorySource* source, uint64_t offset, int whence) {
+    const int64_t delta = static_cast<int64_t>(offset);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<int64_t>(source->offset);
+    } else if (whence == SEEK_END) {
+        base = static_cast<int64_t>(source->size);
+    } else if (delta < 0) {
+        return static_cast<uint64_t>(-1);
+    }
+    if (delta < 0 ? base + delta < 0 : delta > INT64_MAX - base) return static_cast<uint64_t>(-1);
+    source->offset = static_cast<uint64_t>(base + delta);
+    return source->offset;
+}
+
+}  // namespace imagereaders
+
 bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     silenceGlobalHandlers();
-    TiffSource source{};
+    TiffMemorySource source{};
     source.data = data;
     source.size = static_cast<uint64_t>(dataLen);
 
@@ -92,8 +101,8 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!options) return fail("out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &source);
-    TIFF* tif = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                                  tiffMap, tiffUnmap, options);
+    TIFF* tif = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                  tiffSize, tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
     if (!tif) return fail("TIFF error: %s", source.error[0] ? source.error : "cannot open");
 

@@ -11,7 +11,9 @@ namespace ember {
 namespace {
 
 // Points per pixel. The director's content scale factor once the director exists; 1 until then.
-float contentScaleFactor() { return 1.0f; }
+float contentScaleFactor() {
+    return 1.0f;
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void NinePatchImageParser::setFrame(Image* image, const Rect& frame, bool rotate
 
 bool NinePatchImageParser::isNinePatchFile(const std::string& path) {
     static const std::string kSuffix = ".9.png";
-    return path.size() > kSuffix.size() && path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+    return path.size() > kSuffix.size() &&
+           path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
 int NinePatchImageParser::frameOriginOffset(bool vertical) const {
@@ -80,7 +83,8 @@ bool NinePatchImageParser::frameInsideImage() const {
     const double y = _imageFrame.origin.y >= 0 ? std::floor(_imageFrame.origin.y) : -1.0;
     const double w = std::floor(_isRotated ? _imageFrame.size.height : _imageFrame.size.width);
     const double h = std::floor(_isRotated ? _imageFrame.size.width : _imageFrame.size.height);
-    return x >= 0 && y >= 0 && w >= 1 && h >= 1 && x + w <= _image->getWidth() && y + h <= _image->getHeight();
+    return x >= 0 && y >= 0 && w >= 1 && h >= 1 && x + w <= _image->getWidth() &&
+           y + h <= _image->getHeight();
 }
 
 Rect NinePatchImageParser::parseCapInsets() {

@@ -14,7 +14,9 @@ uint32_t readLE32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int widen4To5(int v) { return (v << 1) | (v >> 3); }
+int widen4To5(int v) {
+    return (v << 1) | (v >> 3);
+}
 
 // Colour A: the low half of the colour word, bit 0 being the block's modulation mode.
 Color colorA(uint32_t word) {
@@ -31,8 +33,9 @@ Color colorA(uint32_t word) {
 // Colour B: the high half.
 Color colorB(uint32_t word) {
     const uint32_t c = word >> 16;
-    if (c & 0x8000) return {static_cast<int>((c >> 10) & 0x1F), static_cast<int>((c >> 5) & 0x1F),
-                            static_cast<int>(c & 0x1F), 0xF};
+    if (c & 0x8000)
+        return {static_cast<int>((c >> 10) & 0x1F), static_cast<int>((c >> 5) & 0x1F),
+                static_cast<int>(c & 0x1F), 0xF};
     return {widen4To5((c >> 8) & 0xF), widen4To5((c >> 4) & 0xF), widen4To5(c & 0xF),
             static_cast<int>((c >> 12) & 7) << 1};
 }

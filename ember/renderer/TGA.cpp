@@ -7,7 +7,9 @@ namespace ember {
 
 namespace {
 
-uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t readLE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Fills in type, size, depth and origin; false (status set) when the header is short or skipping
 // the identification field and colour map would run past the data. `*pixelOffset` is where the
@@ -129,8 +131,8 @@ TGAImage* loadTGABuffer(const uint8_t* bytes, ptrdiff_t length) {
     // What the data can hold at most, checked before allocating: raw pixels one for one, a run
     // packet at most 128 pixels for 1 + pixelBytes bytes.
     const size_t available = size - offset;
-    const bool fits = info->type == 10 ? pixels / 128 <= available / (1 + pixelBytes)
-                                       : pixels <= available / pixelBytes;
+    const bool fits =
+        info->type == 10 ? pixels / 128 <= available / (1 + pixelBytes) : pixels <= available / pixelBytes;
     if (!fits) {
         info->status = TGA_ERROR_READING_FILE;
         return info;

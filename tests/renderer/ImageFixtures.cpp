@@ -4,6 +4,8 @@
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -64,7 +66,8 @@ Bytes encodePNG(const PngSpec& spec) {
     return out;
 }
 
-Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uint8_t>& pixels, bool interlaced) {
+Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uint8_t>& pixels,
+                      bool interlaced) {
     PngSpec spec;
     spec.width = width;
     spec.height = height;
@@ -138,9 +141,15 @@ toff_t sinkSeek(thandle_t h, toff_t off, int whence) {
     if (whence == SEEK_END) s->position = s->bytes.size() + static_cast<int64_t>(off);
     return s->position;
 }
-int sinkClose(thandle_t) { return 0; }
-toff_t sinkSize(thandle_t h) { return static_cast<TiffSink*>(h)->bytes.size(); }
-int sinkMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+int sinkClose(thandle_t) {
+    return 0;
+}
+toff_t sinkSize(thandle_t h) {
+    return static_cast<TiffSink*>(h)->bytes.size();
+}
+int sinkMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
 void sinkUnmap(thandle_t, tdata_t, toff_t) {}
 
 }  // namespace
@@ -220,7 +229,8 @@ void putBE16(Bytes& b, size_t o, uint32_t v) {
     b[o + 1] = static_cast<char>(v);
 }
 
-Bytes makePVR2(uint32_t pixelType, uint32_t width, uint32_t height, const Bytes& pixels, uint32_t mipmapCount) {
+Bytes makePVR2(uint32_t pixelType, uint32_t width, uint32_t height, const Bytes& pixels,
+               uint32_t mipmapCount) {
     Bytes b(52, '\0');
     putLE32(b, 0, 52);
     putLE32(b, 4, height);
@@ -235,7 +245,8 @@ Bytes makePVR2(uint32_t pixelType, uint32_t width, uint32_t height, const Bytes&
 
 uint64_t pvr3Channels(const char* letters, int b0, int b1, int b2, int b3) {
     uint64_t v = 0;
-    for (int i = 0; i < 4 && letters[i]; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(letters[i])) << (8 * i);
+    for (int i = 0; i < 4 && letters[i]; ++i)
+        v |= static_cast<uint64_t>(static_cast<uint8_t>(letters[i])) << (8 * i);
     const int bits[4] = {b0, b1, b2, b3};
     for (int i = 0; i < 4; ++i) v |= static_cast<uint64_t>(bits[i]) << (32 + 8 * i);
     return v;
@@ -272,7 +283,8 @@ Bytes makeDDS(const char* fourCC, uint32_t width, uint32_t height, uint32_t mipm
 
 Bytes makeKTX(uint32_t internalFormat, uint32_t width, uint32_t height, const std::vector<Bytes>& levels,
               uint32_t mipmapCount, const Bytes& keyValue) {
-    static const unsigned char kIdentifier[12] = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kIdentifier[12] = {0xAB, 'K',  'T',  'X',  ' ',  '1',
+                                                  '1',  0xBB, '\r', '\n', 0x1A, '\n'};
     Bytes b(64, '\0');
     std::memcpy(&b[0], kIdentifier, 12);
     putLE32(b, 12, 0x04030201);
@@ -302,8 +314,8 @@ Bytes makePKM(uint32_t width, uint32_t height, const Bytes& blocks) {
     return b + blocks;
 }
 
-Bytes makeTGA(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels,
-              const Bytes& id) {
+Bytes makeTGA(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
+              const Bytes& pixels, const Bytes& id) {
     Bytes b(18, '\0');
     b[0] = static_cast<char>(id.size());
     b[2] = static_cast<char>(type);
@@ -322,7 +334,9 @@ Bytes dxtColorBlock(uint16_t c0, uint16_t c1, uint32_t indices) {
     return b;
 }
 
-uint16_t rgb565(int r, int g, int b) { return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+uint16_t rgb565(int r, int g, int b) {
+    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
 
 Bytes etc1IndividualBlock(int r1, int g1, int b1, int r2, int g2, int b2, int table1, int table2, bool flip,
                           uint16_t msb, uint16_t lsb) {
@@ -394,7 +408,9 @@ LogCapture::LogCapture() {
     logLines().clear();
     setLogConsoleHook(&record);
 }
-LogCapture::~LogCapture() { setLogConsoleHook(nullptr); }
+LogCapture::~LogCapture() {
+    setLogConsoleHook(nullptr);
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::lock_guard<std::mutex> lock(logMutex());
@@ -409,7 +425,9 @@ void LogCapture::record(const char* line) {
 void savePNGForViewing(const std::string& name, int width, int height, const uint8_t* rgba) {
     std::vector<uint8_t> pixels(rgba, rgba + static_cast<size_t>(width) * height * 4);
     const Bytes png = encodePNGPixels(width, height, 4, pixels);
-    const std::string path = std::string(EMBER_BINARY_DIR) + "/" + name;
+    const std::string folder = std::string(EMBER_BINARY_DIR) + "/test-output";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "/" + name;
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(png.data(), 1, png.size(), f);
         std::fclose(f);

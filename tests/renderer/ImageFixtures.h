@@ -22,9 +22,9 @@ struct PngSpec {
     int colorType = 0;  // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<uint8_t> rows;       // packed rows as the file stores them, top first
-    std::vector<uint8_t> palette;    // R, G, B triples
-    std::vector<uint8_t> trns;       // palette alphas, or one gray / RGB sample (16-bit values)
+    std::vector<uint8_t> rows;     // packed rows as the file stores them, top first
+    std::vector<uint8_t> palette;  // R, G, B triples
+    std::vector<uint8_t> trns;     // palette alphas, or one gray / RGB sample (16-bit values)
 };
 Bytes encodePNG(const PngSpec& spec);
 // 8-bit RGBA (or RGB when `channels` is 3) rows.
@@ -32,7 +32,8 @@ Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uin
                       bool interlaced = false);
 
 // components 1 (gray) or 3 (RGB).
-Bytes encodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels, int quality = 100);
+Bytes encodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels,
+                 int quality = 100);
 
 // RGBA with unassociated alpha (samplesPerPixel 4) or RGB (3).
 Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<uint8_t>& pixels);
@@ -48,7 +49,8 @@ void putLE64(Bytes& b, size_t offset, uint64_t v);
 void putBE16(Bytes& b, size_t offset, uint32_t v);
 
 // PVR version 2: header and the pixel bytes.
-Bytes makePVR2(uint32_t pixelType, uint32_t width, uint32_t height, const Bytes& pixels, uint32_t mipmapCount = 0);
+Bytes makePVR2(uint32_t pixelType, uint32_t width, uint32_t height, const Bytes& pixels,
+               uint32_t mipmapCount = 0);
 // PVR version 3.
 Bytes makePVR3(uint64_t pixelFormat, uint32_t width, uint32_t height, uint32_t mipmaps, const Bytes& pixels,
                uint32_t flags = 0, const Bytes& metadata = Bytes());
@@ -60,8 +62,8 @@ Bytes makeKTX(uint32_t internalFormat, uint32_t width, uint32_t height, const st
               uint32_t mipmapCount, const Bytes& keyValue = Bytes());
 Bytes makePKM(uint32_t width, uint32_t height, const Bytes& blocks);
 // TGA with an identification field of `id` and the pixel bytes as given.
-Bytes makeTGA(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& pixels,
-              const Bytes& id = Bytes());
+Bytes makeTGA(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
+              const Bytes& pixels, const Bytes& id = Bytes());
 
 // Block builders.
 Bytes dxtColorBlock(uint16_t c0, uint16_t c1, uint32_t indices);
@@ -101,9 +103,11 @@ public:
     ScopedGPUSupport& operator=(const ScopedGPUSupport&) = delete;
 };
 
-// Writes RGBA8888 pixels as a PNG for looking at (under the build folder).
+// Writes RGBA8888 pixels as a PNG for looking at (in the build folder's test-output).
 void savePNGForViewing(const std::string& name, int width, int height, const uint8_t* rgba);
 
-inline const uint8_t* bytesOf(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
+inline const uint8_t* bytesOf(const Bytes& b) {
+    return reinterpret_cast<const uint8_t*>(b.data());
+}
 
 }  // namespace ember::test

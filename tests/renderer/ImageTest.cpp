@@ -4,10 +4,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "ember/renderer/ETC.h"
+#include "ember/renderer/ImageReaders.h"
 #include "tests/renderer/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +55,9 @@ void expectNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& 
                                 << int(expected[where]);
 }
 
-GPUTextureSupport noOptionalSupport() { return GPUTextureSupport{}; }
+GPUTextureSupport noOptionalSupport() {
+    return GPUTextureSupport{};
+}
 
 // ---------------------------------------------------------------- detection
 
@@ -85,7 +89,8 @@ TEST(ImageDetection, LooksOnlyAtTheBytesTheDataHolds) {
         {"nothing known", Bytes("hello world"), Format::UNKNOWN},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected) << c.what;
+        EXPECT_EQ(Image::detectFormat(bytesOf(c.bytes), static_cast<ssize_t>(c.bytes.size())), c.expected)
+            << c.what;
     }
     Bytes pkm = test::makePKM(4, 4, "");
     test::putBE16(pkm, 6, 1);
@@ -146,40 +151,66 @@ TEST(ImagePNG, ColourTypesAndDepths) {
         s.rows = std::move(rows);
         return s;
     };
-    cases.push_back({"RGB", spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}), PixelFormat::RGB888,
-                     {1, 2, 3, 250, 251, 252}, false});
-    cases.push_back({"gray 8", spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255},
+    cases.push_back({"RGB",
+                     spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}),
+                     PixelFormat::RGB888,
+                     {1, 2, 3, 250, 251, 252},
                      false});
-    cases.push_back({"gray 16", spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}), PixelFormat::I8,
-                     {0x12, 0xAB}, false});
-    cases.push_back({"gray 1", spec(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}), PixelFormat::I8,
-                     {255, 0, 255, 0, 0, 255, 0, 255}, false});
-    cases.push_back({"gray 2", spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), PixelFormat::I8, {0, 85, 170, 255},
+    cases.push_back(
+        {"gray 8", spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}, false});
+    cases.push_back({"gray 16",
+                     spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
+                     PixelFormat::I8,
+                     {0x12, 0xAB},
                      false});
-    cases.push_back({"gray 4", spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}), PixelFormat::I8, {51, 255}, false});
-    cases.push_back({"gray and alpha", spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 100, 50, 255}),
-                     PixelFormat::AI88, {200, 100, 50, 255}, false});
-    cases.push_back({"RGBA 16", spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFF, 1, 0x80, 2, 0x10, 3, 0x7F, 4}),
-                     PixelFormat::RGBA8888, {0x7F, 0x40, 0x08, 0x7F}, true});
+    cases.push_back({"gray 1",
+                     spec(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}),
+                     PixelFormat::I8,
+                     {255, 0, 255, 0, 0, 255, 0, 255},
+                     false});
+    cases.push_back(
+        {"gray 2", spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), PixelFormat::I8, {0, 85, 170, 255}, false});
+    cases.push_back(
+        {"gray 4", spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}), PixelFormat::I8, {51, 255}, false});
+    cases.push_back({"gray and alpha",
+                     spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 100, 50, 255}),
+                     PixelFormat::AI88,
+                     {200, 100, 50, 255},
+                     false});
+    cases.push_back({"RGBA 16",
+                     spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFF, 1, 0x80, 2, 0x10, 3, 0x7F, 4}),
+                     PixelFormat::RGBA8888,
+                     {0x7F, 0x40, 0x08, 0x7F},
+                     true});
 
-    Case palette{"palette", spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}), PixelFormat::RGB888,
-                 {10, 20, 30, 40, 50, 60, 200, 100, 0}, false};
+    Case palette{"palette",
+                 spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
+                 PixelFormat::RGB888,
+                 {10, 20, 30, 40, 50, 60, 200, 100, 0},
+                 false};
     palette.spec.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
     cases.push_back(palette);
 
-    Case paletteAlpha{"palette with tRNS", spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}), PixelFormat::RGBA8888,
+    Case paletteAlpha{"palette with tRNS", spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
+                      PixelFormat::RGBA8888,
                       premultiplied({10, 20, 30, 0, 40, 50, 60, 128, 200, 100, 0, 255}), true};
     paletteAlpha.spec.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
     paletteAlpha.spec.trns = {0, 128};  // the third entry stays opaque
     cases.push_back(paletteAlpha);
 
-    Case packedPalette{"4-bit palette", spec(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}), PixelFormat::RGB888,
-                       {7, 8, 9, 1, 2, 3}, false};
+    Case packedPalette{"4-bit palette",
+                       spec(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}),
+                       PixelFormat::RGB888,
+                       {7, 8, 9, 1, 2, 3},
+                       false};
     packedPalette.spec.palette = {1, 2, 3, 7, 8, 9};
     cases.push_back(packedPalette);
 
-    Case grayKey{"gray with tRNS", spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 9}), PixelFormat::AI88,
-                 {5, 0, 9, 255}, false};
+    Case grayKey{"gray with tRNS",
+                 spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 9}),
+                 PixelFormat::AI88,
+                 {5, 0, 9, 255},
+                 false};
     grayKey.spec.trns = {5};
     cases.push_back(grayKey);
 
@@ -204,6 +235,22 @@ std::vector<uint8_t> fourQuadrants(int size, int channels) {
         }
     }
     return p;
+}
+
+TEST(ImageTIFF, SeekFollowsPOSIX) {
+    imagereaders::TiffMemorySource source{};
+    source.size = 100;
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, 10, SEEK_SET), 10u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, 5, SEEK_CUR), 15u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, static_cast<uint64_t>(-5), SEEK_CUR), 10u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, 0, SEEK_END), 100u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, static_cast<uint64_t>(-8), SEEK_END), 92u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, static_cast<uint64_t>(-101), SEEK_END),
+              static_cast<uint64_t>(-1));
+    EXPECT_EQ(source.offset, 92u);
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, static_cast<uint64_t>(-1), SEEK_SET),
+              static_cast<uint64_t>(-1));
+    EXPECT_EQ(imagereaders::tiffMemorySeek(&source, 200, SEEK_SET), 200u);
 }
 
 TEST(ImageJPEG, ColourAndGray) {
@@ -250,7 +297,8 @@ TEST(ImageWebP, LosslessLossyAndAlpha) {
     EXPECT_EQ(pixelsOf(lossless.image), rgba);
 
     std::vector<uint8_t> flat(16 * 16 * 4);
-    for (size_t i = 0; i < flat.size(); i += 4) flat[i] = 200, flat[i + 1] = 100, flat[i + 2] = 50, flat[i + 3] = 255;
+    for (size_t i = 0; i < flat.size(); i += 4)
+        flat[i] = 200, flat[i + 1] = 100, flat[i + 2] = 50, flat[i + 3] = 255;
     ImageHolder lossy;
     ASSERT_TRUE(decode(lossy, test::encodeWebPLossy(16, 16, flat, 100)));
     expectNear(pixelsOf(lossy.image), flat, 6, "lossy WebP");
@@ -260,7 +308,8 @@ TEST(ImageWebP, LosslessLossyAndAlpha) {
     ImageHolder alpha;
     ASSERT_TRUE(decode(alpha, test::encodeWebPLossy(16, 16, translucent, 100)));
     const std::vector<uint8_t> out = pixelsOf(alpha.image);
-    for (size_t i = 3; i < out.size(); i += 4) ASSERT_EQ(out[i], translucent[i]) << "alpha of pixel " << i / 4;
+    for (size_t i = 3; i < out.size(); i += 4)
+        ASSERT_EQ(out[i], translucent[i]) << "alpha of pixel " << i / 4;
 }
 
 // ---------------------------------------------------------------- raw pixels
@@ -408,7 +457,8 @@ TEST(ImagePVR, Version3FormatsFlagsAndMetadata) {
     };
     for (const Case& c : cases) {
         ImageHolder image;
-        ASSERT_TRUE(decode(image, test::makePVR3(c.code, 4, 2, 2, Bytes(4 * 2 * c.bytesPerPixel + 2 * c.bytesPerPixel, 'x'))))
+        ASSERT_TRUE(decode(image, test::makePVR3(c.code, 4, 2, 2,
+                                                 Bytes(4 * 2 * c.bytesPerPixel + 2 * c.bytesPerPixel, 'x'))))
             << static_cast<int>(c.format);
         EXPECT_EQ(image->getRenderFormat(), c.format);
         EXPECT_EQ(image->getMipmaps()[1].len, 2 * c.bytesPerPixel);
@@ -418,7 +468,8 @@ TEST(ImagePVR, Version3FormatsFlagsAndMetadata) {
 TEST(ImagePVR, Version3ETC1IsDecodedWithWholeBlocks) {
     // 6 x 6 holds 2 x 2 blocks; its 3 x 3 and 1 x 1 levels one block each.
     Bytes blocks;
-    for (int i = 0; i < 4 + 1 + 1; ++i) blocks += test::etc1IndividualBlock(15, 0, 0, 15, 0, 0, 0, 0, false, 0, 0);
+    for (int i = 0; i < 4 + 1 + 1; ++i)
+        blocks += test::etc1IndividualBlock(15, 0, 0, 15, 0, 0, 0, 0, false, 0, 0);
     ImageHolder image;
     ASSERT_TRUE(decode(image, test::makePVR3(6, 6, 6, 3, blocks)));
     EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGB888);
@@ -472,7 +523,8 @@ TEST(ImageDDS, MipCountsAreBoundedByTheChain) {
 // ---------------------------------------------------------------- KTX
 
 TEST(ImageKTX, ATCLevelsAreDecoded) {
-    const std::vector<Bytes> levels = {Bytes(16 * 4, '\0'), Bytes(16, '\0'), Bytes(16, '\0'), Bytes(16, '\0')};
+    const std::vector<Bytes> levels = {Bytes(16 * 4, '\0'), Bytes(16, '\0'), Bytes(16, '\0'),
+                                       Bytes(16, '\0')};
     ImageHolder image;
     ASSERT_TRUE(decode(image, test::makeKTX(0x87EE, 8, 8, levels, 4, Bytes(12, 'k'))));
     EXPECT_EQ(image->getFileType(), Format::ATITC);
@@ -569,7 +621,8 @@ std::vector<BadFile> malformedFiles() {
 
     // PNG: signature, IHDR fields, IDAT, the end.
     const Bytes png = test::encodePNGPixels(16, 16, 4, rgba);
-    add(truncations("PNG", png, {9, 12, 16, 20, 24, 25, 29, 33, 40, png.size() / 2, png.size() - 12, png.size() - 1}));
+    add(truncations("PNG", png,
+                    {9, 12, 16, 20, 24, 25, 29, 33, 40, png.size() / 2, png.size() - 12, png.size() - 1}));
     Bytes pngZero = png;
     test::putLE32(pngZero, 16, 0);
     fixHeaderCRC(pngZero);
@@ -631,7 +684,8 @@ std::vector<BadFile> malformedFiles() {
     p = dds, test::putLE32(p, 16, 0), files.push_back({"DDS zero width", p});
     p = dds, test::putLE32(p, 12, 70000), files.push_back({"DDS huge height", p});
 
-    const Bytes ktx = test::makeKTX(0x8C92, 8, 8, {Bytes(32, '\0'), Bytes(8, '\0'), Bytes(8, '\0'), Bytes(8, '\0')}, 4);
+    const Bytes ktx =
+        test::makeKTX(0x8C92, 8, 8, {Bytes(32, '\0'), Bytes(8, '\0'), Bytes(8, '\0'), Bytes(8, '\0')}, 4);
     add(truncations("KTX", ktx, {4, 30, 40, 63, 64, 67, 70, ktx.size() - 1}));
     p = ktx, test::putLE32(p, 28, 0x1908), files.push_back({"KTX unknown internal format", p});
     p = ktx, test::putLE32(p, 60, 1000), files.push_back({"KTX key-value data past the end", p});
@@ -686,7 +740,8 @@ TEST(ImageBadInput, AFailedDecodeLeavesNoEarlierPixels) {
 
 TEST(ImageFile, ReadsAndNamesTheFile) {
     test::TempDir dir;
-    const std::string path = dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    const std::string path =
+        dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
     ImageHolder image;
     ASSERT_TRUE(image->initWithFile(path));
     EXPECT_EQ(image->getFilePath(), path);

@@ -110,7 +110,8 @@ TEST(S3TCDecoder, InterpolatedAlphaPalettes) {
         for (int i = 0; i < 8; ++i) alpha |= static_cast<uint64_t>(i) << (16 + 3 * i);
         uint32_t out[16];
         decodeS3TCBlock(bytesOf(block), alpha, S3TCDecodeFlag::DXT5, out);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(unpack(out[i]).a, c.expected[i]) << c.a0 << "/" << c.a1 << " " << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(unpack(out[i]).a, c.expected[i]) << c.a0 << "/" << c.a1 << " " << i;
     }
 }
 
@@ -231,7 +232,8 @@ TEST(ETC1Decoder, RGB565OutputAndPixelSizes) {
 
 TEST(ETC1Decoder, OddSizesStayInsideTheImage) {
     Bytes blocks;
-    for (int i = 0; i < 4; ++i) blocks += test::etc1IndividualBlock(i * 4, 0, 0, i * 4, 0, 0, 0, 0, false, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        blocks += test::etc1IndividualBlock(i * 4, 0, 0, i * 4, 0, 0, 0, 0, false, 0, 0);
     std::vector<uint8_t> out(5 * 5 * 3);
     ASSERT_EQ(decodeETC1Image(bytesOf(blocks), out.data(), 5, 5, 3, 15), 0);
     EXPECT_EQ(out[(4 * 5 + 4) * 3], 12 * 17 + 2);
@@ -286,10 +288,10 @@ TEST(PVRTCDecoder, TwiddleInterleavesSharedBits) {
 // colour A shows there: this pins the Morton order and the colour fields.
 TEST(PVRTCDecoder, BlockCentresShowTheirOwnColour) {
     Bytes data;
-    data += pvrtcWord(0, 31, 0, 0, 0, 0, 0);   // block (0, 0)
-    data += pvrtcWord(0, 0, 31, 0, 0, 0, 0);   // block (0, 1): y in the low bit
-    data += pvrtcWord(0, 0, 0, 15, 0, 0, 0);   // block (1, 0)
-    data += pvrtcWord(0, 31, 31, 15, 0, 0, 0); // block (1, 1)
+    data += pvrtcWord(0, 31, 0, 0, 0, 0, 0);    // block (0, 0)
+    data += pvrtcWord(0, 0, 31, 0, 0, 0, 0);    // block (0, 1): y in the low bit
+    data += pvrtcWord(0, 0, 0, 15, 0, 0, 0);    // block (1, 0)
+    data += pvrtcWord(0, 31, 31, 15, 0, 0, 0);  // block (1, 1)
     std::vector<uint8_t> out(8 * 8 * 4);
     EXPECT_EQ(decompressPVRTC(bytesOf(data), false, 8, 8, out.data()), 32);
     EXPECT_EQ(pixelAt(out, 8, 2, 2), (RGBA{255, 0, 0, 255}));
@@ -333,7 +335,9 @@ TEST(PVRTCDecoder, TranslucentColoursCarryAlpha) {
 }
 
 TEST(PVRTCDecoder, TwoBitDirectAndInterpolatedModulation) {
-    auto word2 = [](uint32_t modulation, bool mode) { return pvrtcWord(modulation, 31, 0, 0, 0, 0, 31, mode); };
+    auto word2 = [](uint32_t modulation, bool mode) {
+        return pvrtcWord(modulation, 31, 0, 0, 0, 0, 31, mode);
+    };
     std::vector<uint8_t> out(16 * 8 * 4);
 
     // Mode 0: one bit per pixel; set for x = 1 of every row.
@@ -389,13 +393,18 @@ struct TGADeleter {
 };
 using TGAPtr = std::unique_ptr<TGAImage, TGADeleter>;
 
-TGAPtr load(const Bytes& file) { return TGAPtr(loadTGABuffer(bytesOf(file), static_cast<ptrdiff_t>(file.size()))); }
+TGAPtr load(const Bytes& file) {
+    return TGAPtr(loadTGABuffer(bytesOf(file), static_cast<ptrdiff_t>(file.size())));
+}
 
 // A hand-made 2 x 2 file in the default bottom-left origin: the file's first row is the bottom.
 TEST(TGAParser, BottomOriginRowsComeOutTopRowFirstInRGBOrder) {
-    const Bytes pixels = std::string("\x01\x02\x03" "\x04\x05\x06"   // bottom row, B G R
-                                     "\x07\x08\x09" "\x0A\x0B\x0C",  // top row
-                                     12);
+    const Bytes pixels = std::string(
+        "\x01\x02\x03"
+        "\x04\x05\x06"  // bottom row, B G R
+        "\x07\x08\x09"
+        "\x0A\x0B\x0C",  // top row
+        12);
     TGAPtr tga = load(test::makeTGA(2, 2, 2, 24, 0x00, pixels));
     ASSERT_TRUE(tga);
     ASSERT_EQ(tga->status, TGA_OK);
@@ -413,10 +422,12 @@ TEST(TGAParser, SkipsIdentificationFieldAndColourMap) {
     Bytes file = test::makeTGA(2, 1, 1, 32, 0x28, std::string("\x10\x20\x30\x40", 4), "hello");
     TGAPtr tga = load(file);
     ASSERT_EQ(tga->status, TGA_OK);
-    EXPECT_EQ(std::vector<uint8_t>(tga->imageData, tga->imageData + 4), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40}));
+    EXPECT_EQ(std::vector<uint8_t>(tga->imageData, tga->imageData + 4),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40}));
 
     // A colour map of 2 entries of 24 bits before the pixels.
-    Bytes mapped = test::makeTGA(2, 1, 1, 32, 0x28, std::string("\xAA\xAA\xAA\xBB\xBB\xBB\x10\x20\x30\x40", 10));
+    Bytes mapped =
+        test::makeTGA(2, 1, 1, 32, 0x28, std::string("\xAA\xAA\xAA\xBB\xBB\xBB\x10\x20\x30\x40", 10));
     mapped[1] = 1;
     test::putLE16(mapped, 5, 2);
     mapped[7] = 24;
@@ -427,7 +438,10 @@ TEST(TGAParser, SkipsIdentificationFieldAndColourMap) {
 
 TEST(TGAParser, RunLengthPacketsAreClippedToThePixelsLeft) {
     // 3 x 1 pixels of 24 bits: a run of 2 red, then a run claiming 128 blue (only 1 fits).
-    const Bytes packets = std::string("\x81\x00\x00\xFF" "\xFF\xFF\x00\x00", 8);
+    const Bytes packets = std::string(
+        "\x81\x00\x00\xFF"
+        "\xFF\xFF\x00\x00",
+        8);
     TGAPtr tga = load(test::makeTGA(10, 3, 1, 24, 0x20, packets));
     ASSERT_EQ(tga->status, TGA_OK);
     EXPECT_EQ(std::vector<uint8_t>(tga->imageData, tga->imageData + 9),
@@ -446,8 +460,8 @@ TEST(TGAParser, FailuresCarryTheirStatus) {
         int status;
     } cases[] = {
         {"short header", Bytes(17, '\0'), TGA_ERROR_MEMORY},
-        {"identification field past the end", test::makeTGA(2, 1, 1, 24, 0, "").substr(0, 18).replace(0, 1, "\x09"),
-         TGA_ERROR_MEMORY},
+        {"identification field past the end",
+         test::makeTGA(2, 1, 1, 24, 0, "").substr(0, 18).replace(0, 1, "\x09"), TGA_ERROR_MEMORY},
         {"indexed colour", test::makeTGA(1, 1, 1, 8, 0, "\x00"), TGA_ERROR_INDEXED_COLOR},
         {"run-length gray", test::makeTGA(11, 1, 1, 8, 0, "\x00\x00"), TGA_ERROR_UNSUPPORTED},
         {"15-bit depth", test::makeTGA(2, 1, 1, 15, 0, "\x00\x00"), TGA_ERROR_UNSUPPORTED},
