@@ -221,7 +221,10 @@ Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
 bool Image::initWithPixels(const unsigned char* data, ssize_t dataLen, int width, int height,
                            int /*bitsPerComponent*/, bool preMulti) {
     releasePixels();
-    if (!data || width <= 0 || height <= 0) return false;
+    if (!data || width <= 0 || height <= 0) {
+        log("Image: no pixels given for %d x %d RGBA8888 pixels", width, height);
+        return false;
+    }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     if (dataLen < 0 || static_cast<size_t>(dataLen) < bytes) {
         log("Image: %zd bytes given for %d x %d RGBA8888 pixels, %zu needed", dataLen, width, height, bytes);
@@ -235,7 +238,6 @@ bool Image::initWithPixels(const unsigned char* data, ssize_t dataLen, int width
     _width = width;
     _height = height;
     _renderFormat = PixelFormat::RGBA8888;
-    _fileType = Format::RAW_DATA;
     _hasPremultipliedAlpha = preMulti;
     return true;
 }

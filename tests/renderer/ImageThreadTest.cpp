@@ -18,17 +18,16 @@ struct Sample {
     std::vector<uint8_t> pixels;
 };
 
-std::vector<uint8_t> decodeOnce(const Bytes& file, bool* ok) {
-    Image* image = new Image();
+std::vector<uint8_t> decodeInto(Image* image, const Bytes& file, bool* ok) {
     *ok = image->initWithData(test::bytesOf(file), static_cast<ssize_t>(file.size()));
     std::vector<uint8_t> pixels;
     if (*ok) pixels.assign(image->getData(), image->getData() + image->getDataLen());
-    image->release();
     return pixels;
 }
 
 // The loader thread of the texture cache decodes while other code decodes too: every reader keeps
-// its state (jump buffers, error text, source position) per call.
+// its state (jump buffers, error text, source position) per call. As in the cache, the images are
+// made and released on the main thread; the other threads only decode into them.
 TEST(ImageThread, DecodersRunOnSeveralThreadsAtOnce) {
     const std::vector<uint8_t> rgba = test::gradientRGBA(40, 24);
     std::vector<uint8_t> rgb(40 * 24 * 3);
@@ -54,28 +53,34 @@ TEST(ImageThread, DecodersRunOnSeveralThreadsAtOnce) {
         tiff.substr(0, 40),
     };
     std::vector<Sample> samples;
+    Image* reference = new Image();
     for (const Bytes& file : files) {
         Sample s{file, false, {}};
-        s.pixels = decodeOnce(file, &s.decodes);
+        s.pixels = decodeInto(reference, file, &s.decodes);
         samples.push_back(s);
     }
+    reference->release();
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(samples[i].decodes, i < samples.size() - 3) << i;
 
+    constexpr int kThreads = 8;
+    std::vector<Image*> images;
+    for (int t = 0; t < kThreads; ++t) images.push_back(new Image());
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&samples, &mismatches, t] {
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&samples, &mismatches, image = images[t], t] {
             for (int round = 0; round < 10; ++round) {
                 for (size_t i = 0; i < samples.size(); ++i) {
                     const Sample& s = samples[(i + t) % samples.size()];
                     bool ok = false;
-                    const std::vector<uint8_t> pixels = decodeOnce(s.file, &ok);
+                    const std::vector<uint8_t> pixels = decodeInto(image, s.file, &ok);
                     if (ok != s.decodes || pixels != s.pixels) ++mismatches;
                 }
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
+    for (Image* image : images) image->release();
     EXPECT_EQ(mismatches.load(), 0);
 }
 
