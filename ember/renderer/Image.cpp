@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ember/core/Data.h"
+#include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/renderer/ETC.h"
 #include "ember/renderer/GPUTextureSupport.h"
@@ -25,27 +27,6 @@ std::atomic<bool> g_pvrHaveAlphaPremultiplied{false};
 using namespace imagereaders;
 
 namespace {
-
-// Reads a whole file. The one place that touches the file system.
-bool readFile(const std::string& path, MallocPtr* bytes, ssize_t* length) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = size > 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        *bytes = allocate(static_cast<size_t>(size));
-        ok = *bytes &&
-             std::fread(bytes->get(), 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-        *length = size;
-    }
-    std::fclose(file);
-    return ok;
-}
-
-std::string fullPathFor(const std::string& path) {
-    return path;
-}
 
 bool startsWith(const unsigned char* data, ssize_t dataLen, ssize_t offset, const char* text) {
     const size_t n = std::strlen(text);
@@ -102,20 +83,26 @@ bool Image::checkSize(int64_t width, int64_t height) {
 }
 
 bool Image::initWithFile(const std::string& path) {
-    _filePath = fullPathFor(path);
+    FileUtils* files = FileUtils::getInstance();
+    _filePath = files ? files->fullPathForFilename(path) : std::string();
+    if (_filePath.empty()) {
+        releasePixels();
+        log("Image \"%s\": file not found", path.c_str());
+        return false;
+    }
     return initWithFileOffMainThread(_filePath);
 }
 
 bool Image::initWithFileOffMainThread(const std::string& fullPath) {
     _filePath = fullPath;
-    MallocPtr bytes;
-    ssize_t length = 0;
-    if (!readFile(_filePath, &bytes, &length)) {
+    FileUtils* files = FileUtils::getInstance();
+    const Data data = files ? files->getDataFromFile(_filePath) : Data();
+    if (data.isNull()) {
         releasePixels();
         log("Image \"%s\": cannot read the file", _filePath.c_str());
         return false;
     }
-    return initWithData(bytes.get(), length);
+    return initWithData(data.getBytes(), data.getSize());
 }
 
 bool Image::initWithData(const unsigned char* data, ssize_t dataLen) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ember/core/FileUtils.h"
 #include "ember/renderer/ETC.h"
 #include "ember/renderer/ImageReaders.h"
 #include "tests/renderer/ImageFixtures.h"
@@ -311,6 +312,57 @@ TEST(ImageWebP, LosslessLossyAndAlpha) {
     for (size_t i = 3; i < out.size(); i += 4)
         ASSERT_EQ(out[i], translucent[i]) << "alpha of pixel " << i / 4;
 }
+
+// ---------------------------------------------------------------- wrapped files
+
+#if __has_include("ember/core/ZipUtils.h")
+
+Bytes gzipped(const Bytes& data) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, data.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes emz(const Bytes& data) {
+    uLongf size = compressBound(data.size());
+    Bytes body(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&body[0]), &size, bytesOf(data), data.size());
+    body.resize(size);
+    Bytes header("EMZ!", 4);
+    header += Bytes(8, '\0');
+    header += Bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) header[12 + i] = static_cast<char>(data.size() >> (24 - 8 * i));
+    return header + body;
+}
+
+TEST(ImageWrapped, GzipAndEMZUnwrapBeforeDetection) {
+    const std::vector<uint8_t> rgba = test::gradientRGBA(6, 4);
+    const Bytes png = test::encodePNGPixels(6, 4, 4, rgba);
+    ImageHolder gz;
+    ASSERT_TRUE(decode(gz, gzipped(png)));
+    EXPECT_EQ(gz->getFileType(), Format::PNG);
+    EXPECT_EQ(pixelsOf(gz.image), premultiplied(rgba));
+
+    const Bytes pvr = test::makePVR2(0x12, 2, 2, rgbaLevel(2, 2, 3));
+    ImageHolder packed;
+    ASSERT_TRUE(decode(packed, emz(pvr)));
+    EXPECT_EQ(packed->getFileType(), Format::PVR);
+    EXPECT_EQ(packed->getData()[0], 3);
+
+    ImageHolder broken;
+    EXPECT_FALSE(decode(broken, gzipped(png).substr(0, 20)));
+    EXPECT_EQ(broken->getData(), nullptr);
+}
+
+#endif
 
 // ---------------------------------------------------------------- raw pixels
 
@@ -738,14 +790,33 @@ TEST(ImageBadInput, AFailedDecodeLeavesNoEarlierPixels) {
     EXPECT_EQ(image->getRenderFormat(), PixelFormat::NONE);
 }
 
-TEST(ImageFile, ReadsAndNamesTheFile) {
+TEST(ImageFile, ResolvesNamesThroughTheSearchPaths) {
     test::TempDir dir;
-    const std::string path =
-        dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    const std::string path = dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_NE(files, nullptr);
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->addSearchPath(dir.path() + "/", true);
     ImageHolder image;
-    ASSERT_TRUE(image->initWithFile(path));
+    EXPECT_TRUE(image->initWithFile("picture.png"));
     EXPECT_EQ(image->getFilePath(), path);
     EXPECT_EQ(image->getWidth(), 2);
+
+    ImageHolder missing;
+    test::LogCapture log;
+    EXPECT_FALSE(missing->initWithFile("no-such-picture.png"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("no-such-picture.png"), std::string::npos);
+    files->setSearchPaths(saved);
+}
+
+TEST(ImageFile, OffMainThreadTakesTheFullPathAsGiven) {
+    test::TempDir dir;
+    const std::string path = dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    ImageHolder image;
+    ASSERT_TRUE(image->initWithFileOffMainThread(path));
+    EXPECT_EQ(image->getFilePath(), path);
+    EXPECT_EQ(image->getHeight(), 2);
 }
 
 }  // namespace
