@@ -2,6 +2,11 @@
 
 #include <atomic>
 
+#if __has_include("ember/core/Configuration.h")
+#include "ember/core/Configuration.h"
+#define EMBER_HAS_CONFIGURATION 1
+#endif
+
 namespace ember {
 
 namespace {

@@ -313,57 +313,6 @@ TEST(ImageWebP, LosslessLossyAndAlpha) {
         ASSERT_EQ(out[i], translucent[i]) << "alpha of pixel " << i / 4;
 }
 
-// ---------------------------------------------------------------- wrapped files
-
-#if __has_include("ember/core/ZipUtils.h")
-
-Bytes gzipped(const Bytes& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-Bytes emz(const Bytes& data) {
-    uLongf size = compressBound(data.size());
-    Bytes body(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&body[0]), &size, bytesOf(data), data.size());
-    body.resize(size);
-    Bytes header("EMZ!", 4);
-    header += Bytes(8, '\0');
-    header += Bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) header[12 + i] = static_cast<char>(data.size() >> (24 - 8 * i));
-    return header + body;
-}
-
-TEST(ImageWrapped, GzipAndEMZUnwrapBeforeDetection) {
-    const std::vector<uint8_t> rgba = test::gradientRGBA(6, 4);
-    const Bytes png = test::encodePNGPixels(6, 4, 4, rgba);
-    ImageHolder gz;
-    ASSERT_TRUE(decode(gz, gzipped(png)));
-    EXPECT_EQ(gz->getFileType(), Format::PNG);
-    EXPECT_EQ(pixelsOf(gz.image), premultiplied(rgba));
-
-    const Bytes pvr = test::makePVR2(0x12, 2, 2, rgbaLevel(2, 2, 3));
-    ImageHolder packed;
-    ASSERT_TRUE(decode(packed, emz(pvr)));
-    EXPECT_EQ(packed->getFileType(), Format::PVR);
-    EXPECT_EQ(packed->getData()[0], 3);
-
-    ImageHolder broken;
-    EXPECT_FALSE(decode(broken, gzipped(png).substr(0, 20)));
-    EXPECT_EQ(broken->getData(), nullptr);
-}
-
-#endif
-
 // ---------------------------------------------------------------- raw pixels
 
 TEST(ImagePixels, RequiresTheWholeLength) {
@@ -645,6 +594,57 @@ TEST(ImageTGA, SixteenBitPixelsBecomeRGBA) {
     EXPECT_EQ(pixelsOf(opaque.image)[7], 255);
 }
 
+// ---------------------------------------------------------------- wrapped files
+
+#if __has_include("ember/core/ZipUtils.h")
+
+Bytes gzipped(const Bytes& data) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, data.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes emz(const Bytes& data) {
+    uLongf size = compressBound(data.size());
+    Bytes body(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&body[0]), &size, bytesOf(data), data.size());
+    body.resize(size);
+    Bytes header("EMZ!", 4);
+    header += Bytes(8, '\0');
+    header += Bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) header[12 + i] = static_cast<char>(data.size() >> (24 - 8 * i));
+    return header + body;
+}
+
+TEST(ImageWrapped, GzipAndEMZUnwrapBeforeDetection) {
+    const std::vector<uint8_t> rgba = test::gradientRGBA(6, 4);
+    const Bytes png = test::encodePNGPixels(6, 4, 4, rgba);
+    ImageHolder gz;
+    ASSERT_TRUE(decode(gz, gzipped(png)));
+    EXPECT_EQ(gz->getFileType(), Format::PNG);
+    EXPECT_EQ(pixelsOf(gz.image), premultiplied(rgba));
+
+    const Bytes pvr = test::makePVR2(0x12, 2, 2, rgbaLevel(2, 2, 3));
+    ImageHolder packed;
+    ASSERT_TRUE(decode(packed, emz(pvr)));
+    EXPECT_EQ(packed->getFileType(), Format::PVR);
+    EXPECT_EQ(packed->getData()[0], 3);
+
+    ImageHolder broken;
+    EXPECT_FALSE(decode(broken, gzipped(png).substr(0, 20)));
+    EXPECT_EQ(broken->getData(), nullptr);
+}
+
+#endif
+
 // ---------------------------------------------------------------- bad input
 
 struct BadFile {
@@ -792,7 +792,8 @@ TEST(ImageBadInput, AFailedDecodeLeavesNoEarlierPixels) {
 
 TEST(ImageFile, ResolvesNamesThroughTheSearchPaths) {
     test::TempDir dir;
-    const std::string path = dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    const std::string path =
+        dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
     FileUtils* files = FileUtils::getInstance();
     ASSERT_NE(files, nullptr);
     const std::vector<std::string> saved = files->getSearchPaths();
@@ -812,7 +813,8 @@ TEST(ImageFile, ResolvesNamesThroughTheSearchPaths) {
 
 TEST(ImageFile, OffMainThreadTakesTheFullPathAsGiven) {
     test::TempDir dir;
-    const std::string path = dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
+    const std::string path =
+        dir.write("picture.png", test::encodePNGPixels(2, 2, 4, test::gradientRGBA(2, 2)));
     ImageHolder image;
     ASSERT_TRUE(image->initWithFileOffMainThread(path));
     EXPECT_EQ(image->getFilePath(), path);
