@@ -25,7 +25,7 @@ void pngFlush(png_structp) {}
 
 }  // namespace
 
-Bytes encodePNG(const PngSpec& spec) {
+Bytes encodePNG(const PngLayout& layout) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -34,32 +34,32 @@ Bytes encodePNG(const PngSpec& spec) {
         throw std::runtime_error("PNG encoding failed");
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < layout.palette.size(); i += 3) {
+        palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     }
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.trns.empty()) {
-        if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+    if (!layout.trns.empty()) {
+        if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
         } else {
             png_color_16 value{};
-            value.gray = spec.trns[0];
-            if (spec.trns.size() >= 3) {
-                value.red = spec.trns[0];
-                value.green = spec.trns[1];
-                value.blue = spec.trns[2];
+            value.gray = layout.trns[0];
+            if (layout.trns.size() >= 3) {
+                value.red = layout.trns[0];
+                value.green = layout.trns[1];
+                value.blue = layout.trns[2];
             }
             png_set_tRNS(png, info, nullptr, 0, &value);
         }
     }
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rows(spec.height);
-    for (int y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(spec.rows.data() + rowBytes * y);
+    std::vector<png_bytep> rows(layout.height);
+    for (int y = 0; y < layout.height; ++y) rows[y] = const_cast<png_bytep>(layout.rows.data() + rowBytes * y);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -68,13 +68,13 @@ Bytes encodePNG(const PngSpec& spec) {
 
 Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uint8_t>& pixels,
                       bool interlaced) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    spec.interlaced = interlaced;
-    spec.rows = pixels;
-    return encodePNG(spec);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colorType = channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    layout.interlaced = interlaced;
+    layout.rows = pixels;
+    return encodePNG(layout);
 }
 
 // ---- JPEG

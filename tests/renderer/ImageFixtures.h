@@ -16,7 +16,7 @@ using Bytes = std::string;
 
 // ---- library-encoded files
 
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colorType = 0;  // PNG_COLOR_TYPE_*
@@ -26,7 +26,7 @@ struct PngSpec {
     std::vector<uint8_t> palette;  // R, G, B triples
     std::vector<uint8_t> trns;     // palette alphas, or one gray / RGB sample (16-bit values)
 };
-Bytes encodePNG(const PngSpec& spec);
+Bytes encodePNG(const PngLayout& layout);
 // 8-bit RGBA (or RGB when `channels` is 3) rows.
 Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uint8_t>& pixels,
                       bool interlaced = false);

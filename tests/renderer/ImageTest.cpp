@@ -137,14 +137,14 @@ TEST(ImagePNG, InterlacedDecodesLikeProgressive) {
 TEST(ImagePNG, ColourTypesAndDepths) {
     struct Case {
         const char* what;
-        test::PngSpec spec;
+        test::PngLayout layout;
         PixelFormat format;
         std::vector<uint8_t> pixels;
         bool premultiplied;
     };
     std::vector<Case> cases;
-    auto spec = [](int w, int h, int type, int depth, std::vector<uint8_t> rows) {
-        test::PngSpec s;
+    auto layout = [](int w, int h, int type, int depth, std::vector<uint8_t> rows) {
+        test::PngLayout s;
         s.width = w;
         s.height = h;
         s.colorType = type;
@@ -153,71 +153,71 @@ TEST(ImagePNG, ColourTypesAndDepths) {
         return s;
     };
     cases.push_back({"RGB",
-                     spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}),
+                     layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}),
                      PixelFormat::RGB888,
                      {1, 2, 3, 250, 251, 252},
                      false});
     cases.push_back(
-        {"gray 8", spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}, false});
+        {"gray 8", layout(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}, false});
     cases.push_back({"gray 16",
-                     spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
+                     layout(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
                      PixelFormat::I8,
                      {0x12, 0xAB},
                      false});
     cases.push_back({"gray 1",
-                     spec(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}),
+                     layout(8, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA5}),
                      PixelFormat::I8,
                      {255, 0, 255, 0, 0, 255, 0, 255},
                      false});
     cases.push_back(
-        {"gray 2", spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), PixelFormat::I8, {0, 85, 170, 255}, false});
+        {"gray 2", layout(4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}), PixelFormat::I8, {0, 85, 170, 255}, false});
     cases.push_back(
-        {"gray 4", spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}), PixelFormat::I8, {51, 255}, false});
+        {"gray 4", layout(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}), PixelFormat::I8, {51, 255}, false});
     cases.push_back({"gray and alpha",
-                     spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 100, 50, 255}),
+                     layout(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 100, 50, 255}),
                      PixelFormat::AI88,
                      {200, 100, 50, 255},
                      false});
     cases.push_back({"RGBA 16",
-                     spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFF, 1, 0x80, 2, 0x10, 3, 0x7F, 4}),
+                     layout(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFF, 1, 0x80, 2, 0x10, 3, 0x7F, 4}),
                      PixelFormat::RGBA8888,
                      {0x7F, 0x40, 0x08, 0x7F},
                      true});
 
     Case palette{"palette",
-                 spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
+                 layout(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
                  PixelFormat::RGB888,
                  {10, 20, 30, 40, 50, 60, 200, 100, 0},
                  false};
-    palette.spec.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
+    palette.layout.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
     cases.push_back(palette);
 
-    Case paletteAlpha{"palette with tRNS", spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
+    Case paletteAlpha{"palette with tRNS", layout(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2}),
                       PixelFormat::RGBA8888,
                       premultiplied({10, 20, 30, 0, 40, 50, 60, 128, 200, 100, 0, 255}), true};
-    paletteAlpha.spec.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
-    paletteAlpha.spec.trns = {0, 128};  // the third entry stays opaque
+    paletteAlpha.layout.palette = {10, 20, 30, 40, 50, 60, 200, 100, 0};
+    paletteAlpha.layout.trns = {0, 128};  // the third entry stays opaque
     cases.push_back(paletteAlpha);
 
     Case packedPalette{"4-bit palette",
-                       spec(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}),
+                       layout(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x10}),
                        PixelFormat::RGB888,
                        {7, 8, 9, 1, 2, 3},
                        false};
-    packedPalette.spec.palette = {1, 2, 3, 7, 8, 9};
+    packedPalette.layout.palette = {1, 2, 3, 7, 8, 9};
     cases.push_back(packedPalette);
 
     Case grayKey{"gray with tRNS",
-                 spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 9}),
+                 layout(2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 9}),
                  PixelFormat::AI88,
                  {5, 0, 9, 255},
                  false};
-    grayKey.spec.trns = {5};
+    grayKey.layout.trns = {5};
     cases.push_back(grayKey);
 
     for (const Case& c : cases) {
         ImageHolder image;
-        ASSERT_TRUE(decode(image, test::encodePNG(c.spec))) << c.what;
+        ASSERT_TRUE(decode(image, test::encodePNG(c.layout))) << c.what;
         EXPECT_EQ(image->getRenderFormat(), c.format) << c.what;
         EXPECT_EQ(pixelsOf(image.image), c.pixels) << c.what;
         EXPECT_EQ(image->hasPremultipliedAlpha(), c.premultiplied) << c.what;
