@@ -2,10 +2,7 @@
 
 #include <atomic>
 
-#if __has_include("ember/core/Configuration.h")
 #include "ember/core/Configuration.h"
-#define EMBER_HAS_CONFIGURATION 1
-#endif
 
 namespace ember {
 
@@ -14,10 +11,20 @@ namespace {
 std::atomic<const GPUTextureSupport*> g_override{nullptr};
 GPUTextureSupport g_overrideValue;
 
-// The one place that asks the GPU configuration. Until the configuration object exists, the
-// answer is the one an unprobed GPU gives: nothing optional supported, no known size limit.
+// The one place that asks the GPU configuration. Before the GPU is probed it answers: nothing
+// optional supported, no known size limit.
 GPUTextureSupport queryConfiguration() {
-    return GPUTextureSupport{};
+    GPUTextureSupport support;
+    if (const Configuration* configuration = Configuration::getInstance()) {
+        support.maxTextureSize = configuration->getMaxTextureSize();
+        support.npot = configuration->supportsNPOT();
+        support.pvrtc = configuration->supportsPVRTC();
+        support.etc = configuration->supportsETC();
+        support.s3tc = configuration->supportsS3TC();
+        support.atitc = configuration->supportsATITC();
+        support.bgra8888 = configuration->supportsBGRA8888();
+    }
+    return support;
 }
 
 }  // namespace

@@ -8,15 +8,11 @@
 #include "ember/core/Data.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
+#include "ember/core/ZipUtils.h"
 #include "ember/renderer/ETC.h"
 #include "ember/renderer/GPUTextureSupport.h"
 #include "ember/renderer/ImageReaders.h"
 #include "ember/renderer/TGA.h"
-
-#if __has_include("ember/core/ZipUtils.h")
-#include "ember/core/ZipUtils.h"
-#define EMBER_IMAGE_HAS_ZIPUTILS 1
-#endif
 
 namespace ember {
 
@@ -119,7 +115,6 @@ bool Image::decode(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) return fail("no data");
 
     MallocPtr unpacked;
-#if defined(EMBER_IMAGE_HAS_ZIPUTILS)
     if (ZipUtils::isEMZBuffer(data, dataLen)) {
         // Enciphered containers are deciphered in place: work on a copy.
         MallocPtr copy = allocate(static_cast<size_t>(dataLen));
@@ -145,7 +140,6 @@ bool Image::decode(const unsigned char* data, ssize_t dataLen) {
         data = out;
         dataLen = length;
     }
-#endif
 
     _fileType = detectFormat(data, dataLen);
     switch (_fileType) {

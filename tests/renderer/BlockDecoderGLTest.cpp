@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/Configuration.h"
 #include "ember/renderer/ETC.h"
+#include "ember/renderer/GPUTextureSupport.h"
+#include "ember/renderer/Image.h"
 #include "ember/renderer/S3TC.h"
 #include "tests/renderer/ImageFixtures.h"
 
@@ -244,6 +247,30 @@ TEST_P(BlockDecoderGL, ETC1MatchesTheGPU) {
         test::savePNGForViewing("etc1-software.png", width, height, software.data());
         test::savePNGForViewing("etc1-gpu.png", width, height, gpu.data());
     }
+}
+
+// What the readers accept follows the probed GPU: its size limit, and no S3TC or ETC1 upload.
+TEST(GPUTextureSupportGL, FollowsTheProbedConfiguration) {
+    if (!OracleContext::get()) GTEST_SKIP() << "no headless GLES 2 context on this machine";
+    Configuration::getInstance()->gatherGPUInfo();
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    EXPECT_EQ(maxDecodedImageSize(), limit);
+    EXPECT_TRUE(gpuTextureSupport().npot);
+    EXPECT_FALSE(gpuTextureSupport().s3tc);
+    EXPECT_FALSE(gpuTextureSupport().etc);
+    if (limit < 65535) {
+        auto row = [](int width) {
+            return test::makeTGA(2, static_cast<uint16_t>(width), 1, 8 * 3, 0x20, Bytes(width * 3, '\x40'));
+        };
+        Image* image = new Image();
+        EXPECT_TRUE(image->initWithData(test::bytesOf(row(limit)), static_cast<ssize_t>(row(limit).size())));
+        EXPECT_FALSE(
+            image->initWithData(test::bytesOf(row(limit + 1)), static_cast<ssize_t>(row(limit + 1).size())));
+        image->release();
+    }
+    Configuration::destroyInstance();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockDecoderGL,

@@ -59,7 +59,8 @@ Bytes encodePNG(const PngLayout& layout) {
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows(layout.height);
-    for (int y = 0; y < layout.height; ++y) rows[y] = const_cast<png_bytep>(layout.rows.data() + rowBytes * y);
+    for (int y = 0; y < layout.height; ++y)
+        rows[y] = const_cast<png_bytep>(layout.rows.data() + rowBytes * y);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -389,38 +390,6 @@ std::vector<uint8_t> gradientRGBA(int width, int height) {
 }
 
 // ---- helpers
-
-namespace {
-
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-std::vector<std::string>& logLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-}  // namespace
-
-LogCapture::LogCapture() {
-    std::lock_guard<std::mutex> lock(logMutex());
-    logLines().clear();
-    setLogConsoleHook(&record);
-}
-LogCapture::~LogCapture() {
-    setLogConsoleHook(nullptr);
-}
-
-std::vector<std::string> LogCapture::lines() const {
-    std::lock_guard<std::mutex> lock(logMutex());
-    return logLines();
-}
-
-void LogCapture::record(const char* line) {
-    std::lock_guard<std::mutex> lock(logMutex());
-    logLines().emplace_back(line);
-}
 
 void savePNGForViewing(const std::string& name, int width, int height, const uint8_t* rgba) {
     std::vector<uint8_t> pixels(rgba, rgba + static_cast<size_t>(width) * height * 4);

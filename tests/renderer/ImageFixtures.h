@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/renderer/GPUTextureSupport.h"
+#include "tests/support/LogCapture.h"
 
 // Picture files made by the tests: encoded with the image libraries themselves, or, for the
 // formats the engine reads on its own, written byte by byte.
@@ -80,19 +79,6 @@ Bytes randomBytes(size_t count, uint32_t seed);
 std::vector<uint8_t> gradientRGBA(int width, int height);
 
 // ---- helpers
-
-// Collects the log lines written while it lives. One at a time.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::vector<std::string> lines() const;
-
-private:
-    static void record(const char* line);
-};
 
 // Pins what the GPU is said to support while it lives.
 class ScopedGPUSupport {

@@ -157,8 +157,11 @@ TEST(ImagePNG, ColourTypesAndDepths) {
                      PixelFormat::RGB888,
                      {1, 2, 3, 250, 251, 252},
                      false});
-    cases.push_back(
-        {"gray 8", layout(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), PixelFormat::I8, {0, 128, 255}, false});
+    cases.push_back({"gray 8",
+                     layout(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}),
+                     PixelFormat::I8,
+                     {0, 128, 255},
+                     false});
     cases.push_back({"gray 16",
                      layout(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xAB, 0xCD}),
                      PixelFormat::I8,
@@ -321,7 +324,7 @@ TEST(ImagePixels, RequiresTheWholeLength) {
     test::LogCapture log;
     EXPECT_FALSE(image->initWithPixels(rgba.data(), 23, 3, 2, 8));
     EXPECT_EQ(image->getData(), nullptr);
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
     EXPECT_FALSE(image->initWithPixels(rgba.data(), 24, 0, 2, 8));
     EXPECT_FALSE(image->initWithPixels(rgba.data(), 24, 3, -2, 8));
     ASSERT_TRUE(image->initWithPixels(rgba.data(), 24, 3, 2, 8, true));
@@ -596,8 +599,6 @@ TEST(ImageTGA, SixteenBitPixelsBecomeRGBA) {
 
 // ---------------------------------------------------------------- wrapped files
 
-#if __has_include("ember/core/ZipUtils.h")
-
 Bytes gzipped(const Bytes& data) {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -642,8 +643,6 @@ TEST(ImageWrapped, GzipAndEMZUnwrapBeforeDetection) {
     EXPECT_FALSE(decode(broken, gzipped(png).substr(0, 20)));
     EXPECT_EQ(broken->getData(), nullptr);
 }
-
-#endif
 
 // ---------------------------------------------------------------- bad input
 
@@ -768,7 +767,7 @@ TEST(ImageBadInput, EveryMalformedFileFailsWithOneLogLineNamingIt) {
         EXPECT_EQ(image->getDataLen(), 0) << bad.what;
         EXPECT_EQ(image->getNumberOfMipmaps(), 0) << bad.what;
         int naming = 0;
-        for (const std::string& line : log.lines()) naming += line.find(path) != std::string::npos;
+        for (const std::string& line : log.all()) naming += line.find(path) != std::string::npos;
         EXPECT_EQ(naming, 1) << bad.what;
     }
 }
@@ -777,8 +776,8 @@ TEST(ImageBadInput, MissingFile) {
     ImageHolder image;
     test::LogCapture log;
     EXPECT_FALSE(image->initWithFileOffMainThread("/nonexistent/picture.png"));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("/nonexistent/picture.png"), std::string::npos);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("/nonexistent/picture.png"), std::string::npos);
 }
 
 TEST(ImageBadInput, AFailedDecodeLeavesNoEarlierPixels) {
@@ -806,8 +805,8 @@ TEST(ImageFile, ResolvesNamesThroughTheSearchPaths) {
     ImageHolder missing;
     test::LogCapture log;
     EXPECT_FALSE(missing->initWithFile("no-such-picture.png"));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("no-such-picture.png"), std::string::npos);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("no-such-picture.png"), std::string::npos);
     files->setSearchPaths(saved);
 }
 

@@ -107,7 +107,7 @@ TEST(NinePatchImageParser, RefusesOtherFormatsAndFramesOutsideThePicture) {
         NinePatchImageParser parser(canvas.image(), c.frame, c.rotated);
         expectRect(parser.parseCapInsets(), 0, 0, 0, 0);
     }
-    EXPECT_EQ(log.lines().size(), std::size(cases));
+    EXPECT_EQ(log.count(), std::size(cases));
 
     Image* rgb = new Image();
     ASSERT_TRUE(rgb->initWithData(test::bytesOf(test::makeTGA(2, 4, 4, 24, 0, std::string(48, '\xFF'))), 66));
