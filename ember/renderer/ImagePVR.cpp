@@ -17,45 +17,28 @@ namespace {
 constexpr ssize_t kPVRHeaderSize = 52;
 constexpr uint32_t kPVR3Version = 0x03525650;  // "PVR" 3
 
+struct PVRFormat {
+    uint64_t code;
+    PixelFormat format;
+};
+
 // Version 2 pixel types (the low byte of the flags).
-bool pvr2Format(uint32_t type, PixelFormat* format) {
-    switch (type) {
-        case 0x1A:
-            *format = PixelFormat::BGRA8888;
+constexpr PVRFormat kPVR2Formats[] = {
+    {0x1A, PixelFormat::BGRA8888}, {0x12, PixelFormat::RGBA8888}, {0x10, PixelFormat::RGBA4444},
+    {0x11, PixelFormat::RGB5A1},   {0x13, PixelFormat::RGB565},   {0x15, PixelFormat::RGB888},
+    {0x1B, PixelFormat::A8},       {0x16, PixelFormat::I8},       {0x17, PixelFormat::AI88},
+    {0x18, PixelFormat::PVRTC2A},  {0x19, PixelFormat::PVRTC4A},
+};
+
+template <size_t N>
+bool findFormat(const PVRFormat (&table)[N], uint64_t code, PixelFormat* format) {
+    for (const PVRFormat& entry : table) {
+        if (entry.code == code) {
+            *format = entry.format;
             return true;
-        case 0x12:
-            *format = PixelFormat::RGBA8888;
-            return true;
-        case 0x10:
-            *format = PixelFormat::RGBA4444;
-            return true;
-        case 0x11:
-            *format = PixelFormat::RGB5A1;
-            return true;
-        case 0x13:
-            *format = PixelFormat::RGB565;
-            return true;
-        case 0x15:
-            *format = PixelFormat::RGB888;
-            return true;
-        case 0x1B:
-            *format = PixelFormat::A8;
-            return true;
-        case 0x16:
-            *format = PixelFormat::I8;
-            return true;
-        case 0x17:
-            *format = PixelFormat::AI88;
-            return true;
-        case 0x18:
-            *format = PixelFormat::PVRTC2A;
-            return true;
-        case 0x19:
-            *format = PixelFormat::PVRTC4A;
-            return true;
-        default:
-            return false;
+        }
     }
+    return false;
 }
 
 // Version 3 pixel formats: small values for the compressed kinds, otherwise up to four channel
@@ -73,54 +56,22 @@ constexpr uint64_t kPVR3PVRTC2 = 0, kPVR3PVRTC2A = 1, kPVR3PVRTC4 = 2, kPVR3PVRT
 constexpr uint64_t kPVR3DXT1 = 7, kPVR3DXT3 = 9, kPVR3DXT5 = 11;
 constexpr uint64_t kPVR3BGRA8888 = channels('b', 'g', 'r', 'a', 8, 8, 8, 8);
 
-bool pvr3Format(uint64_t code, PixelFormat* format) {
-    switch (code) {
-        case kPVR3PVRTC2:
-            *format = PixelFormat::PVRTC2;
-            return true;
-        case kPVR3PVRTC2A:
-            *format = PixelFormat::PVRTC2A;
-            return true;
-        case kPVR3PVRTC4:
-            *format = PixelFormat::PVRTC4;
-            return true;
-        case kPVR3PVRTC4A:
-            *format = PixelFormat::PVRTC4A;
-            return true;
-        case kPVR3ETC1:
-            *format = PixelFormat::ETC;
-            return true;
-        case kPVR3BGRA8888:
-            *format = PixelFormat::BGRA8888;
-            return true;
-        case channels('r', 'g', 'b', 'a', 8, 8, 8, 8):
-            *format = PixelFormat::RGBA8888;
-            return true;
-        case channels('r', 'g', 'b', 'a', 4, 4, 4, 4):
-            *format = PixelFormat::RGBA4444;
-            return true;
-        case channels('r', 'g', 'b', 'a', 5, 5, 5, 1):
-            *format = PixelFormat::RGB5A1;
-            return true;
-        case channels('r', 'g', 'b', 0, 5, 6, 5, 0):
-            *format = PixelFormat::RGB565;
-            return true;
-        case channels('r', 'g', 'b', 0, 8, 8, 8, 0):
-            *format = PixelFormat::RGB888;
-            return true;
-        case channels('a', 0, 0, 0, 8, 0, 0, 0):
-            *format = PixelFormat::A8;
-            return true;
-        case channels('l', 0, 0, 0, 8, 0, 0, 0):
-            *format = PixelFormat::I8;
-            return true;
-        case channels('l', 'a', 0, 0, 8, 8, 0, 0):
-            *format = PixelFormat::AI88;
-            return true;
-        default:
-            return false;
-    }
-}
+constexpr PVRFormat kPVR3Formats[] = {
+    {kPVR3PVRTC2, PixelFormat::PVRTC2},
+    {kPVR3PVRTC2A, PixelFormat::PVRTC2A},
+    {kPVR3PVRTC4, PixelFormat::PVRTC4},
+    {kPVR3PVRTC4A, PixelFormat::PVRTC4A},
+    {kPVR3ETC1, PixelFormat::ETC},
+    {kPVR3BGRA8888, PixelFormat::BGRA8888},
+    {channels('r', 'g', 'b', 'a', 8, 8, 8, 8), PixelFormat::RGBA8888},
+    {channels('r', 'g', 'b', 'a', 4, 4, 4, 4), PixelFormat::RGBA4444},
+    {channels('r', 'g', 'b', 'a', 5, 5, 5, 1), PixelFormat::RGB5A1},
+    {channels('r', 'g', 'b', 0, 5, 6, 5, 0), PixelFormat::RGB565},
+    {channels('r', 'g', 'b', 0, 8, 8, 8, 0), PixelFormat::RGB888},
+    {channels('a', 0, 0, 0, 8, 0, 0, 0), PixelFormat::A8},
+    {channels('l', 0, 0, 0, 8, 0, 0, 0), PixelFormat::I8},
+    {channels('l', 'a', 0, 0, 8, 8, 0, 0), PixelFormat::AI88},
+};
 
 bool isPVRTC(PixelFormat f) {
     return f == PixelFormat::PVRTC2 || f == PixelFormat::PVRTC2A || f == PixelFormat::PVRTC4 ||
@@ -175,7 +126,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     if (!support.npot && !powerOfTwo) return fail("size %u x %u is not a power of two", width, height);
 
     PixelFormat stored;
-    if (!pvr2Format(type, &stored)) return fail("unsupported PVR pixel type 0x%02X", type);
+    if (!findFormat(kPVR2Formats, type, &stored)) return fail("unsupported PVR pixel type 0x%02X", type);
     if (stored == PixelFormat::BGRA8888 && !support.bgra8888)
         return fail("the GPU takes no BGRA8888 textures");
     const PixelFormat render = resolveRenderFormat(stored, support);
@@ -252,7 +203,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     if (code == kPVR3DXT1 || code == kPVR3DXT3 || code == kPVR3DXT5) {
         return fail("S3TC data in PVR files is not supported");
     }
-    if (!pvr3Format(code, &stored))
+    if (!findFormat(kPVR3Formats, code, &stored))
         return fail("unsupported PVR pixel format 0x%016llX", (unsigned long long)code);
     if (stored == PixelFormat::BGRA8888 && !support.bgra8888)
         return fail("the GPU takes no BGRA8888 textures");
