@@ -1,0 +1,7 @@
+#include "tests/fuzz/CompressedImageFuzz.h"
+
+// PVR version 3: header fields, level sizes and the block decoders behind them.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ember::fuzz::decodeWithMagic(data, size, 0, "PVR\x03", 4);
+    return 0;
+}
