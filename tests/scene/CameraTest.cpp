@@ -319,10 +319,11 @@ TEST_F(Camera3DTest, RenderBufferTargetsAndTheDefaultFrameBuffer) {
     EXPECT_EQ(fbo->bind(), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    // The fixture took the screen's frame buffer as the director does: the one bound at that moment.
+    // The director took the screen's frame buffer with its view: the one bound at that moment.
     experimental::FrameBuffer* screen = experimental::FrameBuffer::getDefault(nullptr);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen, screenFrameBuffer);
+    EXPECT_EQ(experimental::FrameBuffer::getDefault(view), screen);
     EXPECT_TRUE(screen->isDefaultFBO());
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -332,12 +333,6 @@ TEST_F(Camera3DTest, RenderBufferTargetsAndTheDefaultFrameBuffer) {
     GLint now = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &now);
     EXPECT_EQ(now, bound);
-
-    // Once the last reference goes, nothing holds on to it.
-    screenFrameBuffer->release();
-    screenFrameBuffer = nullptr;
-    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_EQ(experimental::FrameBuffer::getDefault(nullptr), nullptr);
 }
 
 TEST_F(Camera3DTest, RenderTargetsRefuseAnEmptySize) {

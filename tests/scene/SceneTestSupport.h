@@ -61,13 +61,10 @@ protected:
         director->setOpenGLView(view);
         RenderEnvironment::set(&directorEnvironment);
         Camera::setDefaultViewport(Viewport(0, 0, kGLTestSize, kGLTestSize));
-        screenFrameBuffer = experimental::FrameBuffer::getDefault(view);
-        if (screenFrameBuffer) screenFrameBuffer->retain();
+        screenFrameBuffer = experimental::FrameBuffer::getDefault(nullptr);
     }
 
     void TearDown() override {
-        if (screenFrameBuffer) screenFrameBuffer->release();
-        screenFrameBuffer = nullptr;
         if (director) {
             director->reset();
             director->setOpenGLView(nullptr);
@@ -79,7 +76,7 @@ protected:
 
     Director* director = nullptr;
     TestGLView* view = nullptr;
-    // The screen's frame buffer, which the director takes when it gets its view.
+    // The screen's frame buffer, which the director took when it got its view.
     experimental::FrameBuffer* screenFrameBuffer = nullptr;
     DirectorRenderEnvironment directorEnvironment;
 };
