@@ -1,0 +1,61 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "ember/core/Mat4.h"
+#include "ember/renderer/RenderCommand.h"
+#include "ember/renderer/RenderState.h"
+
+namespace ember {
+
+class GLProgramState;
+class Renderer;
+
+// One indexed 3-D mesh draw from GL buffers, with a program state, a texture and a state block.
+// Consecutive meshes of equal non-zero material identity share their buffer set-up.
+class MeshCommand : public RenderCommand {
+public:
+    MeshCommand();
+    ~MeshCommand() override;
+
+    void init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
+              RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive,
+              GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags);
+
+    // Binds the buffers (or the vertex array built from them) for a run of meshes.
+    void beginBatch();
+    void drawInBatch(Renderer* renderer);
+    void endBatch();
+    // Draws on its own: buffers, program state, texture, state block, draw, unbind.
+    void execute(Renderer* renderer);
+
+    uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLuint getVertexBuffer() const { return _vertexBuffer; }
+    GLuint getIndexBuffer() const { return _indexBuffer; }
+    ssize_t getIndexCount() const { return _indexCount; }
+    const Mat4& getModelView() const { return _mv; }
+
+protected:
+    void buildVAO();
+    void releaseVAO();
+    void draw(Renderer* renderer);
+
+    GLuint _vao = 0;
+    GLuint _vertexBuffer = 0;
+    GLuint _indexBuffer = 0;
+    GLenum _primitive = GL_TRIANGLES;
+    GLenum _indexFormat = GL_UNSIGNED_SHORT;
+    ssize_t _indexCount = 0;
+    Mat4 _mv;
+    GLProgramState* _glProgramState = nullptr;
+    RenderState::StateBlock* _stateBlock = nullptr;
+    GLuint _textureID = 0;
+    uint32_t _materialID = 0;
+};
+
+}  // namespace ember

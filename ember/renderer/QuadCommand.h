@@ -1,0 +1,50 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "ember/core/BlendFunc.h"
+#include "ember/core/Mat4.h"
+#include "ember/renderer/RenderCommand.h"
+#include "ember/renderer/VertexTypes.h"
+
+namespace ember {
+
+class GLProgramState;
+
+// Textured quads. Consecutive quad commands of equal non-zero material identity share one draw call;
+// a command whose program state holds uniform values is drawn on its own.
+class QuadCommand : public RenderCommand {
+public:
+    QuadCommand();
+    ~QuadCommand() override;
+
+    // The quads stay the caller's and must live until the frame is drawn.
+    void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+              TexturedQuad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
+
+    void applyMaterial() const;
+
+    uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    TexturedQuad* getQuads() const { return _quads; }
+    ssize_t getQuadCount() const { return _quadsCount; }
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    BlendFunc getBlendType() const { return _blendType; }
+    const Mat4& getModelView() const { return _mv; }
+
+protected:
+    void computeMaterialId();
+
+    uint32_t _materialID = 0;
+    GLuint _textureID = 0;
+    GLProgramState* _glProgramState = nullptr;
+    BlendFunc _blendType = BlendFunc::DISABLED;
+    TexturedQuad* _quads = nullptr;
+    ssize_t _quadsCount = 0;
+    Mat4 _mv;
+};
+
+}  // namespace ember

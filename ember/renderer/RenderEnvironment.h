@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ember/core/Mat4.h"
+#include "ember/core/Rect.h"
+#include "ember/core/Vec2.h"
+#include "ember/core/Vec3.h"
+
+namespace ember {
+
+// What the renderer, its commands and its programs read from the frame loop that drives them: the top
+// of the projection matrix stack, the frame clock, the camera being visited and the visible part of
+// the screen. The director installs itself as the environment; until one is installed a neutral one
+// answers (identity projection, frame 0 at 60 frames a second, no visiting camera, no culling).
+class RenderEnvironment {
+public:
+    virtual ~RenderEnvironment() = default;
+
+    // The top of the projection matrix stack.
+    virtual const Mat4& getProjectionMatrix() const { return Mat4::IDENTITY; }
+    virtual unsigned int getTotalFrames() const { return 0; }
+    virtual double getAnimationInterval() const { return 1.0 / 60.0; }
+    // Empties each matrix stack down to one identity matrix.
+    virtual void resetMatrixStacks() {}
+
+    // The visiting camera's view-space depth of the transform's translation; false when no camera is
+    // visiting.
+    virtual bool getVisitingCameraViewDepth(const Mat4& transform, float* depth) const {
+        (void)transform;
+        (void)depth;
+        return false;
+    }
+    // Whether sprites are culled against the screen: a scene runs and its default camera is visiting.
+    virtual bool cullsAgainstScreen() const { return false; }
+    // The visible origin and size of the screen, in points.
+    virtual Rect getVisibleRect() const { return Rect(); }
+    // A world point in window coordinates, through the visiting camera.
+    virtual Vec2 projectToWindow(const Vec3& worldPoint) const { return Vec2(worldPoint.x, worldPoint.y); }
+
+    static RenderEnvironment* get();
+    // Null puts the neutral environment back. The environment is not owned.
+    static void set(RenderEnvironment* environment);
+};
+
+}  // namespace ember

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+#include "ember/renderer/RenderCommand.h"
+
+namespace ember {
+
+// The commands of one frame in five buckets, drawn in bucket order: negative global order, opaque
+// 3-D, transparent 3-D, zero, positive. Commands are not owned.
+class RenderQueue {
+public:
+    enum Bucket {
+        GLOBALZ_NEG = 0,
+        OPAQUE_3D = 1,
+        TRANSPARENT_3D = 2,
+        GLOBALZ_ZERO = 3,
+        GLOBALZ_POS = 4,
+        QUEUE_COUNT = 5,
+    };
+
+    RenderQueue();
+
+    // By global order: below 0, above 0, else (0 or NaN) by the 3-D and transparent flags.
+    void push(RenderCommand* command);
+    ssize_t size() const;
+    // Negative and positive orders smallest first, transparent 3-D farthest first; the other two keep
+    // the order of queuing. Equal keys keep their order too.
+    void sort();
+    void clear();
+
+    std::vector<RenderCommand*>& getSubQueue(Bucket bucket) { return _commands[bucket]; }
+    const std::vector<RenderCommand*>& getSubQueue(Bucket bucket) const { return _commands[bucket]; }
+    ssize_t getSubQueueSize(Bucket bucket) const { return static_cast<ssize_t>(_commands[bucket].size()); }
+
+    // Remembers the depth test, culling and depth writes the context has, and puts them back (also in
+    // the default state block).
+    void captureGLState();
+    void reapplyGLState();
+
+private:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    bool _isCullEnabled = false;
+    bool _isDepthEnabled = false;
+    bool _isDepthWrite = false;
+};
+
+}  // namespace ember
