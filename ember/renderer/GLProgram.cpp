@@ -162,14 +162,8 @@ bool GLProgram::initWithSources(const char* vertexSource, const char* fragmentSo
     _program = glCreateProgram();
     const std::string defines = makeDefinesText(compileTimeDefines);
 
-    if (vertexSource && !compileShader(&_vertShader, GL_VERTEX_SHADER, vertexSource, defines)) {
-        log("GLProgram: the vertex shader does not compile");
-        return false;
-    }
-    if (fragmentSource && !compileShader(&_fragShader, GL_FRAGMENT_SHADER, fragmentSource, defines)) {
-        log("GLProgram: the fragment shader does not compile");
-        return false;
-    }
+    if (vertexSource && !compileShader(&_vertShader, GL_VERTEX_SHADER, vertexSource, defines)) return false;
+    if (fragmentSource && !compileShader(&_fragShader, GL_FRAGMENT_SHADER, fragmentSource, defines)) return false;
     if (_vertShader) glAttachShader(_program, _vertShader);
     if (_fragShader) glAttachShader(_program, _fragShader);
     _hashForUniforms.clear();

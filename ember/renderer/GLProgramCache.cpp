@@ -133,15 +133,9 @@ bool GLProgramCache::loadBuiltinProgram(GLProgram* program, const std::string& k
     } else {
         ready = program->initWithSources(builtin->vertex, builtin->fragment);
     }
-    if (!ready) {
-        log("GLProgramCache: %s does not compile", builtin->key);
-        return false;
-    }
+    if (!ready) return false;
     if (key == GLProgram::SHADER_NAME_POSITION_U_COLOR) program->bindAttribLocation("aVertex", 0);
-    if (!program->link()) {
-        log("GLProgramCache: %s does not link", builtin->key);
-        return false;
-    }
+    if (!program->link()) return false;
     program->locateBuiltinUniforms();
     return true;
 }

@@ -110,6 +110,14 @@ void GLProgramState::setUniformFloat(const std::string& uniformName, float value
     if (UniformValue* uniform = getUniformValue(uniformName)) uniform->setFloat(value);
 }
 
+void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
+                                            GLboolean normalized, GLsizei stride, GLvoid* pointer) {
+    AttributeValue* value = getVertexAttribValue(name);
+    if (!value || !value->getAttribute()) return;
+    value->setPointer(size, type, normalized, stride, pointer);
+    _vertexAttribsFlags |= 1u << value->getAttribute()->index;
+}
+
 void GLProgramState::bindToNode(Node* node) {
     _nodeBinding = node;
     for (const auto& binding : _autoBindings) {

@@ -60,6 +60,10 @@ public:
     AttributeValue* getVertexAttribValue(const std::string& name);
     // A name the program does not have is ignored.
     void setUniformFloat(const std::string& uniformName, float value);
+    // Enables the attribute's value with this layout (and its bit in the mask); an attribute the
+    // program does not have is ignored.
+    void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
+                                GLsizei stride, GLvoid* pointer);
 
     void bindToNode(Node* node);
     Node* getNodeBinding() const { return _nodeBinding; }
