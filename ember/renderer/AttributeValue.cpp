@@ -6,7 +6,9 @@ namespace ember {
 
 AttributeValue::AttributeValue(GLProgram::AttributeInfo* attribute) : _attribute(attribute) {}
 
-AttributeValue::AttributeValue(const AttributeValue& other) { *this = other; }
+AttributeValue::AttributeValue(const AttributeValue& other) {
+    *this = other;
+}
 
 AttributeValue& AttributeValue::operator=(const AttributeValue& other) {
     if (this == &other) return *this;
@@ -19,14 +21,17 @@ AttributeValue& AttributeValue::operator=(const AttributeValue& other) {
     return *this;
 }
 
-AttributeValue::~AttributeValue() { dropCallback(); }
+AttributeValue::~AttributeValue() {
+    dropCallback();
+}
 
 void AttributeValue::dropCallback() {
     delete _callback;
     _callback = nullptr;
 }
 
-void AttributeValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer) {
+void AttributeValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                GLvoid* pointer) {
     dropCallback();
     _useCallback = false;
     _pointer.size = size;
@@ -50,8 +55,8 @@ void AttributeValue::apply() {
         if (_callback && *_callback) (*_callback)(_attribute);
         return;
     }
-    glVertexAttribPointer(_attribute->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
-                          _pointer.pointer);
+    glVertexAttribPointer(_attribute->index, _pointer.size, _pointer.type, _pointer.normalized,
+                          _pointer.stride, _pointer.pointer);
 }
 
 }  // namespace ember

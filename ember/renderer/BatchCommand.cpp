@@ -13,16 +13,20 @@ GLuint atlasTextureName(TextureAtlas* atlas) {
     return 0;
 }
 
-void drawAtlasQuads(TextureAtlas* atlas) { (void)atlas; }
+void drawAtlasQuads(TextureAtlas* atlas) {
+    (void)atlas;
+}
 
 }  // namespace
 
-BatchCommand::BatchCommand() { _type = Type::BATCH_COMMAND; }
+BatchCommand::BatchCommand() {
+    _type = Type::BATCH_COMMAND;
+}
 
 BatchCommand::~BatchCommand() = default;
 
-void BatchCommand::init(float globalOrder, GLProgram* program, BlendFunc blendType, TextureAtlas* textureAtlas,
-                        const Mat4& modelViewTransform, uint32_t flags) {
+void BatchCommand::init(float globalOrder, GLProgram* program, BlendFunc blendType,
+                        TextureAtlas* textureAtlas, const Mat4& modelViewTransform, uint32_t flags) {
     RenderCommand::init(globalOrder, modelViewTransform, flags);
     _textureID = atlasTextureName(textureAtlas);
     _glProgram = program;

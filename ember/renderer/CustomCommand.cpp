@@ -2,7 +2,9 @@
 
 namespace ember {
 
-CustomCommand::CustomCommand() { _type = Type::CUSTOM_COMMAND; }
+CustomCommand::CustomCommand() {
+    _type = Type::CUSTOM_COMMAND;
+}
 
 CustomCommand::~CustomCommand() = default;
 

@@ -42,8 +42,24 @@ void GLCapabilities::probe() {
     probed.discardFramebuffer = lists(extensions, "GL_EXT_discard_framebuffer") && f.discardFramebufferEXT;
 }
 
-bool GLCapabilities::supportsVertexArrayObject() { return current().vertexArrayObject; }
-bool GLCapabilities::supportsMapBuffer() { return current().mapBuffer; }
-bool GLCapabilities::supportsDiscardFramebuffer() { return current().discardFramebuffer; }
+int GLCapabilities::queryInteger(unsigned int pname, int fallback) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint value = fallback;
+    glGetIntegerv(static_cast<GLenum>(pname), &value);
+    bool failed = false;
+    while (glGetError() != GL_NO_ERROR) failed = true;
+    return failed ? fallback : value;
+}
+
+bool GLCapabilities::supportsVertexArrayObject() {
+    return current().vertexArrayObject;
+}
+bool GLCapabilities::supportsMapBuffer() {
+    return current().mapBuffer;
+}
+bool GLCapabilities::supportsDiscardFramebuffer() {
+    return current().discardFramebuffer;
+}
 
 }  // namespace ember

@@ -13,6 +13,10 @@ public:
     // glDiscardFramebufferEXT.
     static bool supportsDiscardFramebuffer();
 
+    // A GL limit, or the fallback when the context does not know the query (an enumerant of an
+    // extension it lacks); no GL error is left pending either way.
+    static int queryInteger(unsigned int pname, int fallback);
+
     // Reads the current context's extension list. Done on the first query; call it again when another
     // context becomes current. Without a current context every road is off and the next query
     // probes again.

@@ -72,9 +72,9 @@ const char* const GLProgram::SHADER_3D_TERRAIN = BUILTIN_PROGRAM_KEYS[26];
 const char* const GLProgram::SHADER_CAMERA_CLEAR = BUILTIN_PROGRAM_KEYS[27];
 
 const char* const GLProgram::UNIFORM_NAMES[UNIFORM_MAX] = {
-    "EM_AmbientColor", "EM_PMatrix",   "EM_MVMatrix",  "EM_MVPMatrix", "EM_NormalMatrix",
-    "EM_Time",         "EM_SinTime",   "EM_CosTime",   "EM_Random01",  "EM_Texture0",
-    "EM_Texture1",     "EM_Texture2",  "EM_Texture3",
+    "EM_AmbientColor", "EM_PMatrix",  "EM_MVMatrix", "EM_MVPMatrix", "EM_NormalMatrix",
+    "EM_Time",         "EM_SinTime",  "EM_CosTime",  "EM_Random01",  "EM_Texture0",
+    "EM_Texture1",     "EM_Texture2", "EM_Texture3",
 };
 const char* const GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE = "EM_alpha_value";
 
@@ -130,7 +130,9 @@ std::string programLog(GLuint program) {
 
 GLProgram::GLProgram() = default;
 
-GLProgram::~GLProgram() { deleteGLObjects(); }
+GLProgram::~GLProgram() {
+    deleteGLObjects();
+}
 
 void GLProgram::deleteGLObjects() {
     if (_vertShader) glDeleteShader(_vertShader);
@@ -153,7 +155,9 @@ std::string GLProgram::makeDefinesText(const std::string& compileTimeDefines) {
     return text;
 }
 
-const char* GLProgram::builtinUniformHeader() { return kBuiltinHeader; }
+const char* GLProgram::builtinUniformHeader() {
+    return kBuiltinHeader;
+}
 
 bool GLProgram::initWithSources(const char* vertexSource, const char* fragmentSource,
                                 const std::string& compileTimeDefines) {
@@ -163,7 +167,8 @@ bool GLProgram::initWithSources(const char* vertexSource, const char* fragmentSo
     const std::string defines = makeDefinesText(compileTimeDefines);
 
     if (vertexSource && !compileShader(&_vertShader, GL_VERTEX_SHADER, vertexSource, defines)) return false;
-    if (fragmentSource && !compileShader(&_fragShader, GL_FRAGMENT_SHADER, fragmentSource, defines)) return false;
+    if (fragmentSource && !compileShader(&_fragShader, GL_FRAGMENT_SHADER, fragmentSource, defines))
+        return false;
     if (_vertShader) glAttachShader(_program, _vertShader);
     if (_fragShader) glAttachShader(_program, _fragShader);
     _hashForUniforms.clear();
@@ -272,7 +277,8 @@ void GLProgram::collectUniforms() {
 }
 
 void GLProgram::locateBuiltinUniforms() {
-    for (int i = 0; i < UNIFORM_MAX; ++i) _builtInUniforms[i] = glGetUniformLocation(_program, UNIFORM_NAMES[i]);
+    for (int i = 0; i < UNIFORM_MAX; ++i)
+        _builtInUniforms[i] = glGetUniformLocation(_program, UNIFORM_NAMES[i]);
 
     _flags.usesP = _builtInUniforms[UNIFORM_P_MATRIX] != -1;
     _flags.usesMV = _builtInUniforms[UNIFORM_MV_MATRIX] != -1;
@@ -289,7 +295,9 @@ void GLProgram::locateBuiltinUniforms() {
     }
 }
 
-void GLProgram::use() { GL::useProgram(_program); }
+void GLProgram::use() {
+    GL::useProgram(_program);
+}
 
 GLProgram::UniformInfo* GLProgram::getUniform(const std::string& name) {
     auto found = _userUniforms.find(name);
@@ -360,12 +368,14 @@ void GLProgram::setUniform4fv(GLint location, const GLfloat* floats, unsigned in
         glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
-void GLProgram::setUniformMatrix3fv(GLint location, const GLfloat* matrixArray, unsigned int numberOfMatrices) {
+void GLProgram::setUniformMatrix3fv(GLint location, const GLfloat* matrixArray,
+                                    unsigned int numberOfMatrices) {
     if (cacheUniformValue(location, matrixArray, sizeof(float) * 9 * numberOfMatrices))
         glUniformMatrix3fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
 }
 
-void GLProgram::setUniformMatrix4fv(GLint location, const GLfloat* matrixArray, unsigned int numberOfMatrices) {
+void GLProgram::setUniformMatrix4fv(GLint location, const GLfloat* matrixArray,
+                                    unsigned int numberOfMatrices) {
     if (cacheUniformValue(location, matrixArray, sizeof(float) * 16 * numberOfMatrices))
         glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
 }
@@ -391,11 +401,13 @@ void GLProgram::applyBuiltinUniforms(const Mat4& matrixMV) {
         setUniformMatrix3fv(_builtInUniforms[UNIFORM_NORMAL_MATRIX], normal, 1);
     }
     if (_flags.usesTime) {
-        const float time =
-            static_cast<float>(environment->getTotalFrames()) * static_cast<float>(environment->getAnimationInterval());
+        const float time = static_cast<float>(environment->getTotalFrames()) *
+                           static_cast<float>(environment->getAnimationInterval());
         setUniform4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2, time * 4);
-        setUniform4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f, std::sin(time));
-        setUniform4f(_builtInUniforms[UNIFORM_COS_TIME], time / 8.0f, time / 4.0f, time / 2.0f, std::cos(time));
+        setUniform4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f,
+                     std::sin(time));
+        setUniform4f(_builtInUniforms[UNIFORM_COS_TIME], time / 8.0f, time / 4.0f, time / 2.0f,
+                     std::cos(time));
     }
     if (_flags.usesRandom) {
         const float scale = 1.0f / 2147483648.0f;
@@ -415,7 +427,8 @@ void GLProgram::reset() {
 
 std::string GLProgram::getDescription() const {
     char text[160];
-    std::snprintf(text, sizeof(text), "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
+    std::snprintf(text, sizeof(text),
+                  "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
                   reinterpret_cast<size_t>(this), static_cast<int>(_program), static_cast<int>(_vertShader),
                   static_cast<int>(_fragShader));
     return text;

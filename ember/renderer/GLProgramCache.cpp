@@ -21,7 +21,8 @@ struct BuiltinTexts {
 
 // In the order the programs are made.
 const BuiltinTexts kBuiltins[] = {
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, positionTextureColor_vert, positionTextureColor_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, positionTextureColor_vert, positionTextureColor_frag,
+     false},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, positionTextureColor_noMVP_vert,
      positionTextureColor_frag, false},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, positionTextureColor_vert,
@@ -31,16 +32,18 @@ const BuiltinTexts kBuiltins[] = {
     {GLProgram::SHADER_NAME_POSITION_COLOR, positionColor_vert, positionColor_frag, false},
     {GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE, positionColorTextureAsPointsize_vert,
      positionColor_frag, false},
-    {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, positionTextureColor_noMVP_vert, positionColor_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, positionTextureColor_noMVP_vert, positionColor_frag,
+     false},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE, positionTexture_vert, positionTexture_frag, false},
-    {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, positionTexture_vert, positionTexture_uColor_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, positionTexture_vert, positionTexture_uColor_frag,
+     false},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR, positionTextureColor_vert, positionTextureA8Color_frag,
      false},
     {GLProgram::SHADER_NAME_POSITION_U_COLOR, position_uColor_vert, positionColor_frag, false},
     {GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR, positionColorLengthTexture_vert,
      positionColorLengthTexture_frag, false},
-    {GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL, positionTextureColor_vert, labelDistanceFieldNormal_frag,
-     false},
+    {GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL, positionTextureColor_vert,
+     labelDistanceFieldNormal_frag, false},
     {GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW, positionTextureColor_vert, labelDistanceFieldGlow_frag,
      false},
     {GLProgram::SHADER_UI_GRAY_SCALE, positionTextureColor_noMVP_vert, grayScale_frag, false},
@@ -50,7 +53,8 @@ const BuiltinTexts kBuiltins[] = {
     {GLProgram::SHADER_3D_POSITION_TEXTURE, shader3DPositionTexture_vert, shader3DColorTexture_frag, false},
     {GLProgram::SHADER_3D_SKINPOSITION_TEXTURE, shader3DSkinPositionTexture_vert, shader3DColorTexture_frag,
      false},
-    {GLProgram::SHADER_3D_POSITION_NORMAL, shader3DPositionNormalTexture_vert, shader3DColorNormal_frag, true},
+    {GLProgram::SHADER_3D_POSITION_NORMAL, shader3DPositionNormalTexture_vert, shader3DColorNormal_frag,
+     true},
     {GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE, shader3DPositionNormalTexture_vert,
      shader3DColorNormalTexture_frag, true},
     {GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE, shader3DSkinPositionNormalTexture_vert,
@@ -73,9 +77,15 @@ const BuiltinTexts* findBuiltin(const std::string& key) {
 }
 
 // The configuration's light limits; each is 1.
-int maxDirectionalLights() { return 1; }
-int maxPointLights() { return 1; }
-int maxSpotLights() { return 1; }
+int maxDirectionalLights() {
+    return 1;
+}
+int maxPointLights() {
+    return 1;
+}
+int maxSpotLights() {
+    return 1;
+}
 
 }  // namespace
 
@@ -96,7 +106,9 @@ void GLProgramCache::destroyInstance() {
     instance = nullptr;
 }
 
-GLProgramCache::GLProgramCache() { _programs.max_load_factor(1.0f); }
+GLProgramCache::GLProgramCache() {
+    _programs.max_load_factor(1.0f);
+}
 
 GLProgramCache::~GLProgramCache() {
     for (auto& entry : _programs) entry.second->release();
@@ -141,8 +153,9 @@ bool GLProgramCache::loadBuiltinProgram(GLProgram* program, const std::string& k
 }
 
 void GLProgramCache::reloadLightPrograms() {
-    for (const char* key : {GLProgram::SHADER_3D_POSITION_NORMAL, GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
-                            GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE}) {
+    for (const char* key :
+         {GLProgram::SHADER_3D_POSITION_NORMAL, GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
+          GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE}) {
         GLProgram* program = getProgram(key);
         if (!program) continue;
         program->reset();

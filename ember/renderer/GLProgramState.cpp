@@ -10,7 +10,9 @@ namespace ember {
 
 std::vector<AutoBindingResolver*> GLProgramState::_customAutoBindingResolvers;
 
-AutoBindingResolver::AutoBindingResolver() { GLProgramState::_customAutoBindingResolvers.push_back(this); }
+AutoBindingResolver::AutoBindingResolver() {
+    GLProgramState::_customAutoBindingResolvers.push_back(this);
+}
 
 AutoBindingResolver::~AutoBindingResolver() {
     auto& list = GLProgramState::_customAutoBindingResolvers;

@@ -20,7 +20,9 @@ void GLProgramStateCache::destroyInstance() {
     instance = nullptr;
 }
 
-GLProgramStateCache::~GLProgramStateCache() { removeAll(); }
+GLProgramStateCache::~GLProgramStateCache() {
+    removeAll();
+}
 
 GLProgramState* GLProgramStateCache::getState(GLProgram* program) {
     if (!program) return nullptr;
@@ -36,6 +38,8 @@ GLProgramState* GLProgramStateCache::getState(GLProgram* program) {
     return state;
 }
 
-void GLProgramStateCache::removeAll() { _glProgramStates.clear(); }
+void GLProgramStateCache::removeAll() {
+    _glProgramStates.clear();
+}
 
 }  // namespace ember

@@ -79,7 +79,9 @@ void blendEnabledOutsideCache() {
     if (blendSource == GL_ONE && blendDestination == GL_ZERO) blendSource = blendDestination = -1;
 }
 
-void bindTexture2D(GLuint textureId) { bindTexture2DOnUnit(0, textureId); }
+void bindTexture2D(GLuint textureId) {
+    bindTexture2DOnUnit(0, textureId);
+}
 
 void bindTexture2DOnUnit(GLuint textureUnit, GLuint textureId) {
     bindTextureOnUnit(textureUnit, textureId, GL_TEXTURE_2D);

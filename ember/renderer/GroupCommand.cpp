@@ -2,7 +2,9 @@
 
 namespace ember {
 
-GroupCommand::GroupCommand() { _type = Type::GROUP_COMMAND; }
+GroupCommand::GroupCommand() {
+    _type = Type::GROUP_COMMAND;
+}
 
 GroupCommand::~GroupCommand() = default;
 

@@ -10,7 +10,9 @@
 
 namespace ember {
 
-MeshCommand::MeshCommand() { _type = Type::MESH_COMMAND; }
+MeshCommand::MeshCommand() {
+    _type = Type::MESH_COMMAND;
+}
 
 MeshCommand::~MeshCommand() {
     releaseVAO();
@@ -19,7 +21,8 @@ MeshCommand::~MeshCommand() {
 
 void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glProgramState,
                        RenderState::StateBlock* stateBlock, GLuint vertexBuffer, GLuint indexBuffer,
-                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv, uint32_t flags) {
+                       GLenum primitive, GLenum indexFormat, ssize_t indexCount, const Mat4& mv,
+                       uint32_t flags) {
     RenderCommand::init(globalZOrder, mv, flags);
     if (stateBlock != _stateBlock) {
         if (stateBlock) stateBlock->retain();
@@ -42,9 +45,11 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
     if (!_glProgramState || !_glProgramState->getGLProgram() || _glProgramState->getUniformCount() > 0) {
         _materialID = 0;
     } else {
-        const uint32_t key[6] = {_glProgramState->getGLProgram()->getProgram(), _textureID,
+        const uint32_t key[6] = {_glProgramState->getGLProgram()->getProgram(),
+                                 _textureID,
                                  _stateBlock ? _stateBlock->getBlendSrc() : GLenum(GL_ONE),
-                                 _stateBlock ? _stateBlock->getBlendDst() : GLenum(GL_ZERO), _vertexBuffer,
+                                 _stateBlock ? _stateBlock->getBlendDst() : GLenum(GL_ZERO),
+                                 _vertexBuffer,
                                  _indexBuffer};
         _materialID = XXH32(key, sizeof(key), 0);
     }

@@ -7,7 +7,9 @@
 
 namespace ember {
 
-PrimitiveCommand::PrimitiveCommand() { _type = Type::PRIMITIVE_COMMAND; }
+PrimitiveCommand::PrimitiveCommand() {
+    _type = Type::PRIMITIVE_COMMAND;
+}
 
 PrimitiveCommand::~PrimitiveCommand() = default;
 

@@ -6,7 +6,9 @@
 
 namespace ember {
 
-QuadCommand::QuadCommand() { _type = Type::QUAD_COMMAND; }
+QuadCommand::QuadCommand() {
+    _type = Type::QUAD_COMMAND;
+}
 
 QuadCommand::~QuadCommand() = default;
 

@@ -9,7 +9,9 @@ RenderEnvironment* currentEnvironment = &neutralEnvironment;
 
 }  // namespace
 
-RenderEnvironment* RenderEnvironment::get() { return currentEnvironment; }
+RenderEnvironment* RenderEnvironment::get() {
+    return currentEnvironment;
+}
 
 void RenderEnvironment::set(RenderEnvironment* environment) {
     currentEnvironment = environment ? environment : &neutralEnvironment;

@@ -31,8 +31,9 @@ ssize_t RenderQueue::size() const {
 
 void RenderQueue::sort() {
     // Stable, and a NaN depth compares as nothing, so no ordering is ever inconsistent.
-    std::stable_sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
-                     [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
+    std::stable_sort(
+        _commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
+        [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
     const auto byOrder = [](const RenderCommand* a, const RenderCommand* b) {
         return a->getGlobalOrder() < b->getGlobalOrder();
     };

@@ -38,7 +38,9 @@ void StateBlock::destroyDefault() {
     defaultBlock = nullptr;
 }
 
-StateBlock* StateBlock::getDefaultStateBlock() { return defaultBlock; }
+StateBlock* StateBlock::getDefaultStateBlock() {
+    return defaultBlock;
+}
 
 void StateBlock::restore(uint32_t overrideBits) {
     StateBlock* d = defaultBlock;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+#include <xmmintrin.h>
+#endif
+
 #include "ember/core/Log.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BatchCommand.h"
@@ -26,7 +30,9 @@ namespace {
 
 constexpr GLsizei kVertexStride = sizeof(TexturedVertex);
 
-RenderState::StateBlock* defaults() { return RenderState::StateBlock::getDefaultStateBlock(); }
+RenderState::StateBlock* defaults() {
+    return RenderState::StateBlock::getDefaultStateBlock();
+}
 
 void setVertexLayout() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride,
@@ -38,7 +44,24 @@ void setVertexLayout() {
 }
 
 // Copies count vertices, each position transformed by mv as a point.
-inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target, ssize_t count, const Mat4& mv) {
+inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target, ssize_t count,
+                            const Mat4& mv) {
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+    const __m128 c0 = _mm_loadu_ps(mv.m);
+    const __m128 c1 = _mm_loadu_ps(mv.m + 4);
+    const __m128 c2 = _mm_loadu_ps(mv.m + 8);
+    const __m128 c3 = _mm_loadu_ps(mv.m + 12);
+    for (ssize_t i = 0; i < count; ++i) {
+        const TexturedVertex& in = source[i];
+        TexturedVertex& out = target[i];
+        __m128 p = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.vertices.x)), c3);
+        p = _mm_add_ps(p, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
+        p = _mm_add_ps(p, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
+        // Sixteen bytes land on the position and the colour; the colour is written right after.
+        _mm_storeu_ps(&out.vertices.x, p);
+        std::memcpy(&out.colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
+    }
+#else
     const float* m = mv.m;
     for (ssize_t i = 0; i < count; ++i) {
         const TexturedVertex& in = source[i];
@@ -50,6 +73,7 @@ inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target
         out.colors = in.colors;
         out.texCoords = in.texCoords;
     }
+#endif
 }
 
 }  // namespace
@@ -300,7 +324,8 @@ void Renderer::dispatchCommand(RenderCommand* command) {
             _lastMaterialID = 0;
             const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
             // A queue drawn inside itself would never end.
-            if (id < 0 || static_cast<size_t>(id) >= _renderGroups.size() || _queueBeingDrawn[static_cast<size_t>(id)]) {
+            if (id < 0 || static_cast<size_t>(id) >= _renderGroups.size() ||
+                _queueBeingDrawn[static_cast<size_t>(id)]) {
                 log("Renderer: a group command names render queue %d, which cannot be drawn here", id);
                 break;
             }
@@ -358,7 +383,8 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         log("Renderer: a triangles command has counts but no arrays; it is not drawn");
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE)
+    if (command->isSkipBatching() || _filledVertex + vertCount > VBO_SIZE ||
+        _filledIndex + indexCount > INDEX_VBO_SIZE)
         flushTriangles();
     _batchedCommands.push_back(command);
     appendTriangles(command);
@@ -550,8 +576,10 @@ bool Renderer::isVisibleOnScreen(const Mat4& transform, const Size& size) const 
     const Vec2 projected = environment->projectToWindow(center);
 
     const float* m = transform.m;
-    const float wshw = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
-    const float wshh = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+    const float wshw =
+        std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float wshh =
+        std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
     visibleRect.origin.x -= wshw;
     visibleRect.origin.y -= wshh;
     visibleRect.size.width += wshw * 2;

@@ -6,12 +6,15 @@
 
 namespace ember {
 
-TrianglesCommand::TrianglesCommand() { _type = Type::TRIANGLES_COMMAND; }
+TrianglesCommand::TrianglesCommand() {
+    _type = Type::TRIANGLES_COMMAND;
+}
 
 TrianglesCommand::~TrianglesCommand() = default;
 
 void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
-                            BlendFunc blendType, const TriangleList& triangles, const Mat4& mv, uint32_t flags) {
+                            BlendFunc blendType, const TriangleList& triangles, const Mat4& mv,
+                            uint32_t flags) {
     RenderCommand::init(globalOrder, mv, flags);
     _triangles = triangles;
     if (_triangles.indexCount % 3 != 0) _triangles.indexCount -= _triangles.indexCount % 3;

@@ -7,14 +7,18 @@
 
 namespace ember {
 
-UniformValue::UniformValue() { std::memset(&_value, 0, sizeof(_value)); }
+UniformValue::UniformValue() {
+    std::memset(&_value, 0, sizeof(_value));
+}
 
 UniformValue::UniformValue(GLProgram::UniformInfo* uniform, GLProgram* glprogram)
     : _uniform(uniform), _glprogram(glprogram) {
     std::memset(&_value, 0, sizeof(_value));
 }
 
-UniformValue::UniformValue(const UniformValue& other) : UniformValue() { *this = other; }
+UniformValue::UniformValue(const UniformValue& other) : UniformValue() {
+    *this = other;
+}
 
 UniformValue& UniformValue::operator=(const UniformValue& other) {
     if (this == &other) return *this;
@@ -23,14 +27,17 @@ UniformValue& UniformValue::operator=(const UniformValue& other) {
     _glprogram = other._glprogram;
     _type = other._type;
     if (other._type == Type::CALLBACK_FN) {
-        _value.callback = other._value.callback ? new (std::nothrow) Callback(*other._value.callback) : nullptr;
+        _value.callback =
+            other._value.callback ? new (std::nothrow) Callback(*other._value.callback) : nullptr;
     } else {
         std::memcpy(&_value, &other._value, sizeof(_value));
     }
     return *this;
 }
 
-UniformValue::~UniformValue() { dropCallback(); }
+UniformValue::~UniformValue() {
+    dropCallback();
+}
 
 void UniformValue::dropCallback() {
     if (_type == Type::CALLBACK_FN) {
@@ -77,11 +84,12 @@ void UniformValue::apply() {
                     _glprogram->setUniform2f(location, _value.v2Value[0], _value.v2Value[1]);
                     break;
                 case GL_FLOAT_VEC3:
-                    _glprogram->setUniform3f(location, _value.v3Value[0], _value.v3Value[1], _value.v3Value[2]);
+                    _glprogram->setUniform3f(location, _value.v3Value[0], _value.v3Value[1],
+                                             _value.v3Value[2]);
                     break;
                 case GL_FLOAT_VEC4:
-                    _glprogram->setUniform4f(location, _value.v4Value[0], _value.v4Value[1], _value.v4Value[2],
-                                             _value.v4Value[3]);
+                    _glprogram->setUniform4f(location, _value.v4Value[0], _value.v4Value[1],
+                                             _value.v4Value[2], _value.v4Value[3]);
                     break;
                 case GL_FLOAT_MAT4:
                     _glprogram->setUniformMatrix4fv(location, _value.matrixValue, 1);

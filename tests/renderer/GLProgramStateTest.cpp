@@ -26,11 +26,14 @@ protected:
 }  // namespace
 
 TEST_F(GLProgramStateTest, TheStateOfAProgramIsSharedAndHeldOnlyByTheCache) {
-    GLProgramState* first = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-    GLProgramState* second = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgramState* first =
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgramState* second =
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, GLProgramState::getForProgram(program(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP)));
+    EXPECT_EQ(first,
+              GLProgramState::getForProgram(program(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP)));
     EXPECT_EQ(first->getReferenceCount(), 1u);
     EXPECT_EQ(first->getGLProgram(), program(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
 }
@@ -40,7 +43,8 @@ TEST_F(GLProgramStateTest, UniformCountIsTheProgramsUserUniforms) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getUniformCount(), 1);
     EXPECT_NE(label->getUniformValue("u_textColor"), nullptr);
-    GLProgramState* sprite = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgramState* sprite =
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     EXPECT_EQ(sprite->getUniformCount(), 0);
     EXPECT_EQ(sprite->getVertexAttribCount(), 3);
 }
@@ -52,7 +56,8 @@ TEST_F(GLProgramStateTest, AKeyThatNamesNoProgramGivesNoState) {
 
 TEST_F(GLProgramStateTest, ReloadingTheLitProgramsGivesOnlyThemNewGLPrograms) {
     GLProgramCache* cache = GLProgramCache::getInstance();
-    const char* const lit[] = {GLProgram::SHADER_3D_POSITION_NORMAL, GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
+    const char* const lit[] = {GLProgram::SHADER_3D_POSITION_NORMAL,
+                               GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
                                GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE};
     std::vector<GLuint> before;
     std::vector<GLProgram*> objects;
@@ -149,7 +154,8 @@ TEST_F(GLProgramStateTest, UniformValuesApplyByTheirGLType) {
     skybox->getGLProgram()->use();
     skybox->applyUniforms();
     GLint unit = -1;
-    glGetUniformiv(skybox->getGLProgram()->getProgram(), skybox->getGLProgram()->getUniform("u_Env")->location, &unit);
+    glGetUniformiv(skybox->getGLProgram()->getProgram(),
+                   skybox->getGLProgram()->getUniform("u_Env")->location, &unit);
     EXPECT_EQ(unit, 5);
     glActiveTexture(GL_TEXTURE5);
     GLint bound = 0;

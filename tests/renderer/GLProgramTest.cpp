@@ -21,7 +21,9 @@ namespace {
 
 std::vector<std::string> loggedLines;
 
-void keepLine(const char* line) { loggedLines.emplace_back(line); }
+void keepLine(const char* line) {
+    loggedLines.emplace_back(line);
+}
 
 bool logged(const std::string& part) {
     for (const std::string& line : loggedLines) {
@@ -62,7 +64,8 @@ protected:
     std::vector<GLProgram*> owned;
 };
 
-const char* const kPlainVertex = "attribute vec4 a_position; void main() { gl_Position = EM_MVPMatrix * a_position; }";
+const char* const kPlainVertex =
+    "attribute vec4 a_position; void main() { gl_Position = EM_MVPMatrix * a_position; }";
 const char* const kPlainFragment = "void main() { gl_FragColor = vec4(1.0); }";
 
 GLint linkStatus(GLuint program) {
@@ -96,7 +99,8 @@ TEST(GLProgramDefines, NamesJoinedBySemicolonsBecomeOneLineEach) {
 TEST_F(GLProgramTest, DefinesSitBetweenTheHeaderAndTheSource) {
     GLProgram& program = *new GLProgram();
     const char* vertex =
-        "attribute vec4 a_position;\n#if defined(USE_A) && defined(USE_B)\nvoid main() { gl_Position = a_position; }\n#endif\n";
+        "attribute vec4 a_position;\n#if defined(USE_A) && defined(USE_B)\nvoid main() { gl_Position = "
+        "a_position; }\n#endif\n";
     ASSERT_TRUE(program.initWithSources(vertex, kPlainFragment, "USE_A;USE_B"));
     char source[4096] = {};
     glGetShaderSource(program.getVertexShader(), sizeof(source), nullptr, source);
@@ -135,8 +139,10 @@ TEST_F(GLProgramTest, UserUniformsAreRecordedByNameWithoutArraySuffixOrBuiltins)
 
 TEST_F(GLProgramTest, StandardAttributesGetTheirFixedLocations) {
     const char* vertex =
-        "attribute vec2 a_texCoord; attribute vec4 a_color; attribute vec3 a_normal; attribute vec4 a_position;"
-        " varying vec4 v; void main() { v = a_color + vec4(a_texCoord, a_normal.xy); gl_Position = a_position; }";
+        "attribute vec2 a_texCoord; attribute vec4 a_color; attribute vec3 a_normal; attribute vec4 "
+        "a_position;"
+        " varying vec4 v; void main() { v = a_color + vec4(a_texCoord, a_normal.xy); gl_Position = "
+        "a_position; }";
     const char* fragment = "varying lowp vec4 v; void main() { gl_FragColor = v; }";
     GLProgram* program = linked(vertex, fragment);
     EXPECT_EQ(program->getAttribute("a_position")->index, 0u);
@@ -146,7 +152,8 @@ TEST_F(GLProgramTest, StandardAttributesGetTheirFixedLocations) {
 }
 
 TEST_F(GLProgramTest, AnUnchangedUniformIssuesNoSecondCall) {
-    const char* fragment = "uniform mat4 u_m; uniform vec4 u_v[2]; void main() { gl_FragColor = u_m[0] + u_v[1]; }";
+    const char* fragment =
+        "uniform mat4 u_m; uniform vec4 u_v[2]; void main() { gl_FragColor = u_m[0] + u_v[1]; }";
     GLProgram* program = linked(kPlainVertex, fragment);
     program->use();
     const GLint matrix = program->getUniform("u_m")->location;
@@ -178,8 +185,7 @@ TEST_F(GLProgramTest, AnUnchangedUniformIssuesNoSecondCall) {
 }
 
 TEST_F(GLProgramTest, TimeUniformsFollowTheFrameClock) {
-    const char* fragment =
-        "void main() { gl_FragColor = EM_Time + EM_SinTime + EM_CosTime; }";
+    const char* fragment = "void main() { gl_FragColor = EM_Time + EM_SinTime + EM_CosTime; }";
     GLProgram* program = linked(kPlainVertex, fragment);
     EXPECT_TRUE(program->usesTime());
     EXPECT_TRUE(program->usesMVP());
@@ -191,8 +197,10 @@ TEST_F(GLProgramTest, TimeUniformsFollowTheFrameClock) {
 
     float time[4] = {}, sinTime[4] = {}, cosTime[4] = {};
     glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_TIME), time);
-    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_SIN_TIME), sinTime);
-    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_COS_TIME), cosTime);
+    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_SIN_TIME),
+                   sinTime);
+    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_COS_TIME),
+                   cosTime);
     EXPECT_FLOAT_EQ(time[0], 1.0f);
     EXPECT_FLOAT_EQ(time[1], 10.0f);
     EXPECT_FLOAT_EQ(time[2], 20.0f);
@@ -219,12 +227,13 @@ TEST_F(GLProgramTest, MatricesAreProjectionTimesModelViewAndTheNormalMatrix) {
     program->applyBuiltinUniforms(mv);
 
     float mvp[16] = {};
-    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_MVP_MATRIX), mvp);
+    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_MVP_MATRIX),
+                   mvp);
     const Mat4 expected = environment.projection * mv;
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(mvp[i], expected.m[i]) << i;
     float normal[9] = {};
-    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_NORMAL_MATRIX),
-                   normal);
+    glGetUniformfv(program->getProgram(),
+                   program->getBuiltinUniformLocation(GLProgram::UNIFORM_NORMAL_MATRIX), normal);
     // Inverse transpose of scale (2, 1, 1) without the translation.
     EXPECT_FLOAT_EQ(normal[0], 0.5f);
     EXPECT_FLOAT_EQ(normal[4], 1.0f);
@@ -234,10 +243,12 @@ TEST_F(GLProgramTest, MatricesAreProjectionTimesModelViewAndTheNormalMatrix) {
 
 TEST_F(GLProgramTest, SamplersAreSetToTheirUnits) {
     const char* fragment =
-        "void main() { gl_FragColor = texture2D(EM_Texture0, vec2(0.0)) + texture2D(EM_Texture1, vec2(0.0)); }";
+        "void main() { gl_FragColor = texture2D(EM_Texture0, vec2(0.0)) + texture2D(EM_Texture1, vec2(0.0)); "
+        "}";
     GLProgram* program = linked(kPlainVertex, fragment);
     GLint unit = -1;
-    glGetUniformiv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_SAMPLER1), &unit);
+    glGetUniformiv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_SAMPLER1),
+                   &unit);
     EXPECT_EQ(unit, 1);
     EXPECT_EQ(program->getBuiltinUniformLocation(GLProgram::UNIFORM_SAMPLER2), -1);
 }
@@ -296,7 +307,8 @@ TEST_F(GLProgramTest, DescriptionNamesTheProgramAndItsShaders) {
     GLProgram& program = *new GLProgram();
     ASSERT_TRUE(program.initWithSources(kPlainVertex, kPlainFragment));
     char expected[160];
-    std::snprintf(expected, sizeof(expected), "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
+    std::snprintf(expected, sizeof(expected),
+                  "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
                   reinterpret_cast<size_t>(&program), static_cast<int>(program.getProgram()),
                   static_cast<int>(program.getVertexShader()), static_cast<int>(program.getFragmentShader()));
     EXPECT_EQ(program.getDescription(), expected);

@@ -41,7 +41,9 @@ using ember::test::GLInterposer;
 namespace {
 
 std::vector<std::string> loggedLines;
-void keepLine(const char* line) { loggedLines.emplace_back(line); }
+void keepLine(const char* line) {
+    loggedLines.emplace_back(line);
+}
 
 const Color4B kRed(255, 0, 0, 255);
 const Color4B kGreen(0, 255, 0, 255);
@@ -110,16 +112,18 @@ protected:
                              BlendFunc blend = BlendFunc::PREMULTIPLIED, GLProgramState* state = nullptr) {
         quadCommands.emplace_back(new QuadCommand());
         QuadCommand* command = quadCommands.back().get();
-        command->init(z, texture ? texture : white, state ? state : sprite, blend, const_cast<TexturedQuad*>(quads),
-                      count, Mat4::IDENTITY, 0);
+        command->init(z, texture ? texture : white, state ? state : sprite, blend,
+                      const_cast<TexturedQuad*>(quads), count, Mat4::IDENTITY, 0);
         return command;
     }
 
     TrianglesCommand* trianglesCommand(float z, TriangleQuad& shape, GLuint texture = 0,
-                                       BlendFunc blend = BlendFunc::PREMULTIPLIED, GLProgramState* state = nullptr) {
+                                       BlendFunc blend = BlendFunc::PREMULTIPLIED,
+                                       GLProgramState* state = nullptr) {
         triangleCommands.emplace_back(new TrianglesCommand());
         TrianglesCommand* command = triangleCommands.back().get();
-        command->init(z, texture ? texture : white, state ? state : sprite, blend, shape.list(), Mat4::IDENTITY, 0);
+        command->init(z, texture ? texture : white, state ? state : sprite, blend, shape.list(),
+                      Mat4::IDENTITY, 0);
         return command;
     }
 
@@ -300,14 +304,15 @@ TEST_F(RendererTest, TriangleBatchesFlushAtTheVertexAndIndexLimits) {
         ssize_t draws;
     };
     const Case cases[] = {
-        {32768, 3, 32768, 3, 1},    // exactly the vertex buffer
-        {60000, 3, 6000, 3, 2},     // one vertex too many
+        {32768, 3, 32768, 3, 1},      // exactly the vertex buffer
+        {60000, 3, 6000, 3, 2},       // one vertex too many
         {300, 60000, 300, 38304, 1},  // exactly the index buffer
         {300, 60000, 300, 40002, 2},  // past it
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.firstVertices) + " + " + std::to_string(c.secondVertices) + " vertices, " +
-                     std::to_string(c.firstIndices) + " + " + std::to_string(c.secondIndices) + " indices");
+        SCOPED_TRACE(std::to_string(c.firstVertices) + " + " + std::to_string(c.secondVertices) +
+                     " vertices, " + std::to_string(c.firstIndices) + " + " +
+                     std::to_string(c.secondIndices) + " indices");
         Mesh first = mesh(c.firstVertices, c.firstIndices);
         Mesh second = mesh(c.secondVertices, c.secondIndices);
         TrianglesCommand a, b;
@@ -632,10 +637,10 @@ TEST_F(RendererTest, APrimitiveIsDrawnAndCounted) {
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), &quad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ember::VertexData data;
-    data.setStream(GLProgram::VERTEX_ATTRIB_POSITION,
-                   {buffer, sizeof(TexturedVertex), 3, GL_FLOAT, GL_FALSE, offsetof(TexturedVertex, vertices)});
-    data.setStream(GLProgram::VERTEX_ATTRIB_COLOR,
-                   {buffer, sizeof(TexturedVertex), 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(TexturedVertex, colors)});
+    data.setStream(GLProgram::VERTEX_ATTRIB_POSITION, {buffer, sizeof(TexturedVertex), 3, GL_FLOAT, GL_FALSE,
+                                                       offsetof(TexturedVertex, vertices)});
+    data.setStream(GLProgram::VERTEX_ATTRIB_COLOR, {buffer, sizeof(TexturedVertex), 4, GL_UNSIGNED_BYTE,
+                                                    GL_TRUE, offsetof(TexturedVertex, colors)});
     ember::Primitive strip(&data, nullptr, GL_TRIANGLE_STRIP);
     strip.setCount(4);
     ember::PrimitiveCommand command;

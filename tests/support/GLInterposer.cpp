@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ember::test {
@@ -43,13 +43,8 @@ const char* const kEntryNames[kEntryCount] = {
 #undef GL_ENTRY
 #undef GL_ENTRY_FAKED
 #undef GL_ENTRY_CUSTOM
-    "glGenVertexArraysOES",
-    "glBindVertexArrayOES",
-    "glDeleteVertexArraysOES",
-    "glIsVertexArrayOES",
-    "glMapBufferOES",
-    "glUnmapBufferOES",
-    "glDiscardFramebufferEXT",
+    "glGenVertexArraysOES", "glBindVertexArrayOES", "glDeleteVertexArraysOES", "glIsVertexArrayOES",
+    "glMapBufferOES",       "glUnmapBufferOES",     "glDiscardFramebufferEXT",
 };
 
 uint64_t counts[kEntryCount];
@@ -98,31 +93,57 @@ int findEntry(const char* name) {
 // Recording-mode answers of the functions that hand something back.
 namespace fake {
 
-GLuint glCreateProgram() { return nextName++; }
-GLuint glCreateShader(GLenum) { return nextName++; }
+GLuint glCreateProgram() {
+    return nextName++;
+}
+GLuint glCreateShader(GLenum) {
+    return nextName++;
+}
 void fillNames(GLsizei n, GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) names[i] = nextName++;
 }
-void glGenBuffers(GLsizei n, GLuint* names) { fillNames(n, names); }
-void glGenTextures(GLsizei n, GLuint* names) { fillNames(n, names); }
-void glGenFramebuffers(GLsizei n, GLuint* names) { fillNames(n, names); }
-void glGenRenderbuffers(GLsizei n, GLuint* names) { fillNames(n, names); }
+void glGenBuffers(GLsizei n, GLuint* names) {
+    fillNames(n, names);
+}
+void glGenTextures(GLsizei n, GLuint* names) {
+    fillNames(n, names);
+}
+void glGenFramebuffers(GLsizei n, GLuint* names) {
+    fillNames(n, names);
+}
+void glGenRenderbuffers(GLsizei n, GLuint* names) {
+    fillNames(n, names);
+}
 void glGetShaderiv(GLuint, GLenum pname, GLint* params) {
     *params = pname == GL_COMPILE_STATUS ? (compileFails ? GL_FALSE : GL_TRUE) : 0;
 }
-void glGetProgramiv(GLuint, GLenum pname, GLint* params) { *params = pname == GL_LINK_STATUS ? GL_TRUE : 0; }
-GLint glGetUniformLocation(GLuint, const GLchar*) { return -1; }
-GLint glGetAttribLocation(GLuint, const GLchar*) { return -1; }
-void glGetIntegerv(GLenum, GLint* data) { *data = 0; }
-void glGetBooleanv(GLenum, GLboolean* data) { *data = GL_FALSE; }
-void glGetFloatv(GLenum, GLfloat* data) { *data = 0.0f; }
+void glGetProgramiv(GLuint, GLenum pname, GLint* params) {
+    *params = pname == GL_LINK_STATUS ? GL_TRUE : 0;
+}
+GLint glGetUniformLocation(GLuint, const GLchar*) {
+    return -1;
+}
+GLint glGetAttribLocation(GLuint, const GLchar*) {
+    return -1;
+}
+void glGetIntegerv(GLenum, GLint* data) {
+    *data = 0;
+}
+void glGetBooleanv(GLenum, GLboolean* data) {
+    *data = GL_FALSE;
+}
+void glGetFloatv(GLenum, GLfloat* data) {
+    *data = 0.0f;
+}
 const GLubyte* glGetString(GLenum name) {
     static const char* const extensions = "GL_OES_vertex_array_object GL_OES_mapbuffer";
     return reinterpret_cast<const GLubyte*>(name == GL_EXTENSIONS ? extensions
                                             : name == GL_VERSION  ? "OpenGL ES 2.0 (recording)"
                                                                   : "recording");
 }
-GLenum glCheckFramebufferStatus(GLenum) { return GL_FRAMEBUFFER_COMPLETE; }
+GLenum glCheckFramebufferStatus(GLenum) {
+    return GL_FRAMEBUFFER_COMPLETE;
+}
 
 }  // namespace fake
 
@@ -198,7 +219,9 @@ uint64_t GLInterposer::calls(const char* entryPoint) {
     return index < 0 ? 0 : counts[index];
 }
 
-bool GLInterposer::knows(const char* entryPoint) { return findEntry(entryPoint) >= 0; }
+bool GLInterposer::knows(const char* entryPoint) {
+    return findEntry(entryPoint) >= 0;
+}
 
 std::map<std::string, uint64_t> GLInterposer::allCalls() {
     std::map<std::string, uint64_t> all;
@@ -206,12 +229,24 @@ std::map<std::string, uint64_t> GLInterposer::allCalls() {
     return all;
 }
 
-void GLInterposer::setRecording(bool value) { recording = value; }
-bool GLInterposer::isRecording() { return recording; }
-void GLInterposer::setMapBufferFails(bool fails) { mapBufferFails = fails; }
-void GLInterposer::setCompileFails(bool fails) { compileFails = fails; }
-void GLInterposer::hideExtension(const std::string& name) { hiddenExtensions.insert(name); }
-void GLInterposer::showAllExtensions() { hiddenExtensions.clear(); }
+void GLInterposer::setRecording(bool value) {
+    recording = value;
+}
+bool GLInterposer::isRecording() {
+    return recording;
+}
+void GLInterposer::setMapBufferFails(bool fails) {
+    mapBufferFails = fails;
+}
+void GLInterposer::setCompileFails(bool fails) {
+    compileFails = fails;
+}
+void GLInterposer::hideExtension(const std::string& name) {
+    hiddenExtensions.insert(name);
+}
+void GLInterposer::showAllExtensions() {
+    hiddenExtensions.clear();
+}
 
 void GLInterposer::resetSwitches() {
     mapBufferFails = false;
@@ -248,19 +283,19 @@ std::string GLCallCounter::describe() const {
 }  // namespace ember::test
 
 // The interposed entry points.
-#define GL_ENTRY(ret, name, params, args)                                                  \
-    extern "C" GL_APICALL ret GL_APIENTRY name params {                                    \
-        ++ember::test::counts[ember::test::k_##name];                                      \
-        if (ember::test::recording) return ember::test::zeroOf<ret>();                     \
-        static const auto realEntry = ember::test::real<ret(GL_APIENTRY*) params>(#name);  \
-        return realEntry args;                                                             \
+#define GL_ENTRY(ret, name, params, args)                                                 \
+    extern "C" GL_APICALL ret GL_APIENTRY name params {                                   \
+        ++ember::test::counts[ember::test::k_##name];                                     \
+        if (ember::test::recording) return ember::test::zeroOf<ret>();                    \
+        static const auto realEntry = ember::test::real<ret(GL_APIENTRY*) params>(#name); \
+        return realEntry args;                                                            \
     }
-#define GL_ENTRY_FAKED(ret, name, params, args)                                            \
-    extern "C" GL_APICALL ret GL_APIENTRY name params {                                    \
-        ++ember::test::counts[ember::test::k_##name];                                      \
-        if (ember::test::recording) return ember::test::fake::name args;                   \
-        static const auto realEntry = ember::test::real<ret(GL_APIENTRY*) params>(#name);  \
-        return realEntry args;                                                             \
+#define GL_ENTRY_FAKED(ret, name, params, args)                                           \
+    extern "C" GL_APICALL ret GL_APIENTRY name params {                                   \
+        ++ember::test::counts[ember::test::k_##name];                                     \
+        if (ember::test::recording) return ember::test::fake::name args;                  \
+        static const auto realEntry = ember::test::real<ret(GL_APIENTRY*) params>(#name); \
+        return realEntry args;                                                            \
     }
 #define GL_ENTRY_CUSTOM(ret, name, params, args)
 #include "tests/support/GLEntryPoints.inc"
@@ -286,7 +321,8 @@ extern "C" GL_APICALL void GL_APIENTRY glGetShaderiv(GLuint shader, GLenum pname
 }
 
 // Extension functions come from eglGetProcAddress: the counting forms are handed out instead.
-extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {
+extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY
+eglGetProcAddress(const char* procname) {
     using Lookup = __eglMustCastToProperFunctionPointerType(EGLAPIENTRY*)(const char*);
     static const auto realLookup = ember::test::real<Lookup>("eglGetProcAddress");
     using namespace ember::test;
@@ -296,8 +332,10 @@ extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetPro
         return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(counted);
     };
     if (!procname) return realLookup(procname);
-    if (!std::strcmp(procname, "glGenVertexArraysOES")) return take(realGenVertexArrays, &countedGenVertexArrays);
-    if (!std::strcmp(procname, "glBindVertexArrayOES")) return take(realBindVertexArray, &countedBindVertexArray);
+    if (!std::strcmp(procname, "glGenVertexArraysOES"))
+        return take(realGenVertexArrays, &countedGenVertexArrays);
+    if (!std::strcmp(procname, "glBindVertexArrayOES"))
+        return take(realBindVertexArray, &countedBindVertexArray);
     if (!std::strcmp(procname, "glDeleteVertexArraysOES"))
         return take(realDeleteVertexArrays, &countedDeleteVertexArrays);
     if (!std::strcmp(procname, "glIsVertexArrayOES")) return take(realIsVertexArray, &countedIsVertexArray);

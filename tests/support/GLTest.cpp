@@ -101,7 +101,9 @@ void GLTest::TearDown() {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error is pending after the test";
 }
 
-void GLTest::applyDirectorBlendDefaults() { GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+void GLTest::applyDirectorBlendDefaults() {
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 Color4B GLTest::pixelAt(int x, int y) const {
     unsigned char p[4] = {0, 0, 0, 0};
@@ -157,10 +159,10 @@ std::string GLTest::savePNG(const std::string& name) const {
     if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&
         near(actual.a, expected.a))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                         << int(actual.b) << ", " << int(actual.a) << ") is not within "
-                                         << tolerance << " of (" << int(expected.r) << ", " << int(expected.g)
-                                         << ", " << int(expected.b) << ", " << int(expected.a) << ")";
+    return ::testing::AssertionFailure()
+           << "colour (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
+           << int(actual.a) << ") is not within " << tolerance << " of (" << int(expected.r) << ", "
+           << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
 }
 
 }  // namespace ember::test

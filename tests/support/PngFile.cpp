@@ -13,7 +13,8 @@ bool writeRows(png_structp png, png_infop info, FILE* file, const PngImage& imag
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, image.rgba.data() + static_cast<size_t>(y) * image.width * 4);
@@ -26,7 +27,8 @@ bool readHeader(png_structp png, png_infop info, FILE* file, int* width, int* he
     png_init_io(png, file);
     png_read_info(png, info);
     const png_byte colorType = png_get_color_type(png, info);
-    if (png_get_bit_depth(png, info) != 8 || (colorType != PNG_COLOR_TYPE_RGBA && colorType != PNG_COLOR_TYPE_RGB))
+    if (png_get_bit_depth(png, info) != 8 ||
+        (colorType != PNG_COLOR_TYPE_RGBA && colorType != PNG_COLOR_TYPE_RGB))
         return false;
     if (colorType == PNG_COLOR_TYPE_RGB) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
@@ -68,7 +70,8 @@ bool readPng(const std::string& path, PngImage* image) {
         image->height = height;
         image->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
         std::vector<png_bytep> rows(static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = image->rgba.data() + static_cast<size_t>(y) * width * 4;
+        for (int y = 0; y < height; ++y)
+            rows[static_cast<size_t>(y)] = image->rgba.data() + static_cast<size_t>(y) * width * 4;
         ok = readRows(png, rows.data());
     }
     png_destroy_read_struct(&png, &info, nullptr);
