@@ -4,17 +4,12 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "ember/core/Log.h"
 
 namespace ember::host {
 
 namespace {
-
-// EGL displays are not reference counted: the last live context terminates the display.
-std::mutex displayMutex;
-int liveDisplays = 0;
 
 bool hasExtension(const char* list, const char* name) {
     if (!list) return false;
@@ -63,15 +58,10 @@ bool HeadlessGLContext::init(int width, int height) {
         return false;
     }
     EGLint major = 0, minor = 0;
-    {
-        std::lock_guard<std::mutex> lock(displayMutex);
-        if (!eglInitialize(_display, &major, &minor)) {
-            log("Headless GL: eglInitialize failed (error 0x%04X)", eglGetError());
-            _display = EGL_NO_DISPLAY;
-            return false;
-        }
-        ++liveDisplays;
-        _initialized = true;
+    if (!eglInitialize(_display, &major, &minor)) {
+        log("Headless GL: eglInitialize failed (error 0x%04X)", eglGetError());
+        _display = EGL_NO_DISPLAY;
+        return false;
     }
 
     // Every size asked for explicitly: a 5-6-5 request would be answered with a 10-bit configuration.
@@ -154,10 +144,8 @@ HeadlessGLContext::~HeadlessGLContext() {
     eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (_context != EGL_NO_CONTEXT) eglDestroyContext(_display, _context);
     if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
-    if (_initialized) {
-        std::lock_guard<std::mutex> lock(displayMutex);
-        if (--liveDisplays == 0) eglTerminate(_display);
-    }
+    // The display stays initialised for the life of the process: it is one per process anyway, and
+    // terminating it unloads Mesa's driver while the driver still holds memory of its own.
     eglReleaseThread();
 }
 

@@ -32,7 +32,6 @@ private:
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLSurface _surface = EGL_NO_SURFACE;
     EGLContext _context = EGL_NO_CONTEXT;
-    bool _initialized = false;
     int _width = 0;
     int _height = 0;
 };
