@@ -279,6 +279,28 @@ TEST_F(RendererTest, SixteenThousandQuadsFitOneBatchAndOneMoreFlushesFirst) {
     EXPECT_TRUE(colorNear(pixelAt(10, 2), kGreen));
 }
 
+TEST_F(RendererTest, OneMaterialsSpritesTakeOneDrawCallPerFullBuffer) {
+    struct Case {
+        int sprites;
+        ssize_t draws;
+    };
+    for (const Case& c : {Case{10000, 1}, Case{Renderer::MAX_QUADS, 1}, Case{20000, 2}, Case{40000, 3}}) {
+        SCOPED_TRACE(c.sprites);
+        std::vector<TexturedQuad> quads(static_cast<size_t>(c.sprites), makeQuad(0, 0, 2, 2, kWhite));
+        std::vector<QuadCommand> commands(static_cast<size_t>(c.sprites));
+        for (size_t i = 0; i < commands.size(); ++i) {
+            commands[i].init(0, white, sprite, BlendFunc::PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY, 0);
+            renderer->addCommand(&commands[i]);
+        }
+        renderer->clearDrawStats();
+        GLCallCounter calls;
+        renderer->render();
+        EXPECT_EQ(calls["glDrawElements"], static_cast<uint64_t>(c.draws));
+        EXPECT_EQ(renderer->getDrawnBatches(), c.draws);
+        EXPECT_EQ(renderer->getDrawnVertices(), c.sprites * 6);
+    }
+}
+
 TEST_F(RendererTest, TriangleBatchesFlushAtTheVertexAndIndexLimits) {
     // Commands of n vertices (all at one point) with m indices each.
     struct Mesh {
