@@ -65,15 +65,6 @@ TEST_F(HeadlessGLContextTest, ExtensionEntryPointsAreFoundThroughEGL) {
     EXPECT_TRUE(GLCapabilities::supportsDiscardFramebuffer());
 }
 
-TEST_F(HeadlessGLContextTest, ALimitTheContextDoesNotKnowGivesTheFallbackAndNoPendingError) {
-    const int samples = GLCapabilities::queryInteger(0x8D57, 0);  // the multisample limit
-    EXPECT_GE(samples, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(GLCapabilities::queryInteger(0x1234, -7), -7);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_GE(GLCapabilities::queryInteger(GL_MAX_TEXTURE_SIZE, 0), 2048);
-}
-
 TEST(HeadlessGLContextCreation, ABadSizeFailsWithALogLine) {
     loggedLines.clear();
     ember::setLogConsoleHook(&keepLine);

@@ -405,7 +405,7 @@ TEST_F(RendererTest, BothBufferRoadsDrawTheSamePixels) {
     const std::vector<Color4B> withArrays = readPixels();
 
     GLInterposer::hideExtension("GL_OES_vertex_array_object");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     glClear(GL_COLOR_BUFFER_BIT);
     makeRenderer();
     ASSERT_FALSE(renderer->usesVertexArrays());
@@ -436,7 +436,7 @@ TEST_F(RendererTest, AFailedBufferMappingFallsBackToASubDataUpload) {
 
 TEST_F(RendererTest, WithoutMappingTheUploadIsASubData) {
     GLInterposer::hideExtension("GL_OES_mapbuffer");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     ASSERT_FALSE(GLCapabilities::supportsMapBuffer());
     const TexturedQuad quad = makeQuad(8, 8, 16, 16, kRed);
     renderer->addCommand(quadCommand(0, &quad, 1));
@@ -641,7 +641,7 @@ TEST_F(RendererTest, MeshesOfOneMaterialShareTheirBufferSetUp) {
     // Without vertex arrays the same meshes draw alike.
     ember::MeshCommand d;
     GLInterposer::hideExtension("GL_OES_vertex_array_object");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     glClear(GL_COLOR_BUFFER_BIT);
     d.init(0, 0, state, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, left, 0);
     renderer->addCommand(&d);
