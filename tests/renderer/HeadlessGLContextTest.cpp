@@ -4,21 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using ember::GLCapabilities;
 using ember::host::HeadlessGLContext;
 
 namespace {
-
-std::vector<std::string> loggedLines;
-void keepLine(const char* line) {
-    loggedLines.emplace_back(line);
-}
 
 class HeadlessGLContextTest : public ember::test::GLTest {};
 
@@ -66,10 +61,8 @@ TEST_F(HeadlessGLContextTest, ExtensionEntryPointsAreFoundThroughEGL) {
 }
 
 TEST(HeadlessGLContextCreation, ABadSizeFailsWithALogLine) {
-    loggedLines.clear();
-    ember::setLogConsoleHook(&keepLine);
+    ember::test::LogCapture log;
     EXPECT_EQ(HeadlessGLContext::create(0, 10), nullptr);
-    ember::setLogConsoleHook(nullptr);
-    ASSERT_EQ(loggedLines.size(), 1u);
-    EXPECT_NE(loggedLines[0].find("not positive"), std::string::npos);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("not positive"), std::string::npos);
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgram.h"
@@ -19,6 +18,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/TrianglesCommand.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using ember::BlendFunc;
 using ember::Color4B;
@@ -39,11 +39,6 @@ using ember::test::GLCallCounter;
 using ember::test::GLInterposer;
 
 namespace {
-
-std::vector<std::string> loggedLines;
-void keepLine(const char* line) {
-    loggedLines.emplace_back(line);
-}
 
 const Color4B kRed(255, 0, 0, 255);
 const Color4B kGreen(0, 255, 0, 255);
@@ -86,8 +81,6 @@ class RendererTest : public ember::test::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        loggedLines.clear();
-        ember::setLogConsoleHook(&keepLine);
         sprite = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         label = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_LABEL_NORMAL);
         ASSERT_NE(sprite, nullptr);
@@ -96,7 +89,6 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        ember::setLogConsoleHook(nullptr);
         GLTest::TearDown();
     }
 
@@ -136,7 +128,7 @@ protected:
     }
 
     bool logged(const std::string& part) const {
-        for (const std::string& line : loggedLines) {
+        for (const std::string& line : log.all()) {
             if (line.find(part) != std::string::npos) return true;
         }
         return false;
@@ -149,6 +141,7 @@ protected:
     std::vector<std::unique_ptr<QuadCommand>> quadCommands;
     std::vector<std::unique_ptr<TrianglesCommand>> triangleCommands;
     std::vector<std::unique_ptr<CustomCommand>> customCommands;
+    ember::test::LogCapture log;
 };
 
 }  // namespace
