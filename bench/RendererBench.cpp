@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ember/core/Configuration.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Quaternion.h"
 #include "ember/platform/host/HeadlessGLContext.h"
@@ -36,6 +37,7 @@ struct Scene {
     explicit Scene(float zSpread) : quads(kQuads), commands(kQuads) {
         ember::RenderState::StateBlock::createDefault();
         ember::GL::resetStateCache();
+        ember::Configuration::getInstance()->gatherGPUInfo();
         ember::GLCapabilities::probe();
         renderer = std::make_unique<ember::Renderer>();
         renderer->prepareGLResources();

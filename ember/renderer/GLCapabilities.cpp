@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ember/core/Configuration.h"
 #include "ember/platform/host/GLExtensions.h"
 
 namespace ember {
@@ -12,7 +13,6 @@ namespace {
 
 struct Probed {
     bool done = false;
-    bool vertexArrayObject = false;
     bool mapBuffer = false;
     bool discardFramebuffer = false;
 };
@@ -36,24 +36,15 @@ void GLCapabilities::probe() {
     if (!extensions) return;
     const host::GLExtensionFunctions& f = host::glExtensionFunctions();
     probed.done = true;
-    probed.vertexArrayObject = lists(extensions, "vertex_array_object") && f.genVertexArraysOES &&
-                               f.bindVertexArrayOES && f.deleteVertexArraysOES;
     probed.mapBuffer = lists(extensions, "GL_OES_mapbuffer") && f.mapBufferOES && f.unmapBufferOES;
     probed.discardFramebuffer = lists(extensions, "GL_EXT_discard_framebuffer") && f.discardFramebufferEXT;
 }
 
-int GLCapabilities::queryInteger(unsigned int pname, int fallback) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLint value = fallback;
-    glGetIntegerv(static_cast<GLenum>(pname), &value);
-    bool failed = false;
-    while (glGetError() != GL_NO_ERROR) failed = true;
-    return failed ? fallback : value;
-}
-
 bool GLCapabilities::supportsVertexArrayObject() {
-    return current().vertexArrayObject;
+    const Configuration* configuration = Configuration::getInstance();
+    if (!configuration || !configuration->supportsVertexArrayObject()) return false;
+    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    return f.genVertexArraysOES && f.bindVertexArrayOES && f.deleteVertexArraysOES;
 }
 bool GLCapabilities::supportsMapBuffer() {
     return current().mapBuffer;

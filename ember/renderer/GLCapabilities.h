@@ -6,20 +6,17 @@ namespace ember {
 // extension and the extension's entry points were found; otherwise the plain ES 2 road is used.
 class GLCapabilities {
 public:
-    // Vertex-array objects (any vendor's "vertex_array_object" extension, through the OES entry points).
+    // Vertex-array objects: the configuration reports them (any vendor's "vertex_array_object"
+    // extension) and the OES entry points were found.
     static bool supportsVertexArrayObject();
     // glMapBufferOES / glUnmapBufferOES.
     static bool supportsMapBuffer();
     // glDiscardFramebufferEXT.
     static bool supportsDiscardFramebuffer();
 
-    // A GL limit, or the fallback when the context does not know the query (an enumerant of an
-    // extension it lacks); no GL error is left pending either way.
-    static int queryInteger(unsigned int pname, int fallback);
-
-    // Reads the current context's extension list. Done on the first query; call it again when another
-    // context becomes current. Without a current context every road is off and the next query
-    // probes again.
+    // Reads the current context's extension list for mapping and discarding. Done on the first query;
+    // call it again when another context becomes current. Without a current context those roads are
+    // off and the next query probes again.
     static void probe();
 };
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <new>
 
+#include "ember/core/Configuration.h"
+#include "ember/core/Director.h"
+#include "ember/core/EventDispatcher.h"
+#include "ember/core/EventListenerCustom.h"
 #include "ember/core/Log.h"
 #include "ember/renderer/Shaders.h"
 
@@ -76,17 +80,6 @@ const BuiltinTexts* findBuiltin(const std::string& key) {
     return nullptr;
 }
 
-// The configuration's light limits; each is 1.
-int maxDirectionalLights() {
-    return 1;
-}
-int maxPointLights() {
-    return 1;
-}
-int maxSpotLights() {
-    return 1;
-}
-
 }  // namespace
 
 GLProgramCache* GLProgramCache::getInstance() {
@@ -111,11 +104,26 @@ GLProgramCache::GLProgramCache() {
 }
 
 GLProgramCache::~GLProgramCache() {
+    if (_dispatcher && _configLoadedListener) _dispatcher->removeEventListener(_configLoadedListener);
+    if (_configLoadedListener) _configLoadedListener->release();
+    if (_dispatcher) _dispatcher->release();
     for (auto& entry : _programs) entry.second->release();
 }
 
 bool GLProgramCache::init() {
     loadBuiltinPrograms();
+    Director* director = Director::getInstance();
+    EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    _configLoadedListener =
+        EventListenerCustom::create("config_file_loaded", [this](EventCustom*) { reloadLightPrograms(); });
+    if (dispatcher && _configLoadedListener) {
+        _dispatcher = dispatcher;
+        _dispatcher->retain();
+        _configLoadedListener->retain();
+        _dispatcher->addEventListenerWithFixedPriority(_configLoadedListener, -1);
+    } else {
+        _configLoadedListener = nullptr;
+    }
     return true;
 }
 
@@ -169,11 +177,14 @@ GLProgram* GLProgramCache::getProgram(const std::string& key) const {
 }
 
 std::string GLProgramCache::makeLightDefines() {
+    const Configuration* configuration = Configuration::getInstance();
     char text[256];
     std::snprintf(text, sizeof(text),
                   "\n#define MAX_DIRECTIONAL_LIGHT_NUM %d \n\n#define MAX_POINT_LIGHT_NUM %d \n\n#define "
                   "MAX_SPOT_LIGHT_NUM %d \n",
-                  maxDirectionalLights(), maxPointLights(), maxSpotLights());
+                  configuration ? configuration->getMaxDirectionalLights() : 1,
+                  configuration ? configuration->getMaxPointLights() : 1,
+                  configuration ? configuration->getMaxSpotLights() : 1);
     return text;
 }
 

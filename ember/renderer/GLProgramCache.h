@@ -8,6 +8,9 @@
 
 namespace ember {
 
+class EventDispatcher;
+class EventListenerCustom;
+
 // The built-in programs by key, made when the cache is first used; the cache holds one reference to
 // each program.
 class GLProgramCache : public Ref {
@@ -17,6 +20,7 @@ public:
 
     ~GLProgramCache() override;
 
+    // Loads the built-in programs and listens for "config_file_loaded", which reloads the lit ones.
     bool init();
     void loadBuiltinPrograms();
     // Compiles and links the built-in texts of the key into the program; false (logged) when they do
@@ -35,6 +39,9 @@ private:
     GLProgramCache();
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    // Both retained, so the listener can leave the dispatcher it joined whatever outlives what.
+    EventDispatcher* _dispatcher = nullptr;
+    EventListenerCustom* _configLoadedListener = nullptr;
 };
 
 }  // namespace ember

@@ -71,11 +71,8 @@ public:
     }
 
     bool isRendering() const { return _isRendering; }
-    bool isPrepared() const { return _glViewAssigned; }
     // Whether the batch buffers live in vertex-array objects (decided when the buffers are made).
     bool usesVertexArrays() const { return _useVAO; }
-    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
-    const RenderQueue& getRenderQueue(int index) const { return _renderGroups[static_cast<size_t>(index)]; }
 
 protected:
     struct QueuedQuads {

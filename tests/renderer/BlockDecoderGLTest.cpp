@@ -27,7 +27,12 @@ class OracleContext {
 public:
     static OracleContext* get() {
         static OracleContext context;
-        return context._ready ? &context : nullptr;
+        // Other suites of this program make their own context current; the oracle's objects live in
+        // this one.
+        if (!context._ready ||
+            !eglMakeCurrent(context._display, context._surface, context._surface, context._context))
+            return nullptr;
+        return &context;
     }
 
     std::string extensions() const {

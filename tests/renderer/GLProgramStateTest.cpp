@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include "ember/core/Director.h"
+#include "ember/core/EventCustom.h"
+#include "ember/core/EventDispatcher.h"
 
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramCache.h"
@@ -67,7 +72,12 @@ TEST_F(GLProgramStateTest, ReloadingTheLitProgramsGivesOnlyThemNewGLPrograms) {
     }
     GLProgramState* state = GLProgramState::getForProgramKey(GLProgram::SHADER_3D_POSITION_NORMAL);
 
-    cache->reloadLightPrograms();
+    ember::EventDispatcher* dispatcher = ember::Director::getInstance()->getEventDispatcher();
+    const bool enabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true);
+    ember::EventCustom loaded("config_file_loaded");
+    dispatcher->dispatchEvent(&loaded);
+    dispatcher->setEnabled(enabled);
 
     for (size_t i = 0; i < before.size(); ++i) {
         const char* key = GLProgram::BUILTIN_PROGRAM_KEYS[i];
@@ -87,6 +97,19 @@ TEST_F(GLProgramStateTest, ReloadingTheLitProgramsGivesOnlyThemNewGLPrograms) {
         }
     }
     EXPECT_EQ(GLProgramState::getForProgramKey(GLProgram::SHADER_3D_POSITION_NORMAL), state);
+}
+
+TEST_F(GLProgramStateTest, ADestroyedProgramCacheNoLongerHearsTheConfigurationEvent) {
+    GLProgramCache::getInstance();
+    GLProgramCache::destroyInstance();
+    ember::EventDispatcher* dispatcher = ember::Director::getInstance()->getEventDispatcher();
+    const bool enabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true);
+    ember::EventCustom loaded("config_file_loaded");
+    GLCallCounter calls;
+    dispatcher->dispatchEvent(&loaded);
+    dispatcher->setEnabled(enabled);
+    EXPECT_EQ(calls["glLinkProgram"], 0u);
 }
 
 TEST_F(GLProgramStateTest, AttributeMaskHoldsOnlyEnabledValues) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramState.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using ember::GLProgram;
 using ember::GLProgramCache;
@@ -19,29 +19,13 @@ using ember::test::GLInterposer;
 
 namespace {
 
-std::vector<std::string> loggedLines;
-
-void keepLine(const char* line) {
-    loggedLines.emplace_back(line);
-}
-
-bool logged(const std::string& part) {
-    for (const std::string& line : loggedLines) {
-        if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
 class GLProgramTest : public ember::test::GLTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        loggedLines.clear();
-        ember::setLogConsoleHook(&keepLine);
-    }
-    void TearDown() override {
-        ember::setLogConsoleHook(nullptr);
-        GLTest::TearDown();
+    bool logged(const std::string& part) const {
+        for (const std::string& line : log.all()) {
+            if (line.find(part) != std::string::npos) return true;
+        }
+        return false;
     }
 
     // A linked program of the given sources, owned by the test.
@@ -62,6 +46,7 @@ protected:
     ~GLProgramTest() override { TearDownPrograms(); }
 
     std::vector<GLProgram*> owned;
+    ember::test::LogCapture log;
 };
 
 const char* const kPlainVertex =
@@ -87,7 +72,7 @@ TEST_F(GLProgramTest, EveryBuiltinProgramCompilesAndLinks) {
         EXPECT_EQ(linkStatus(program->getProgram()), GL_TRUE);
         EXPECT_TRUE(glIsProgram(program->getProgram()));
     }
-    EXPECT_FALSE(logged("GLProgram")) << (loggedLines.empty() ? "" : loggedLines.front());
+    EXPECT_EQ(log.count(), 0u) << log.first();
 }
 
 TEST(GLProgramDefines, NamesJoinedBySemicolonsBecomeOneLineEach) {

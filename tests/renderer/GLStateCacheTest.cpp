@@ -199,7 +199,7 @@ TEST_F(GLStateCacheTest, VertexArrayBindsOnceWhenSupported) {
 
 TEST_F(GLStateCacheTest, VertexArrayBindIsNothingWithoutSupport) {
     GLInterposer::hideExtension("GL_OES_vertex_array_object");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     ASSERT_FALSE(GLCapabilities::supportsVertexArrayObject());
     GLCallCounter calls;
     GL::bindVertexArray(5);

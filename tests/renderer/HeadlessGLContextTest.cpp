@@ -4,21 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using ember::GLCapabilities;
 using ember::host::HeadlessGLContext;
 
 namespace {
-
-std::vector<std::string> loggedLines;
-void keepLine(const char* line) {
-    loggedLines.emplace_back(line);
-}
 
 class HeadlessGLContextTest : public ember::test::GLTest {};
 
@@ -65,20 +60,9 @@ TEST_F(HeadlessGLContextTest, ExtensionEntryPointsAreFoundThroughEGL) {
     EXPECT_TRUE(GLCapabilities::supportsDiscardFramebuffer());
 }
 
-TEST_F(HeadlessGLContextTest, ALimitTheContextDoesNotKnowGivesTheFallbackAndNoPendingError) {
-    const int samples = GLCapabilities::queryInteger(0x8D57, 0);  // the multisample limit
-    EXPECT_GE(samples, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(GLCapabilities::queryInteger(0x1234, -7), -7);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_GE(GLCapabilities::queryInteger(GL_MAX_TEXTURE_SIZE, 0), 2048);
-}
-
 TEST(HeadlessGLContextCreation, ABadSizeFailsWithALogLine) {
-    loggedLines.clear();
-    ember::setLogConsoleHook(&keepLine);
+    ember::test::LogCapture log;
     EXPECT_EQ(HeadlessGLContext::create(0, 10), nullptr);
-    ember::setLogConsoleHook(nullptr);
-    ASSERT_EQ(loggedLines.size(), 1u);
-    EXPECT_NE(loggedLines[0].find("not positive"), std::string::npos);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("not positive"), std::string::npos);
 }

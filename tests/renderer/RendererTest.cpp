@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Log.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgram.h"
@@ -19,6 +18,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/TrianglesCommand.h"
 #include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using ember::BlendFunc;
 using ember::Color4B;
@@ -39,11 +39,6 @@ using ember::test::GLCallCounter;
 using ember::test::GLInterposer;
 
 namespace {
-
-std::vector<std::string> loggedLines;
-void keepLine(const char* line) {
-    loggedLines.emplace_back(line);
-}
 
 const Color4B kRed(255, 0, 0, 255);
 const Color4B kGreen(0, 255, 0, 255);
@@ -86,8 +81,6 @@ class RendererTest : public ember::test::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        loggedLines.clear();
-        ember::setLogConsoleHook(&keepLine);
         sprite = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         label = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_LABEL_NORMAL);
         ASSERT_NE(sprite, nullptr);
@@ -96,7 +89,6 @@ protected:
     }
     void TearDown() override {
         renderer.reset();
-        ember::setLogConsoleHook(nullptr);
         GLTest::TearDown();
     }
 
@@ -136,7 +128,7 @@ protected:
     }
 
     bool logged(const std::string& part) const {
-        for (const std::string& line : loggedLines) {
+        for (const std::string& line : log.all()) {
             if (line.find(part) != std::string::npos) return true;
         }
         return false;
@@ -149,6 +141,7 @@ protected:
     std::vector<std::unique_ptr<QuadCommand>> quadCommands;
     std::vector<std::unique_ptr<TrianglesCommand>> triangleCommands;
     std::vector<std::unique_ptr<CustomCommand>> customCommands;
+    ember::test::LogCapture log;
 };
 
 }  // namespace
@@ -279,6 +272,28 @@ TEST_F(RendererTest, SixteenThousandQuadsFitOneBatchAndOneMoreFlushesFirst) {
     EXPECT_TRUE(colorNear(pixelAt(10, 2), kGreen));
 }
 
+TEST_F(RendererTest, OneMaterialsSpritesTakeOneDrawCallPerFullBuffer) {
+    struct Case {
+        int sprites;
+        ssize_t draws;
+    };
+    for (const Case& c : {Case{10000, 1}, Case{Renderer::MAX_QUADS, 1}, Case{20000, 2}, Case{40000, 3}}) {
+        SCOPED_TRACE(c.sprites);
+        std::vector<TexturedQuad> quads(static_cast<size_t>(c.sprites), makeQuad(0, 0, 2, 2, kWhite));
+        std::vector<QuadCommand> commands(static_cast<size_t>(c.sprites));
+        for (size_t i = 0; i < commands.size(); ++i) {
+            commands[i].init(0, white, sprite, BlendFunc::PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY, 0);
+            renderer->addCommand(&commands[i]);
+        }
+        renderer->clearDrawStats();
+        GLCallCounter calls;
+        renderer->render();
+        EXPECT_EQ(calls["glDrawElements"], static_cast<uint64_t>(c.draws));
+        EXPECT_EQ(renderer->getDrawnBatches(), c.draws);
+        EXPECT_EQ(renderer->getDrawnVertices(), c.sprites * 6);
+    }
+}
+
 TEST_F(RendererTest, TriangleBatchesFlushAtTheVertexAndIndexLimits) {
     // Commands of n vertices (all at one point) with m indices each.
     struct Mesh {
@@ -383,7 +398,7 @@ TEST_F(RendererTest, BothBufferRoadsDrawTheSamePixels) {
     const std::vector<Color4B> withArrays = readPixels();
 
     GLInterposer::hideExtension("GL_OES_vertex_array_object");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     glClear(GL_COLOR_BUFFER_BIT);
     makeRenderer();
     ASSERT_FALSE(renderer->usesVertexArrays());
@@ -414,7 +429,7 @@ TEST_F(RendererTest, AFailedBufferMappingFallsBackToASubDataUpload) {
 
 TEST_F(RendererTest, WithoutMappingTheUploadIsASubData) {
     GLInterposer::hideExtension("GL_OES_mapbuffer");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     ASSERT_FALSE(GLCapabilities::supportsMapBuffer());
     const TexturedQuad quad = makeQuad(8, 8, 16, 16, kRed);
     renderer->addCommand(quadCommand(0, &quad, 1));
@@ -619,7 +634,7 @@ TEST_F(RendererTest, MeshesOfOneMaterialShareTheirBufferSetUp) {
     // Without vertex arrays the same meshes draw alike.
     ember::MeshCommand d;
     GLInterposer::hideExtension("GL_OES_vertex_array_object");
-    GLCapabilities::probe();
+    ember::test::probeGL();
     glClear(GL_COLOR_BUFFER_BIT);
     d.init(0, 0, state, nullptr, buffers[0], buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, left, 0);
     renderer->addCommand(&d);

@@ -51,6 +51,7 @@ uint64_t counts[kEntryCount];
 bool recording = false;
 bool mapBufferFails = false;
 bool compileFails = false;
+GLenum unknownQuery = 0;
 std::set<std::string> hiddenExtensions;
 std::string filteredExtensions;
 
@@ -241,6 +242,9 @@ void GLInterposer::setMapBufferFails(bool fails) {
 void GLInterposer::setCompileFails(bool fails) {
     compileFails = fails;
 }
+void GLInterposer::setUnknownQuery(unsigned int pname) {
+    unknownQuery = pname;
+}
 void GLInterposer::hideExtension(const std::string& name) {
     hiddenExtensions.insert(name);
 }
@@ -251,6 +255,7 @@ void GLInterposer::showAllExtensions() {
 void GLInterposer::resetSwitches() {
     mapBufferFails = false;
     compileFails = false;
+    unknownQuery = 0;
     hiddenExtensions.clear();
 }
 
@@ -309,6 +314,14 @@ extern "C" GL_APICALL const GLubyte* GL_APIENTRY glGetString(GLenum name) {
     static const auto realEntry = ember::test::real<const GLubyte*(GL_APIENTRY*)(GLenum)>("glGetString");
     const GLubyte* answer = realEntry(name);
     return name == GL_EXTENSIONS ? ember::test::withoutHiddenExtensions(answer) : answer;
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glGetIntegerv(GLenum pname, GLint* data) {
+    ++ember::test::counts[ember::test::k_glGetIntegerv];
+    if (ember::test::recording) return ember::test::fake::glGetIntegerv(pname, data);
+    static const auto realEntry = ember::test::real<void(GL_APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
+    // An enumerant no context knows, so that GL itself reports the invalid enum.
+    realEntry(pname == ember::test::unknownQuery ? GLenum(0xFFFF) : pname, data);
 }
 
 extern "C" GL_APICALL void GL_APIENTRY glGetShaderiv(GLuint shader, GLenum pname, GLint* params) {

@@ -30,6 +30,8 @@ public:
     // compile as failed.
     static void setMapBufferFails(bool fails);
     static void setCompileFails(bool fails);
+    // glGetIntegerv of this enumerant reaches GL as one it does not know (0 for none).
+    static void setUnknownQuery(unsigned int pname);
     // The extension no longer appears in glGetString(GL_EXTENSIONS); empty shows them all again.
     static void hideExtension(const std::string& name);
     static void showAllExtensions();

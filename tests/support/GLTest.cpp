@@ -7,6 +7,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Configuration.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgramCache.h"
@@ -24,6 +25,11 @@ host::HeadlessGLContext* sharedGLContext() {
         return host::HeadlessGLContext::create(kGLTestSize, kGLTestSize);
     }();
     return context.get();
+}
+
+void probeGL() {
+    Configuration::getInstance()->gatherGPUInfo();
+    GLCapabilities::probe();
 }
 
 TestRenderEnvironment::TestRenderEnvironment() {
@@ -48,7 +54,7 @@ void GLTest::SetUp() {
     ASSERT_TRUE(context->makeCurrent());
     GLInterposer::resetSwitches();
     GLInterposer::setRecording(false);
-    GLCapabilities::probe();
+    probeGL();
 
     // GL back to the state the shared default block describes, with nothing bound.
     glUseProgram(0);
@@ -97,7 +103,7 @@ void GLTest::TearDown() {
     RenderState::StateBlock::destroyDefault();
     RenderEnvironment::set(nullptr);
     GLInterposer::resetSwitches();
-    GLCapabilities::probe();
+    probeGL();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error is pending after the test";
 }
 

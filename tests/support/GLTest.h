@@ -21,6 +21,10 @@ constexpr int kGLTestSize = 64;
 // log line, when this machine has no usable EGL and GLES.
 host::HeadlessGLContext* sharedGLContext();
 
+// Probes the current context as the director does once it has a GL view: the configuration's GPU
+// facts and the renderer's optional roads.
+void probeGL();
+
 // A render environment whose answers the test sets: an orthographic projection over the context by
 // default, a frame clock, an optional visiting camera depth and screen culling.
 class TestRenderEnvironment : public RenderEnvironment {
