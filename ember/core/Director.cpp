@@ -26,6 +26,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/ActionManager.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
@@ -129,6 +130,9 @@ bool Director::init() {
     // setLogConsoleHook, and the destructor takes the hook back.
 
     _scheduler = new (std::nothrow) Scheduler();
+    // Actions advance before every other per-frame update.
+    _actionManager = new (std::nothrow) ActionManager();
+    scheduleActionManager();
 
     _eventDispatcher = new (std::nothrow) EventDispatcher();
     _eventAfterDraw = new (std::nothrow) EventCustom("director_after_draw");
@@ -155,8 +159,12 @@ Director::~Director() {
     _runningScene = nullptr;
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+    // Nodes may keep the scheduler alive; it must not call a manager that is gone.
+    if (_scheduler && _actionManager) _scheduler->unscheduleUpdate(_actionManager);
     if (_scheduler) _scheduler->release();
     _scheduler = nullptr;
+    if (_actionManager) _actionManager->release();
+    _actionManager = nullptr;
 
     delete _eventBeforeUpdate;
     delete _eventAfterUpdate;
@@ -184,6 +192,11 @@ Director::~Director() {
 
     if (RenderEnvironment::get() == _environment.get()) RenderEnvironment::set(nullptr);
     if (sharedDirector == this) sharedDirector = nullptr;
+}
+
+void Director::scheduleActionManager() {
+    if (_scheduler && _actionManager)
+        _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
 }
 
 void Director::setDefaultValues() {
@@ -359,6 +372,8 @@ void Director::restartDirector() {
     reset();
 
     RenderState::StateBlock::createDefault();
+
+    scheduleActionManager();
 
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 

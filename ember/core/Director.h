@@ -18,6 +18,7 @@ namespace experimental {
 class FrameBuffer;
 }
 
+class ActionManager;
 class EventCustom;
 class EventDispatcher;
 class GLView;
@@ -102,6 +103,7 @@ public:
     void setGLDefaultValues();
 
     Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer; }
     Scene* getRunningScene() const { return _runningScene; }
@@ -186,6 +188,8 @@ protected:
 
     // Hands the animation interval to the host (the application object).
     void announceAnimationInterval();
+    // The action manager's per-frame update, at the system priority.
+    void scheduleActionManager();
 
     // The statistics' per-frame arithmetic (frame steps 9 and 15).
     void showStats();
@@ -205,6 +209,7 @@ protected:
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;
     Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;

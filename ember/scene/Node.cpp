@@ -63,6 +63,8 @@ Node* Node::create() {
 Node::Node() : _director(Director::getInstance()) {
     _scheduler = _director->getScheduler();
     if (_scheduler) _scheduler->retain();
+    _actionManager = _director->getActionManager();
+    if (_actionManager) _actionManager->retain();
     _eventDispatcher = _director->getEventDispatcher();
     if (_eventDispatcher) _eventDispatcher->retain();
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
