@@ -12,6 +12,8 @@ class FadeTo : public ActionInterval {
 public:
     ~FadeTo() override;
 
+    FadeTo* clone() const override { return nullptr; }
+    FadeTo* reverse() const override { return nullptr; }
     void update(float t) override;
 
     uint8_t getToOpacity() const { return _toOpacity; }
