@@ -165,7 +165,11 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::update(float dt) {
-    const bool outermost = !_walking;
+    if (_walking) {
+        // The walk's bookkeeping (current entry, action index) belongs to the outer update.
+        log("ActionManager::update: refused while the actions are being stepped");
+        return;
+    }
     _walking = true;
     for (ActionTargetEntry* entry = _targets; entry;) {
         _currentTarget = entry;
@@ -198,7 +202,6 @@ void ActionManager::update(float dt) {
         entry = next;
     }
     _currentTarget = nullptr;
-    if (!outermost) return;
     _walking = false;
     // Released outside the walk: whatever the releases remove now goes at once.
     std::vector<Node*> releases;

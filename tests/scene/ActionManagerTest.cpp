@@ -281,6 +281,15 @@ TEST_F(ActionManagerTest, NullsAndUnknownActionsAreIgnored) {
     manager()->resumeTarget(node);
     EXPECT_EQ(manager()->getActionByTag(1, node), nullptr);
     manager()->update(kFrame);
+
+    // An update from inside a step would tangle the walk it interrupts.
+    EventLog log;
+    capture.clear();
+    node->runAction(StepHook::create([this](StepHook*) { manager()->update(kFrame); }));
+    node->runAction(ProbeInterval::create("a", 1, &log));
+    manager()->update(kFrame);
+    EXPECT_EQ(capture.count(), 1u);
+    EXPECT_EQ(log, (EventLog{"a start", "a 0"}));
 }
 
 // ---- With the director ----
