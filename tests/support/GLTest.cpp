@@ -8,6 +8,7 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Configuration.h"
+#include "ember/core/Director.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgramCache.h"
@@ -87,6 +88,9 @@ void GLTest::SetUp() {
     while (glGetError() != GL_NO_ERROR) {
     }
 
+    // The director installs its own render environment when it is made (the program cache makes it on
+    // first use): make it first, so that the test's environment is the one in force.
+    Director::getInstance();
     RenderEnvironment::set(&environment);
     GL::resetStateCache();
     environment.matrixStackResets = 0;

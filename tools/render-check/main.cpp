@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/GLProgram.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The director installs its own render environment when it is made (the program cache makes it on
+    // first use): make it first, so that this one stays in force.
+    ember::Director::getInstance();
     OrthographicEnvironment environment;
     ember::RenderEnvironment::set(&environment);
     ember::RenderState::StateBlock::createDefault();
