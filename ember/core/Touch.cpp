@@ -1,5 +1,7 @@
 #include "ember/core/Touch.h"
 
+#include "ember/core/Director.h"
+
 namespace ember {
 
 void Touch::setTouchInfo(int id, float x, float y) {
@@ -11,6 +13,10 @@ void Touch::setTouchInfo(int id, float x, float y) {
         _prevPoint = _point;
         _startPointCaptured = true;
     }
+}
+
+Vec2 Touch::getLocation() const {
+    return Director::getInstance()->convertToGL(_point);
 }
 
 }  // namespace ember

@@ -17,6 +17,8 @@ public:
 
     int getId() const { return _id; }
     Vec2 getLocationInView() const { return _point; }
+    // The current point in world coordinates (y up), through the director's projection.
+    Vec2 getLocation() const;
     Vec2 getPreviousLocationInView() const { return _prevPoint; }
     Vec2 getStartLocationInView() const { return _startPoint; }
 

@@ -10,7 +10,7 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Scheduler.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/DirectorTestSupport.h"
 #include "tests/core/RefProbe.h"
 #include "tests/support/LogCapture.h"
 

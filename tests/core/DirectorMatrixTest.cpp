@@ -6,7 +6,7 @@
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace ember::test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ember/core/DisplayLinkDirector.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace ember::test {

@@ -9,7 +9,7 @@
 #include "ember/core/EventTouch.h"
 #include "ember/core/GLView.h"
 #include "ember/core/Touch.h"
-#include "tests/core/DirectorTestSupport.h"
+#include "tests/support/DirectorTestSupport.h"
 
 namespace ember::test {
 namespace {
