@@ -269,9 +269,10 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::showStats() {
+    // The statistics display (re)makes its labels here when they are outdated, and after the
+    // arithmetic sets their texts and queues them.
     if (_isStatusLabelUpdated) _isStatusLabelUpdated = false;
     _accumDt += _deltaTime;
-    // The labels belong to the statistics display; the filtered rate is kept without them.
     const float filtered = _deltaTime * 0.1f + previousFilteredDeltaTime * 0.9f;
     previousFilteredDeltaTime = filtered;
     _frameRate = 1.0f / filtered;
