@@ -23,9 +23,11 @@
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/Image.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
@@ -202,6 +204,9 @@ void Director::setDefaultValues() {
     } else if (projection == "custom") {
         _projection = Projection::CUSTOM;
     }
+
+    Image::setPVRPremultipliedAlpha(
+        conf->getValue("ember.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 // ---- The frame ----
@@ -345,6 +350,8 @@ void Director::reset() {
 
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+
+    ImmediateDrawing::reset();
 
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
