@@ -23,10 +23,12 @@
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/Image.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/scene/ActionManager.h"
+#include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
@@ -215,6 +217,9 @@ void Director::setDefaultValues() {
     } else if (projection == "custom") {
         _projection = Projection::CUSTOM;
     }
+
+    Image::setPVRPremultipliedAlpha(
+        conf->getValue("ember.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 // ---- The frame ----
@@ -282,9 +287,10 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::showStats() {
+    // The statistics display (re)makes its labels here when they are outdated, and after the
+    // arithmetic sets their texts and queues them.
     if (_isStatusLabelUpdated) _isStatusLabelUpdated = false;
     _accumDt += _deltaTime;
-    // The labels belong to the statistics display; the filtered rate is kept without them.
     const float filtered = _deltaTime * 0.1f + previousFilteredDeltaTime * 0.9f;
     previousFilteredDeltaTime = filtered;
     _frameRate = 1.0f / filtered;
@@ -357,6 +363,8 @@ void Director::reset() {
 
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+
+    ImmediateDrawing::reset();
 
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

@@ -104,6 +104,7 @@ void GLView::updateDesignResolution() {
 
     Director* director = Director::getInstance();
     director->_winSizeInPoints = _designResolutionSize;
+    director->_isStatusLabelUpdated = true;
     director->setGLDefaultValues();
 }
 

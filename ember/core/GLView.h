@@ -44,7 +44,8 @@ public:
 
     ~GLView() override;
 
-    // Tears the platform view down; the director calls it when it is purged.
+    // Tears the platform view down and gives up the reference the director took when the view was
+    // attached; the director calls it when it is purged and forgets the view.
     virtual void end() = 0;
     virtual bool isGLReady() = 0;
     virtual void swapBuffers() = 0;

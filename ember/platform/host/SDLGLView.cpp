@@ -14,6 +14,27 @@ namespace {
 // The mouse's one touch.
 constexpr intptr_t kMouseTouchId = 1;
 
+// SDL's video and its GL library come up once and stay for the life of the process: letting them go
+// with the last window terminates the EGL display, which unloads the GL driver while the driver
+// still holds memory of its own.
+bool startVideo() {
+    static const bool started = [] {
+        // OpenGL ES through EGL, so that the engine's GLES entry points reach the window's context.
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log("SDL view: no video (%s)", SDL_GetError());
+            return false;
+        }
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            log("SDL view: no GL library (%s)", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        return true;
+    }();
+    return started;
+}
+
 }  // namespace
 
 SDLGLView* SDLGLView::create(const std::string& name, int width, int height) {
@@ -32,12 +53,7 @@ bool SDLGLView::init(const std::string& name, int width, int height) {
         log("SDL view: the window size %d x %d is not positive", width, height);
         return false;
     }
-    // OpenGL ES through EGL, so that the engine's GLES entry points reach the window's context.
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("SDL view: no video (%s)", SDL_GetError());
-        return false;
-    }
+    if (!startVideo()) return false;
     const GLContextAttributes attributes = getGLContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -54,7 +70,6 @@ bool SDLGLView::init(const std::string& name, int width, int height) {
                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!_window) {
         log("SDL view: no window (%s)", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     _context = SDL_GL_CreateContext(_window);
@@ -84,7 +99,6 @@ void SDLGLView::destroyWindow() {
     _context = nullptr;
     SDL_DestroyWindow(_window);
     _window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SDLGLView::end() {
