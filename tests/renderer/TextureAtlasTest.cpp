@@ -87,7 +87,8 @@ protected:
 
     // Draws through a batch command, the way batch nodes draw their atlas.
     void drawBatch() {
-        GLProgram* program = GLProgramCache::getInstance()->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+        GLProgram* program =
+            GLProgramCache::getInstance()->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
         ASSERT_NE(program, nullptr);
         batch.init(0, program, BlendFunc::DISABLED, atlas, Mat4::IDENTITY, 0);
         renderer->addCommand(&batch);
@@ -164,7 +165,8 @@ TEST_F(TextureAtlasTest, IndicesAndRangesOutsideTheQuadsAreRefused) {
         {"remove before the start", [&](TextureAtlas* a) { return a->removeQuad(-1); }},
         {"add past the capacity", [&](TextureAtlas* a) { return a->addToTotalQuads(3); }},
         {"take below zero", [&](TextureAtlas* a) { return a->addToTotalQuads(-4); }},
-        {"resize past 16-bit indices", [&](TextureAtlas* a) { return a->resize(TextureAtlas::kMaxCapacity + 1); }},
+        {"resize past 16-bit indices",
+         [&](TextureAtlas* a) { return a->resize(TextureAtlas::kMaxCapacity + 1); }},
         {"resize below zero", [&](TextureAtlas* a) { return a->resize(-1); }},
     };
     for (const Case& c : cases) {
@@ -222,7 +224,8 @@ TEST_F(TextureAtlasTest, CapacityGoesUpTo16384Quads) {
 
 TEST_F(TextureAtlasTest, ARangeDrawsOnlyItsQuadsInOneCall) {
     makeColouredRow();
-    GLProgram* program = GLProgramCache::getInstance()->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    GLProgram* program =
+        GLProgramCache::getInstance()->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
     program->use();
     program->applyBuiltinUniforms(Mat4::IDENTITY);
     GLCallCounter calls;
@@ -249,7 +252,8 @@ TEST_F(TextureAtlasTest, ABatchCommandDrawsTheWholeAtlasAndUploadsOnlyWhenChange
 
     GLCallCounter calls;
     drawBatch();
-    EXPECT_EQ(calls["glBufferData"] + calls["glBufferSubData"] + calls["glMapBufferOES"], 0u) << calls.describe();
+    EXPECT_EQ(calls["glBufferData"] + calls["glBufferSubData"] + calls["glMapBufferOES"], 0u)
+        << calls.describe();
 
     const TexturedQuad moved = makeQuad(0, 20, 8, 8, kWhite);
     atlas->updateQuad(&moved, 0);
