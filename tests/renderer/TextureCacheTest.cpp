@@ -237,6 +237,13 @@ TEST_F(TextureCacheTest, NinePatchPicturesCarryTheirCapInsets) {
     ASSERT_TRUE(ninePatch && plain);
     EXPECT_TRUE(ninePatch->getCapInsetsForFrame(nullptr).equals(Rect(2, 1, 3, 3)));
     EXPECT_TRUE(plain->getCapInsetsForFrame(nullptr).equals(Rect::ZERO));
+
+    // Insets are in points.
+    write("button-hd.9.png", ninePatchPNG());
+    environment.contentScaleFactor = 2;
+    Texture2D* hd = cache->addImage("button-hd.9.png");
+    ASSERT_NE(hd, nullptr);
+    EXPECT_TRUE(hd->getCapInsetsForFrame(nullptr).equals(Rect(1, 0.5f, 1.5f, 1.5f)));
 }
 
 TEST_F(TextureCacheTest, TheDebugReportListsEveryTexture) {
