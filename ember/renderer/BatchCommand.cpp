@@ -2,22 +2,10 @@
 
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/renderer/TextureAtlas.h"
 
 namespace ember {
-
-namespace {
-
-// Where the texture atlas plugs in: its texture's GL name and its draw of every quad.
-GLuint atlasTextureName(TextureAtlas* atlas) {
-    (void)atlas;
-    return 0;
-}
-
-void drawAtlasQuads(TextureAtlas* atlas) {
-    (void)atlas;
-}
-
-}  // namespace
 
 BatchCommand::BatchCommand() {
     _type = Type::BATCH_COMMAND;
@@ -28,7 +16,7 @@ BatchCommand::~BatchCommand() = default;
 void BatchCommand::init(float globalOrder, GLProgram* program, BlendFunc blendType,
                         TextureAtlas* textureAtlas, const Mat4& modelViewTransform, uint32_t flags) {
     RenderCommand::init(globalOrder, modelViewTransform, flags);
-    _textureID = atlasTextureName(textureAtlas);
+    _textureID = textureAtlas && textureAtlas->getTexture() ? textureAtlas->getTexture()->getName() : 0;
     _glProgram = program;
     _blendType = blendType;
     _textureAtlas = textureAtlas;
@@ -42,7 +30,7 @@ void BatchCommand::execute() {
     }
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_textureAtlas) drawAtlasQuads(_textureAtlas);
+    if (_textureAtlas) _textureAtlas->drawQuads();
 }
 
 }  // namespace ember

@@ -5,14 +5,16 @@
 
 #include "ember/core/Log.h"
 #include "ember/renderer/Image.h"
+#include "ember/renderer/RenderEnvironment.h"
 
 namespace ember {
 
 namespace {
 
-// Points per pixel. The director's content scale factor once the director exists; 1 until then.
+// Pixels per point, from the frame loop (1 until the director installs itself).
 float contentScaleFactor() {
-    return 1.0f;
+    const float scale = RenderEnvironment::get()->getContentScaleFactor();
+    return scale > 0.0f ? scale : 1.0f;
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 
 namespace ember {
 
+class Renderer;
+
 // What the renderer, its commands and its programs read from the frame loop that drives them: the top
 // of the projection matrix stack, the frame clock, the camera being visited and the visible part of
-// the screen. The director installs itself as the environment; until one is installed a neutral one
-// answers (identity projection, frame 0 at 60 frames a second, no visiting camera, no culling).
+// the screen, the renderer whose counters draws outside its queues add to and the content scale factor.
+// The director installs itself as the environment; until one is installed a neutral one answers
+// (identity projection, frame 0 at 60 frames a second, no visiting camera, no culling, no renderer, a
+// content scale factor of 1).
 class RenderEnvironment {
 public:
     virtual ~RenderEnvironment() = default;
@@ -35,6 +39,10 @@ public:
     virtual Rect getVisibleRect() const { return Rect(); }
     // A world point in window coordinates, through the visiting camera.
     virtual Vec2 projectToWindow(const Vec3& worldPoint) const { return Vec2(worldPoint.x, worldPoint.y); }
+    // The renderer of the frame loop; atlases that draw themselves count their calls in it.
+    virtual Renderer* getRenderer() const { return nullptr; }
+    // Pixels per point.
+    virtual float getContentScaleFactor() const { return 1.0f; }
 
     static RenderEnvironment* get();
     // Null puts the neutral environment back. The environment is not owned.

@@ -42,6 +42,8 @@ public:
     bool cullsAgainstScreen() const override { return culls; }
     Rect getVisibleRect() const override { return visibleRect; }
     Vec2 projectToWindow(const Vec3& worldPoint) const override;
+    Renderer* getRenderer() const override { return renderer; }
+    float getContentScaleFactor() const override { return contentScaleFactor; }
 
     Mat4 projection;
     unsigned int totalFrames = 0;
@@ -51,6 +53,8 @@ public:
     float cameraDepthBase = 0.0f;
     bool culls = false;
     Rect visibleRect;
+    Renderer* renderer = nullptr;
+    float contentScaleFactor = 1.0f;
     mutable int projectionReads = 0;
     int matrixStackResets = 0;
 };
