@@ -403,6 +403,9 @@ void Director::setOpenGLView(GLView* view) {
     _openGLView = view;
     if (!_openGLView) return;
 
+    // Frames are drawn for the director that has the view, even if something else took over between.
+    RenderEnvironment::set(_environment.get());
+
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     _isStatusLabelUpdated = true;
 
