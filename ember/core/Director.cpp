@@ -27,6 +27,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
@@ -85,6 +86,8 @@ public:
         if (const Camera* camera = Camera::getVisitingCamera()) return camera->project(worldPoint);
         return Vec2(worldPoint.x, worldPoint.y);
     }
+    Renderer* getRenderer() const override { return _director->getRenderer(); }
+    float getContentScaleFactor() const override { return _director->getContentScaleFactor(); }
 
 private:
     Director* _director;
@@ -147,6 +150,7 @@ bool Director::init() {
         if (event) event->setUserData(this);
     }
 
+    createTextureCache();
     resetMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     RenderState::StateBlock::createDefault();
@@ -161,6 +165,8 @@ Director::~Director() {
     _runningScene = nullptr;
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+    // A director destroyed without a reset still ends the loader thread.
+    destroyTextureCache();
     // Nodes may keep the scheduler alive; it must not call a manager that is gone.
     if (_scheduler && _actionManager) _scheduler->unscheduleUpdate(_actionManager);
     if (_scheduler) _scheduler->release();
@@ -374,12 +380,15 @@ void Director::reset() {
 
     GL::resetStateCache();
     RenderState::StateBlock::destroyDefault();
+
+    destroyTextureCache();
 }
 
 void Director::restartDirector() {
     reset();
 
     RenderState::StateBlock::createDefault();
+    createTextureCache();
 
     scheduleActionManager();
 
@@ -389,6 +398,25 @@ void Director::restartDirector() {
         ScriptEvent event{ScriptEventType::kRestartEvent, nullptr};
         engine->sendEvent(&event);
     }
+}
+
+// ---- Texture cache ----
+
+TextureCache* Director::getTextureCache() {
+    if (!_textureCache) createTextureCache();
+    return _textureCache;
+}
+
+void Director::createTextureCache() {
+    if (!_textureCache) _textureCache = new (std::nothrow) TextureCache();
+}
+
+void Director::destroyTextureCache() {
+    if (!_textureCache) return;
+    TextureCache* cache = _textureCache;
+    _textureCache = nullptr;
+    cache->stopLoader();
+    cache->release();
 }
 
 // ---- The view ----
