@@ -31,6 +31,7 @@
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SpriteFrameCache.h"
 
 namespace ember {
 
@@ -372,6 +373,7 @@ void Director::reset() {
 
     ImmediateDrawing::reset();
 
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
