@@ -341,4 +341,19 @@ TEST_F(SpriteTest, ASpriteLeavingItsBatchDrawsStandaloneAgain) {
     EXPECT_EQ(readPixels(), before);
 }
 
+TEST_F(SpriteTest, SpritesOffTheScreenAreCulledUntilTheyMoveIn) {
+    environment.culls = true;
+    loadSheet();
+    Sprite* sprite = placed("red.png", 200, 200);
+    scene->addChild(sprite);
+    EXPECT_EQ(render(), 0);
+    EXPECT_FALSE(sprite->isInsideBounds());
+    // Nothing moved: the last result stands.
+    EXPECT_EQ(render(), 0);
+    sprite->setPosition(4, 4);
+    EXPECT_EQ(render(), 1);
+    EXPECT_TRUE(sprite->isInsideBounds());
+    EXPECT_TRUE(colorNear(pixelAt(10, 10), sheet::kRed));
+}
+
 }  // namespace
