@@ -172,6 +172,16 @@ public:
     void loadMatrix(MatrixStackType type, const Mat4& mat);
     // top = top * mat.
     void multiplyMatrix(MatrixStackType type, const Mat4& mat);
+    // pushMatrix then loadMatrix of the model-view stack, and its pop, in one step each: every node
+    // visit does this.
+    void pushModelViewMatrix(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
+    void popModelViewMatrix() {
+        if (_modelViewMatrixStack.size() > 1) {
+            _modelViewMatrixStack.pop_back();
+        } else {
+            popMatrix(MatrixStackType::MODELVIEW);
+        }
+    }
     // The top of the stack; a type other than PROJECTION and TEXTURE reads the model-view stack.
     const Mat4& getMatrix(MatrixStackType type) const;
 

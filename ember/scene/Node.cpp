@@ -327,6 +327,21 @@ const Mat4& Node::getNodeToParentTransform() const {
     }
 
     Mat4& m = _transform;
+    if (!needsSkew && _rotationZX == _rotationZY && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f &&
+        _rotationQuat.z == 0.0f) {
+        // Unturned and unskewed, the common case: scale and translation only, as the general road
+        // below computes them (the anchor terms cancel).
+        m = Mat4::IDENTITY;
+        m.m[0] = _scaleX;
+        m.m[5] = _scaleY;
+        m.m[10] = _scaleZ;
+        m.m[12] = x;
+        m.m[13] = y;
+        m.m[14] = z;
+        if (_useAdditionalTransform) Mat4::multiply(m, _additionalTransform, &m);
+        _transformDirty = false;
+        return _transform;
+    }
     Mat4::createRotation(_rotationQuat, &m);
 
     if (_rotationZX != _rotationZY) {
@@ -500,8 +515,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     Director* director = _director;
-    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-    director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    director->pushModelViewMatrix(_modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -519,7 +533,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, _modelViewTransform, flags);
     }
 
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    director->popModelViewMatrix();
 }
 
 void Node::visit() {
