@@ -27,9 +27,11 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SpriteFrameCache.h"
 
 namespace ember {
 
@@ -147,6 +149,7 @@ bool Director::init() {
         if (event) event->setUserData(this);
     }
 
+    createTextureCache();
     resetMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     RenderState::StateBlock::createDefault();
@@ -181,6 +184,9 @@ Director::~Director() {
 
     delete _renderer;
     _renderer = nullptr;
+
+    // A director released without a purge still lets its cache go.
+    destroyTextureCache();
 
     _scenesStack.clear();
     // Purging hands the view to its own end; a director destroyed without a purge still lets go.
@@ -366,6 +372,7 @@ void Director::reset() {
 
     ImmediateDrawing::reset();
 
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
@@ -374,12 +381,28 @@ void Director::reset() {
 
     GL::resetStateCache();
     RenderState::StateBlock::destroyDefault();
+
+    destroyTextureCache();
+}
+
+void Director::createTextureCache() {
+    if (_textureCache) return;
+    _textureCache = new (std::nothrow) TextureCache();
+}
+
+void Director::destroyTextureCache() {
+    if (!_textureCache) return;
+    TextureCache* cache = _textureCache;
+    _textureCache = nullptr;
+    cache->stopLoader();
+    cache->release();
 }
 
 void Director::restartDirector() {
     reset();
 
     RenderState::StateBlock::createDefault();
+    createTextureCache();
 
     scheduleActionManager();
 

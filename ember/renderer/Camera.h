@@ -60,6 +60,8 @@ public:
     // The inverse of the node-to-world transform, recomputed when that really changed.
     const Mat4& getViewMatrix() const;
     const Mat4& getViewProjectionMatrix() const;
+    // Whether the last visit found the camera's transform changed.
+    bool isViewProjectionUpdated() const { return _viewProjectionUpdated; }
 
     // A world point in window coordinates (points, origin at the bottom left). A point on the
     // camera's eye plane has no projection; it is returned undivided.

@@ -1,0 +1,333 @@
+#include "ember/scene/SpriteFrameCache.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "ember/core/Director.h"
+#include "ember/core/FileUtils.h"
+#include "ember/core/GeometryParsers.h"
+#include "ember/core/Log.h"
+#include "ember/renderer/Image.h"
+#include "ember/renderer/NinePatchImageParser.h"
+#include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/renderer/TextureCache.h"
+
+namespace ember {
+
+namespace {
+
+SpriteFrameCache* sharedSpriteFrameCache = nullptr;
+
+constexpr ssize_t kReservedEntries = 20;
+
+const Value& valueOf(const ValueMap& map, const std::string& key) {
+    static const Value none;
+    auto found = map.find(key);
+    return found == map.end() ? none : found->second;
+}
+
+std::string stringOf(const ValueMap& map, const std::string& key) {
+    return valueOf(map, key).asString();
+}
+
+// A frame rectangle, as the texture stores it, clipped to the image; rotated frames occupy their
+// height across and their width down.
+bool clipFrameToImage(const Rect& frame, bool rotated, int imageWidth, int imageHeight, Rect* clipped) {
+    const float across = rotated ? frame.size.height : frame.size.width;
+    const float down = rotated ? frame.size.width : frame.size.height;
+    const float x0 = std::max(frame.origin.x, 0.0f);
+    const float y0 = std::max(frame.origin.y, 0.0f);
+    const float x1 = std::min(frame.origin.x + across, static_cast<float>(imageWidth));
+    const float y1 = std::min(frame.origin.y + down, static_cast<float>(imageHeight));
+    if (x1 <= x0 || y1 <= y0) return false;
+    const float width = x1 - x0;
+    const float height = y1 - y0;
+    *clipped = rotated ? Rect(x0, y0, height, width) : Rect(x0, y0, width, height);
+    return true;
+}
+
+}  // namespace
+
+SpriteFrameCache* SpriteFrameCache::getInstance() {
+    if (!sharedSpriteFrameCache) {
+        sharedSpriteFrameCache = new (std::nothrow) SpriteFrameCache();
+        if (sharedSpriteFrameCache && !sharedSpriteFrameCache->init()) {
+            delete sharedSpriteFrameCache;
+            sharedSpriteFrameCache = nullptr;
+        }
+    }
+    return sharedSpriteFrameCache;
+}
+
+void SpriteFrameCache::destroyInstance() {
+    SpriteFrameCache* cache = sharedSpriteFrameCache;
+    sharedSpriteFrameCache = nullptr;
+    if (cache) cache->release();
+}
+
+SpriteFrameCache::SpriteFrameCache() = default;
+
+SpriteFrameCache::~SpriteFrameCache() {
+    if (sharedSpriteFrameCache == this) sharedSpriteFrameCache = nullptr;
+}
+
+bool SpriteFrameCache::init() {
+    _spriteFrames.reserve(kReservedEntries);
+    _spriteFramesAliases.reserve(kReservedEntries);
+    _loadedFileNames.clear();
+    return true;
+}
+
+void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files ? files->fullPathForFilename(plist) : std::string();
+    if (fullPath.empty()) {
+        log("SpriteFrameCache: sprite sheet \"%s\" not found", plist.c_str());
+        return;
+    }
+    if (_loadedFileNames.count(plist)) return;
+
+    ValueMap dict = files->getValueMapFromFile(fullPath);
+    if (dict.empty()) {
+        log("SpriteFrameCache: \"%s\" holds no readable property list", fullPath.c_str());
+        return;
+    }
+
+    std::string texturePath;
+    const Value& metadata = valueOf(dict, "metadata");
+    if (metadata.getType() == Value::Type::MAP) {
+        const std::string textureFileName = stringOf(metadata.asValueMap(), "textureFileName");
+        if (!textureFileName.empty()) texturePath = files->fullPathRelativeToFile(textureFileName, fullPath);
+    }
+    if (texturePath.empty()) {
+        texturePath = plist;
+        const size_t dot = texturePath.find_last_of('.');
+        if (dot != std::string::npos) texturePath.erase(dot);
+        texturePath.append(".png");
+    }
+
+    Director* director = Director::getInstance();
+    TextureCache* textures = director ? director->getTextureCache() : nullptr;
+    Texture2D* texture = textures ? textures->addImage(texturePath) : nullptr;
+    if (!texture) {
+        // Not marked as loaded: a later call tries again.
+        log("SpriteFrameCache: cannot load the texture \"%s\" of \"%s\"", texturePath.c_str(), plist.c_str());
+        return;
+    }
+    addSpriteFramesWithDictionary(dict, texture);
+    _loadedFileNames.insert(plist);
+}
+
+void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Texture2D* texture) {
+    if (!texture) {
+        log("SpriteFrameCache::addSpriteFramesWithDictionary: refused a null texture");
+        return;
+    }
+    const Value& framesValue = valueOf(dictionary, "frames");
+    if (framesValue.getType() != Value::Type::MAP) {
+        if (framesValue.getType() != Value::Type::NONE)
+            log("SpriteFrameCache: \"frames\" is not a dictionary");
+        return;
+    }
+    const ValueMap& frames = framesValue.asValueMap();
+
+    int format = 0;
+    Size textureSize;
+    const Value& metadata = valueOf(dictionary, "metadata");
+    if (metadata.getType() == Value::Type::MAP) {
+        const ValueMap& meta = metadata.asValueMap();
+        format = valueOf(meta, "format").asInt();
+        textureSize = sizeFromString(stringOf(meta, "size"));
+    }
+
+    Image* ninePatchImage = nullptr;
+    bool ninePatchImageTried = false;
+
+    for (const auto& [name, entry] : frames) {
+        if (_spriteFrames.contains(name)) continue;
+        if (entry.getType() != Value::Type::MAP) {
+            log("SpriteFrameCache: frame \"%s\" is not a dictionary; skipped", name.c_str());
+            continue;
+        }
+        const ValueMap& frameDict = entry.asValueMap();
+        SpriteFrame* frame = nullptr;
+
+        if (format == 0) {
+            const float x = valueOf(frameDict, "x").asFloat();
+            const float y = valueOf(frameDict, "y").asFloat();
+            const float w = valueOf(frameDict, "width").asFloat();
+            const float h = valueOf(frameDict, "height").asFloat();
+            const float ox = valueOf(frameDict, "offsetX").asFloat();
+            const float oy = valueOf(frameDict, "offsetY").asFloat();
+            const int ow = std::abs(valueOf(frameDict, "originalWidth").asInt());
+            const int oh = std::abs(valueOf(frameDict, "originalHeight").asInt());
+            frame = SpriteFrame::createWithTexture(texture, Rect(x, y, w, h), false, Vec2(ox, oy),
+                                                   Size(static_cast<float>(ow), static_cast<float>(oh)));
+        } else if (format == 1 || format == 2) {
+            const Rect rect = rectFromString(stringOf(frameDict, "frame"));
+            const bool rotated = format == 2 && valueOf(frameDict, "rotated").asBool();
+            const Vec2 offset = vec2FromString(stringOf(frameDict, "offset"));
+            const Size sourceSize = sizeFromString(stringOf(frameDict, "sourceSize"));
+            frame = SpriteFrame::createWithTexture(texture, rect, rotated, offset, sourceSize);
+        } else if (format == 3) {
+            const Size spriteSize = sizeFromString(stringOf(frameDict, "spriteSize"));
+            const Vec2 spriteOffset = vec2FromString(stringOf(frameDict, "spriteOffset"));
+            const Size spriteSourceSize = sizeFromString(stringOf(frameDict, "spriteSourceSize"));
+            const Rect textureRect = rectFromString(stringOf(frameDict, "textureRect"));
+            const bool rotated = valueOf(frameDict, "textureRotated").asBool();
+
+            const Value& aliases = valueOf(frameDict, "aliases");
+            if (aliases.getType() == Value::Type::VECTOR) {
+                for (const Value& alias : aliases.asValueVector()) {
+                    const std::string aliasName = alias.asString();
+                    if (aliasName.empty()) continue;
+                    _spriteFramesAliases[aliasName] = Value(name);
+                }
+            }
+            frame = SpriteFrame::createWithTexture(
+                texture,
+                Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
+                rotated, spriteOffset, spriteSourceSize);
+
+            if (frame && frameDict.count("vertices")) {
+                std::vector<int> vertices;
+                std::vector<int> verticesUV;
+                std::vector<int> indices;
+                parseIntegerList(stringOf(frameDict, "vertices"), vertices);
+                parseIntegerList(stringOf(frameDict, "verticesUV"), verticesUV);
+                parseIntegerList(stringOf(frameDict, "triangles"), indices);
+                PolygonInfo info =
+                    initializePolygonInfo(textureSize, spriteSourceSize, vertices, verticesUV, indices);
+                if (info.triangles.vertCount > 0) {
+                    frame->setPolygonInfo(info);
+                } else {
+                    log("SpriteFrameCache: frame \"%s\" keeps its rectangle without the mesh", name.c_str());
+                }
+            }
+        } else {
+            log("SpriteFrameCache: sprite sheet format %d is not known; frame \"%s\" skipped", format,
+                name.c_str());
+            continue;
+        }
+        if (!frame) continue;
+
+        if (NinePatchImageParser::isNinePatchFile(name)) {
+            if (!ninePatchImageTried) {
+                ninePatchImageTried = true;
+                Director* director = Director::getInstance();
+                TextureCache* textures = director ? director->getTextureCache() : nullptr;
+                const std::string path = textures ? textures->keyOfTexture(texture) : std::string();
+                ninePatchImage = new (std::nothrow) Image();
+                if (ninePatchImage && (path.empty() || !ninePatchImage->initWithFile(path))) {
+                    log("SpriteFrameCache: cannot read the picture of nine-patch frame \"%s\"", name.c_str());
+                    ninePatchImage->release();
+                    ninePatchImage = nullptr;
+                }
+            }
+            Rect clipped;
+            if (ninePatchImage &&
+                clipFrameToImage(frame->getRectInPixels(), frame->isRotated(), ninePatchImage->getWidth(),
+                                 ninePatchImage->getHeight(), &clipped)) {
+                NinePatchImageParser parser(ninePatchImage, clipped, frame->isRotated());
+                texture->setCapInsetsForFrame(frame, parser.parseCapInsets());
+            } else if (ninePatchImage) {
+                log("SpriteFrameCache: nine-patch frame \"%s\" lies outside its picture", name.c_str());
+            }
+        }
+
+        _spriteFrames.insert(name, frame);
+    }
+
+    if (ninePatchImage) ninePatchImage->release();
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName) {
+    if (!frame) {
+        log("SpriteFrameCache::addSpriteFrame: refused a null frame for \"%s\"", frameName.c_str());
+        return;
+    }
+    _spriteFrames.insert(frameName, frame);
+}
+
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
+    if (SpriteFrame* frame = _spriteFrames.at(name)) return frame;
+    auto alias = _spriteFramesAliases.find(name);
+    if (alias != _spriteFramesAliases.end()) return _spriteFrames.at(alias->second.asString());
+    return nullptr;
+}
+
+void SpriteFrameCache::parseIntegerList(const std::string& text, std::vector<int>& out) {
+    out.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t space = text.find(' ', start);
+        const std::string piece =
+            text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        out.push_back(std::atoi(piece.c_str()));
+        if (space == std::string::npos) break;
+        start = space + 1;
+    }
+}
+
+PolygonInfo SpriteFrameCache::initializePolygonInfo(const Size& textureSize, const Size& spriteSize,
+                                                    const std::vector<int>& vertices,
+                                                    const std::vector<int>& verticesUV,
+                                                    const std::vector<int>& indices) {
+    PolygonInfo info;
+    const size_t count = vertices.size() / 2;
+    if (vertices.size() % 2 != 0 || count == 0 || count > 65536) {
+        log("SpriteFrameCache: a mesh needs pairs of vertex coordinates (got %zu numbers); mesh dropped",
+            vertices.size());
+        return info;
+    }
+    if (verticesUV.size() < count * 2) {
+        log("SpriteFrameCache: a mesh of %zu vertices has %zu texture coordinates; mesh dropped", count,
+            verticesUV.size());
+        return info;
+    }
+    if (indices.empty() || indices.size() % 3 != 0) {
+        log("SpriteFrameCache: a mesh needs triangles (got %zu indices); mesh dropped", indices.size());
+        return info;
+    }
+    for (int index : indices) {
+        if (index < 0 || static_cast<size_t>(index) >= count) {
+            log("SpriteFrameCache: mesh index %d outside its %zu vertices; mesh dropped", index, count);
+            return info;
+        }
+    }
+    if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+        log("SpriteFrameCache: a mesh needs the sheet's texture size; mesh dropped");
+        return info;
+    }
+
+    auto* verts = new (std::nothrow) TexturedVertex[count];
+    auto* indexArray = new (std::nothrow) unsigned short[indices.size()];
+    if (!verts || !indexArray) {
+        delete[] verts;
+        delete[] indexArray;
+        log("SpriteFrameCache: out of memory for a mesh of %zu vertices", count);
+        return info;
+    }
+    const float scale = RenderEnvironment::get()->getContentScaleFactor();
+    for (size_t i = 0; i < count; ++i) {
+        TexturedVertex& vertex = verts[i];
+        vertex.vertices =
+            Vec3(vertices[i * 2] / scale, (spriteSize.height - vertices[i * 2 + 1]) / scale, 0.0f);
+        vertex.colors = Color4B::WHITE;
+        vertex.texCoords =
+            Tex2F(verticesUV[i * 2] / textureSize.width, verticesUV[i * 2 + 1] / textureSize.height);
+    }
+    for (size_t i = 0; i < indices.size(); ++i) indexArray[i] = static_cast<unsigned short>(indices[i]);
+
+    TrianglesCommand::TriangleList list;
+    list.verts = verts;
+    list.indices = indexArray;
+    list.vertCount = static_cast<ssize_t>(count);
+    list.indexCount = static_cast<ssize_t>(indices.size());
+    info.setTriangles(list);
+    info.rect = Rect(0.0f, 0.0f, spriteSize.width, spriteSize.height);
+    return info;
+}
+
+}  // namespace ember
