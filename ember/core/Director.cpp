@@ -29,6 +29,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
+#include "ember/scene/AnimationCache.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/SpriteFrameCache.h"
@@ -372,6 +373,7 @@ void Director::reset() {
 
     ImmediateDrawing::reset();
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

@@ -7,8 +7,8 @@
 #include "ember/core/BlendFunc.h"
 #include "ember/core/Color.h"
 #include "ember/renderer/QuadCommand.h"
-#include "ember/scene/BlendProtocol.h"
 #include "ember/scene/Node.h"
+#include "ember/scene/TextureProtocol.h"
 
 namespace ember {
 
@@ -18,7 +18,7 @@ class TextureAtlas;
 
 // A texture cut into equal items, drawn from a texture atlas by one quad command. The atlas is filled
 // by subclasses (grid-of-characters labels); this node only draws what it holds.
-class AtlasNode : public Node, public BlendProtocol {
+class AtlasNode : public Node, public TextureProtocol {
 public:
     ~AtlasNode() override;
 
@@ -27,8 +27,8 @@ public:
 
     // Fills the atlas; nothing here.
     virtual void updateAtlasValues() {}
-    virtual Texture2D* getTexture() const;
-    virtual void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const override;
+    void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
