@@ -8,11 +8,13 @@
 #include "ember/renderer/Image.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"
+#include "ember/scene/ProgressFromTo.h"
 #include "ember/scene/ProgressTimer.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 using namespace ember;
 using ember::test::colorNear;
@@ -191,6 +193,42 @@ TEST_F(ProgressTimerTest, ANewSpriteRebuildsTheGeometryAndColoursComeFromIt) {
     for (int i = 0; i < timer->getVertexCount(); ++i)
         EXPECT_EQ(timer->getVertexData()[i].colors, bigger->getQuad().tl.colors);
     EXPECT_TRUE(colorNear(timer->getVertexData()[0].colors, Color4B(128, 0, 128, 128), 1));
+}
+
+TEST_F(ProgressTimerTest, ProgressFromToMovesThePercentage) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    ProgressFromTo* action = ProgressFromTo::create(2.0f, 20.0f, 80.0f);
+    action->startWithTarget(timer);
+    action->step(0.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 20.0f);
+    action->step(1.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 50.0f);
+    EXPECT_EQ(timer->getVertexCount(), 5) << "the geometry follows";
+    action->step(1.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 80.0f);
+    EXPECT_TRUE(action->isDone());
+
+    ProgressFromTo* back = action->reverse();
+    EXPECT_FLOAT_EQ(back->getDuration(), 2.0f);
+    EXPECT_EQ(back->getFromPercentage(), 80.0f);
+    EXPECT_EQ(back->getToPercentage(), 20.0f);
+    ProgressFromTo* copy = action->clone();
+    EXPECT_EQ(copy->getFromPercentage(), 20.0f);
+    EXPECT_EQ(copy->getToPercentage(), 80.0f);
+    EXPECT_FLOAT_EQ(copy->getDuration(), 2.0f);
+    EXPECT_FLOAT_EQ(ProgressFromTo::create(0.0f, 0, 1)->getDuration(), ActionInterval::kMinimumDuration);
+}
+
+TEST_F(ProgressTimerTest, ProgressFromToRefusesANodeThatIsNotATimer) {
+    test::LogCapture log;
+    Node* node = Node::create();
+    ProgressFromTo* action = ProgressFromTo::create(1.0f, 0.0f, 100.0f);
+    action->startWithTarget(node);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("not a progress timer"), std::string::npos) << log.first();
+    action->step(0.0f);
+    action->step(0.5f);
+    EXPECT_EQ(action->getTarget(), nullptr);
 }
 
 class ProgressTimerDrawTest : public test::SceneGLTest {
