@@ -88,6 +88,8 @@ public:
         if (const Camera* camera = Camera::getVisitingCamera()) return camera->project(worldPoint);
         return Vec2(worldPoint.x, worldPoint.y);
     }
+    Renderer* getRenderer() const override { return _director->getRenderer(); }
+    float getContentScaleFactor() const override { return _director->getContentScaleFactor(); }
 
 private:
     Director* _director;
@@ -165,6 +167,8 @@ Director::~Director() {
     _runningScene = nullptr;
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+    // A director destroyed without a reset still ends the loader thread.
+    destroyTextureCache();
     // Nodes may keep the scheduler alive; it must not call a manager that is gone.
     if (_scheduler && _actionManager) _scheduler->unscheduleUpdate(_actionManager);
     if (_scheduler) _scheduler->release();
@@ -185,9 +189,6 @@ Director::~Director() {
 
     delete _renderer;
     _renderer = nullptr;
-
-    // A director released without a purge still lets its cache go.
-    destroyTextureCache();
 
     _scenesStack.clear();
     // Purging hands the view to its own end; a director destroyed without a purge still lets go.
@@ -387,19 +388,6 @@ void Director::reset() {
     destroyTextureCache();
 }
 
-void Director::createTextureCache() {
-    if (_textureCache) return;
-    _textureCache = new (std::nothrow) TextureCache();
-}
-
-void Director::destroyTextureCache() {
-    if (!_textureCache) return;
-    TextureCache* cache = _textureCache;
-    _textureCache = nullptr;
-    cache->stopLoader();
-    cache->release();
-}
-
 void Director::restartDirector() {
     reset();
 
@@ -416,6 +404,25 @@ void Director::restartDirector() {
     }
 }
 
+// ---- Texture cache ----
+
+TextureCache* Director::getTextureCache() {
+    if (!_textureCache) createTextureCache();
+    return _textureCache;
+}
+
+void Director::createTextureCache() {
+    if (!_textureCache) _textureCache = new (std::nothrow) TextureCache();
+}
+
+void Director::destroyTextureCache() {
+    if (!_textureCache) return;
+    TextureCache* cache = _textureCache;
+    _textureCache = nullptr;
+    cache->stopLoader();
+    cache->release();
+}
+
 // ---- The view ----
 
 void Director::setOpenGLView(GLView* view) {
@@ -427,6 +434,9 @@ void Director::setOpenGLView(GLView* view) {
     if (_openGLView) _openGLView->release();
     _openGLView = view;
     if (!_openGLView) return;
+
+    // Frames are drawn for the director that has the view, even if something else took over between.
+    RenderEnvironment::set(_environment.get());
 
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     _isStatusLabelUpdated = true;

@@ -27,11 +27,12 @@ class Renderer;
 class TextureCache;
 class Scene;
 class Scheduler;
+class TextureCache;
 
-// The single owner of the frame loop. It owns the scheduler, the event dispatcher, the renderer and
-// five custom events; it holds the GL view, the running scene and the scene stack, and keeps the three
-// matrix stacks that node visits, cameras and programs read and write. A host loop calls mainLoop once
-// per tick; everything the engine does per frame starts there. Main thread only.
+// The single owner of the frame loop. It owns the scheduler, the event dispatcher, the renderer, the
+// texture cache and five custom events; it holds the GL view, the running scene and the scene stack,
+// and keeps the three matrix stacks that node visits, cameras and programs read and write. A host loop calls
+// mainLoop once per tick; everything the engine does per frame starts there. Main thread only.
 //
 // The director's custom events, each carrying the director as its user data:
 //   "director_projection_changed"  at the end of every setProjection
@@ -116,6 +117,12 @@ public:
     float getDeltaTime() const { return _deltaTime; }
     float getAnimationInterval() const { return _animationInterval; }
     unsigned int getTotalFrames() const { return _totalFrames; }
+
+    // The single texture cache. A director used again after a reset gets a new one.
+    TextureCache* getTextureCache();
+    void createTextureCache();
+    // Stops the cache's loader thread, waits for it and lets the cache go.
+    void destroyTextureCache();
 
     // Drawn after the scene every frame when set (retained).
     void setNotificationNode(Node* node);
@@ -224,6 +231,7 @@ protected:
     EventCustom* _eventAfterUpdate = nullptr;
     float _deltaTime = 0.0f;
     GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
 
     float _animationInterval = 1.0f / 60;
     float _oldAnimationInterval = 1.0f / 60;

@@ -12,6 +12,7 @@
 #include "ember/core/Log.h"
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BatchCommand.h"
+#include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLStateCache.h"
@@ -428,19 +429,6 @@ void Renderer::appendQuads(const QuadCommand* command, ssize_t first, ssize_t co
     _numberQuads += static_cast<int>(count);
 }
 
-void Renderer::uploadVertices(const void* data, size_t bytes) {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
-    if (GLCapabilities::supportsMapBuffer()) {
-        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
-        if (void* mapped = f.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
-            std::memcpy(mapped, data, bytes);
-            // A lost mapping leaves the contents undefined: write them again.
-            if (f.unmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE) return;
-        }
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-}
-
 void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                    reinterpret_cast<GLvoid*>(static_cast<uintptr_t>(startIndex) * sizeof(GLushort)));
@@ -458,7 +446,7 @@ void Renderer::flushTriangles() {
     if (_useVAO) {
         GL::bindVertexArray(_buffersVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        uploadVertices(_verts, vertexBytes);
+        GL::uploadArrayBuffer(_verts, vertexBytes, vertexBytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
@@ -510,7 +498,7 @@ void Renderer::flushQuads() {
     if (_useVAO) {
         GL::bindVertexArray(_quadVAO);
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        uploadVertices(_quadVerts, vertexBytes);
+        GL::uploadArrayBuffer(_quadVerts, vertexBytes, vertexBytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);

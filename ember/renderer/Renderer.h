@@ -102,8 +102,6 @@ protected:
     void flushQuads();
     void flushBatches2D();
     void flushAll();
-    // Fills the bound array buffer with bytes (orphaned first), mapped when mapping works.
-    void uploadVertices(const void* data, size_t bytes);
     void drawRun(ssize_t startIndex, ssize_t indexCount);
 
     Color4F _clearColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);

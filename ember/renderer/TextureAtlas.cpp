@@ -9,6 +9,7 @@
 
 #include "ember/core/Log.h"
 #include "ember/platform/host/GLExtensions.h"
+#include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/RenderEnvironment.h"
@@ -31,22 +32,6 @@ void setVertexLayout() {
                           reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride,
                           reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, texCoords)));
-}
-
-// Fills the bound array buffer's first bytes, through a mapping when the context offers one. The
-// buffer is orphaned first so that GL need not wait for draws still reading the old contents.
-void uploadVertices(const void* data, size_t bytes, size_t bufferBytes) {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes), nullptr, GL_DYNAMIC_DRAW);
-    if (bytes == 0) return;
-    if (GLCapabilities::supportsMapBuffer()) {
-        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
-        if (void* mapped = f.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
-            std::memcpy(mapped, data, bytes);
-            // A lost mapping leaves the contents undefined: write them again.
-            if (f.unmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE) return;
-        }
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 bool validCapacity(ssize_t capacity) {
@@ -302,7 +287,7 @@ void TextureAtlas::drawQuads() {
 void TextureAtlas::uploadQuads() {
     const size_t bytes = kQuadBytes * static_cast<size_t>(_totalQuads);
     if (_useVAO) {
-        uploadVertices(_quads, bytes, kQuadBytes * static_cast<size_t>(_capacity));
+        GL::uploadArrayBuffer(_quads, bytes, kQuadBytes * static_cast<size_t>(_capacity));
     } else {
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _quads);
     }

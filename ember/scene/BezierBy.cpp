@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ember/scene/Node.h"
+#include "ember/scene/StackedPosition.h"
 
 namespace ember {
 
@@ -49,11 +50,7 @@ void BezierBy::update(float t) {
         bezierAt(0.0f, _config.controlPoint1.x, _config.controlPoint2.x, _config.endPosition.x, t);
     const float y =
         bezierAt(0.0f, _config.controlPoint1.y, _config.controlPoint2.y, _config.endPosition.y, t);
-    const Vec2 current = _target->getPosition();
-    _startPosition += current - _previousPosition;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPosition = position;
+    placeStacked(_target, _startPosition, _previousPosition, Vec2(x, y));
 }
 
 }  // namespace ember

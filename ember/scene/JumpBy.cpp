@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ember/scene/Node.h"
+#include "ember/scene/StackedPosition.h"
 
 namespace ember {
 
@@ -40,11 +41,7 @@ void JumpBy::update(float t) {
     const float frac = std::fmod(t * static_cast<float>(_jumps), 1.0f);
     const float y = _height * 4.0f * frac * (1.0f - frac) + _delta.y * t;
     const float x = _delta.x * t;
-    const Vec2 current = _target->getPosition();
-    _startPosition += current - _previousPosition;
-    const Vec2 position = _startPosition + Vec2(x, y);
-    _target->setPosition(position);
-    _previousPosition = position;
+    placeStacked(_target, _startPosition, _previousPosition, Vec2(x, y));
 }
 
 }  // namespace ember

@@ -10,9 +10,12 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Scheduler.h"
-#include "tests/support/DirectorTestSupport.h"
+#include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/TextureCache.h"
 #include "tests/core/RefProbe.h"
+#include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace ember::test {
 namespace {
@@ -295,6 +298,30 @@ TEST_F(DirectorFrameTest, TheDefaultsComeFromTheConfiguration) {
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), kFrame);
     EXPECT_FALSE(director->isDisplayStats());
     EXPECT_EQ(director->getProjection(), Director::Projection::THREE_D);
+}
+
+TEST_F(DirectorFrameTest, TheDirectorOwnsTheTextureCacheAndResetEndsItsLoader) {
+    TextureCache* cache = director->getTextureCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->getReferenceCount(), 1u);
+    // A file that exists starts the loader; it is not a picture, so the load would call back null.
+    TempDir folder;
+    int calls = 0;
+    cache->addImageAsync(folder.write("junk.png", "not a picture"), [&](Texture2D*) { ++calls; });
+    EXPECT_TRUE(cache->isLoaderRunning());
+    cache->retain();
+    director->reset();
+    EXPECT_FALSE(cache->isLoaderRunning());
+    EXPECT_EQ(cache->getReferenceCount(), 1u);
+    cache->release();
+    EXPECT_EQ(calls, 0);
+    // A director used again after its reset gets a cache of its own again.
+    EXPECT_NE(director->getTextureCache(), nullptr);
+}
+
+TEST_F(DirectorFrameTest, RenderingReadsTheDirectorsRendererAndScale) {
+    EXPECT_EQ(RenderEnvironment::get()->getRenderer(), director->getRenderer());
+    EXPECT_EQ(RenderEnvironment::get()->getContentScaleFactor(), director->getContentScaleFactor());
 }
 
 TEST_F(DirectorFrameTest, TheStatisticsFiltersRunOnlyWhenShown) {

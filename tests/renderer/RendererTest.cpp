@@ -37,6 +37,7 @@ using ember::TrianglesCommand;
 using ember::test::colorNear;
 using ember::test::GLCallCounter;
 using ember::test::GLInterposer;
+using ember::test::makeQuad;
 
 namespace {
 
@@ -44,16 +45,6 @@ const Color4B kRed(255, 0, 0, 255);
 const Color4B kGreen(0, 255, 0, 255);
 const Color4B kBlue(0, 0, 255, 255);
 const Color4B kWhite(255, 255, 255, 255);
-
-// A quad over [x, x + w) x [y, y + h) in window pixels, texture coordinates over the whole texture.
-TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color) {
-    TexturedQuad q;
-    q.tl = {{x, y + h, 0}, color, {0, 1}};
-    q.bl = {{x, y, 0}, color, {0, 0}};
-    q.tr = {{x + w, y + h, 0}, color, {1, 1}};
-    q.br = {{x + w, y, 0}, color, {1, 0}};
-    return q;
-}
 
 // Two triangles over the same rectangle, as a triangle list.
 struct TriangleQuad {

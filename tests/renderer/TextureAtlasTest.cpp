@@ -23,19 +23,10 @@ namespace {
 using test::colorNear;
 using test::GLCallCounter;
 using test::GLInterposer;
+using test::makeQuad;
 
 const Color4B kWhite(255, 255, 255, 255);
 const Color4B kClear(0, 0, 0, 0);
-
-// A quad over [x, x + w) x [y, y + h), coloured, over the whole texture.
-TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color) {
-    TexturedQuad q;
-    q.tl = {{x, y + h, 0}, color, {0, 1}};
-    q.bl = {{x, y, 0}, color, {0, 0}};
-    q.tr = {{x + w, y + h, 0}, color, {1, 1}};
-    q.br = {{x + w, y, 0}, color, {1, 0}};
-    return q;
-}
 
 // Marks a quad by its x position, so that moves can be followed.
 TexturedQuad tagged(float tag) {

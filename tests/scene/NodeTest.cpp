@@ -11,6 +11,7 @@
 #include "ember/renderer/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
+#include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 using namespace ember;
@@ -19,42 +20,16 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A node that logs its life-cycle calls as "name:what".
-class LoggingNode : public Node {
+// A node that logs its life-cycle calls and updates as "name:what".
+class LoggingNode : public test::Recording<Node> {
 public:
     static LoggingNode* create(const std::string& name, Log* log) {
-        auto* node = new (std::nothrow) LoggingNode(log);
-        if (!node) return nullptr;
-        node->setName(name);
-        node->autorelease();
-        return node;
-    }
-
-    void onEnter() override {
-        Node::onEnter();
-        _log->push_back(getName() + ":enter");
-    }
-    void onEnterTransitionDidFinish() override {
-        Node::onEnterTransitionDidFinish();
-        _log->push_back(getName() + ":finished");
-    }
-    void onExitTransitionDidStart() override {
-        _log->push_back(getName() + ":exitStart");
-        Node::onExitTransitionDidStart();
-    }
-    void onExit() override {
-        _log->push_back(getName() + ":exit");
-        Node::onExit();
-    }
-    void cleanup() override {
-        _log->push_back(getName() + ":cleanup");
-        Node::cleanup();
+        return named(new (std::nothrow) LoggingNode(log), name);
     }
     void update(float) override { _log->push_back(getName() + ":update"); }
 
 private:
-    explicit LoggingNode(Log* log) : _log(log) {}
-    Log* _log;
+    explicit LoggingNode(Log* log) : Recording(log) {}
 };
 
 class NodeTest : public testing::Test {

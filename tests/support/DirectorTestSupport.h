@@ -55,41 +55,50 @@ private:
     CallLog* _log = nullptr;
 };
 
-// A scene that logs its life-cycle calls as "name:what".
-class RecordingScene : public Scene {
+// A node of class Base that logs its life-cycle calls as "name:what".
+template <class Base>
+class Recording : public Base {
 public:
-    static RecordingScene* create(const std::string& name, CallLog* log) {
-        auto* scene = new (std::nothrow) RecordingScene(log);
-        scene->setName(name);
-        scene->autorelease();
-        return scene;
+    static Recording* create(const std::string& name, CallLog* log) {
+        return named(new (std::nothrow) Recording(log), name);
     }
 
     void onEnter() override {
-        Scene::onEnter();
-        _log->push_back(getName() + ":enter");
+        Base::onEnter();
+        _log->push_back(this->getName() + ":enter");
     }
     void onEnterTransitionDidFinish() override {
-        Scene::onEnterTransitionDidFinish();
-        _log->push_back(getName() + ":finished");
+        Base::onEnterTransitionDidFinish();
+        _log->push_back(this->getName() + ":finished");
     }
     void onExitTransitionDidStart() override {
-        _log->push_back(getName() + ":exitStart");
-        Scene::onExitTransitionDidStart();
+        _log->push_back(this->getName() + ":exitStart");
+        Base::onExitTransitionDidStart();
     }
     void onExit() override {
-        _log->push_back(getName() + ":exit");
-        Scene::onExit();
+        _log->push_back(this->getName() + ":exit");
+        Base::onExit();
     }
     void cleanup() override {
-        _log->push_back(getName() + ":cleanup");
-        Scene::cleanup();
+        _log->push_back(this->getName() + ":cleanup");
+        Base::cleanup();
     }
 
-private:
-    explicit RecordingScene(CallLog* log) : _log(log) {}
+protected:
+    explicit Recording(CallLog* log) : _log(log) {}
+
+    template <class T>
+    static T* named(T* node, const std::string& name) {
+        if (!node) return nullptr;
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+
     CallLog* _log;
 };
+
+using RecordingScene = Recording<Scene>;
 
 // Each test gets a director of its own, on a clock that moves only when told to; the director left
 // over is destroyed at the end.

@@ -175,4 +175,13 @@ std::string GLTest::savePNG(const std::string& name) const {
            << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ")";
 }
 
+TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color) {
+    TexturedQuad q;
+    q.tl = {{x, y + h, 0}, color, {0, 1}};
+    q.bl = {{x, y, 0}, color, {0, 0}};
+    q.tr = {{x + w, y + h, 0}, color, {1, 1}};
+    q.br = {{x + w, y, 0}, color, {1, 0}};
+    return q;
+}
+
 }  // namespace ember::test

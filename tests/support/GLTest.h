@@ -10,6 +10,7 @@
 #include "ember/core/Mat4.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/VertexTypes.h"
 #include "tests/support/GLInterposer.h"
 
 namespace ember::test {
@@ -86,5 +87,8 @@ protected:
 
 // Channels within tolerance of each other.
 ::testing::AssertionResult colorNear(const Color4B& actual, const Color4B& expected, int tolerance = 2);
+
+// A quad over [x, x + w) x [y, y + h), one colour, texture coordinates over the whole texture.
+TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color);
 
 }  // namespace ember::test

@@ -1,9 +1,13 @@
 #include "ResourceReaders.h"
 
-#include <jpeglib.h>
-#include <png.h>
 #include <tinyxml2.h>
 #include <zlib.h>
+
+#include "ember/core/FileUtils.h"
+#include "ember/core/GeometryParsers.h"
+#include "ember/core/Value.h"
+#include "ember/renderer/Image.h"
+#include "ember/renderer/PixelFormat.h"
 
 #include <sys/stat.h>
 #include <csetjmp>
@@ -39,170 +43,95 @@ std::string resolve(const std::string& name, const std::string& langFolder) {
 }
 
 namespace {
-struct PngSource {
-    const std::string* bytes;
-    size_t pos;
-};
-void pngRead(png_structp png, png_bytep out, png_size_t len) {
-    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (src->pos + len > src->bytes->size()) png_error(png, "truncated");
-    memcpy(out, src->bytes->data() + src->pos, len);
-    src->pos += len;
+
+// The engine's decoder, widened to RGBA8888 whatever the file's own layout.
+Picture decode(const std::string& path) {
+    Picture p;
+    ember::Image* image = new ember::Image();
+    if (image->initWithFileOffMainThread(path)) {
+        const size_t pixels = size_t(image->getWidth()) * size_t(image->getHeight());
+        const unsigned char* in = image->getData();
+        p.width = image->getWidth();
+        p.height = image->getHeight();
+        p.rgba.resize(pixels * 4);
+        p.ok = true;
+        switch (image->getRenderFormat()) {
+            case ember::PixelFormat::RGBA8888:
+                std::memcpy(p.rgba.data(), in, pixels * 4);
+                break;
+            case ember::PixelFormat::RGB888:
+                for (size_t i = 0; i < pixels; ++i) {
+                    std::memcpy(&p.rgba[i * 4], in + i * 3, 3);
+                    p.rgba[i * 4 + 3] = 255;
+                }
+                break;
+            case ember::PixelFormat::I8:
+                for (size_t i = 0; i < pixels; ++i) {
+                    p.rgba[i * 4] = p.rgba[i * 4 + 1] = p.rgba[i * 4 + 2] = in[i];
+                    p.rgba[i * 4 + 3] = 255;
+                }
+                break;
+            case ember::PixelFormat::AI88:
+                for (size_t i = 0; i < pixels; ++i) {
+                    p.rgba[i * 4] = p.rgba[i * 4 + 1] = p.rgba[i * 4 + 2] = in[i * 2];
+                    p.rgba[i * 4 + 3] = in[i * 2 + 1];
+                }
+                break;
+            default:
+                p = Picture{};
+                break;
+        }
+    }
+    image->release();
+    return p;
 }
+
 }  // namespace
 
 Picture decodePng(const std::string& path) {
-    Picture p;
-    const auto bytes = readFile(path);
-    if (!bytes || bytes->size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes->data()), 0, 8))
-        return p;
-    PngSource src{&*bytes, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Picture{};
-    }
-    png_set_read_fn(png, &src, pngRead);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    p.width = int(png_get_image_width(png, info));
-    p.height = int(png_get_image_height(png, info));
-    p.rgba.resize(size_t(p.width) * p.height * 4);
-    rows.resize(p.height);
-    for (int y = 0; y < p.height; ++y) rows[y] = &p.rgba[size_t(y) * p.width * 4];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    p.ok = true;
-    return p;
+    return decode(path);
 }
-
-namespace {
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-};
-void jpegFail(j_common_ptr c) {
-    longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
-}
-}  // namespace
 
 Picture decodeJpeg(const std::string& path) {
-    Picture p;
-    auto bytes = readFile(path);
-    if (!bytes) return p;
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return Picture{};
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    p.width = int(cinfo.output_width);
-    p.height = int(cinfo.output_height);
-    p.rgba.resize(size_t(p.width) * p.height * 4);
-    std::vector<unsigned char> row(size_t(p.width) * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        unsigned char* r = row.data();
-        jpeg_read_scanlines(&cinfo, &r, 1);
-        for (int x = 0; x < p.width; ++x) {
-            p.rgba[(size_t(y) * p.width + x) * 4 + 0] = row[x * 3 + 0];
-            p.rgba[(size_t(y) * p.width + x) * 4 + 1] = row[x * 3 + 1];
-            p.rgba[(size_t(y) * p.width + x) * 4 + 2] = row[x * 3 + 2];
-            p.rgba[(size_t(y) * p.width + x) * 4 + 3] = 255;
-        }
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    p.ok = true;
-    return p;
+    return decode(path);
 }
-
-namespace {
-
-const tinyxml2::XMLElement* valueAfter(const tinyxml2::XMLElement* key) {
-    return key ? key->NextSiblingElement() : nullptr;
-}
-
-// Reads "{{x,y},{w,h}}" or "{x,y}" into up to four numbers.
-std::vector<double> numbers(const char* s) {
-    std::vector<double> v;
-    if (!s) return v;
-    std::string cur;
-    for (const char* p = s;; ++p) {
-        if (*p && (isdigit(uint8_t(*p)) || *p == '-' || *p == '.')) {
-            cur += *p;
-        } else {
-            if (!cur.empty()) v.push_back(std::stod(cur));
-            cur.clear();
-            if (!*p) break;
-        }
-    }
-    return v;
-}
-
-}  // namespace
 
 SheetInfo readSheet(const std::string& path) {
     SheetInfo info;
-    tinyxml2::XMLDocument doc;
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return info;
-    const auto* plist = doc.FirstChildElement("plist");
-    const auto* root = plist ? plist->FirstChildElement("dict") : nullptr;
-    if (!root) return info;
-    for (const auto* key = root->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
-        const std::string k = key->GetText() ? key->GetText() : "";
-        const auto* val = valueAfter(key);
-        if (!val) break;
-        if (k == "frames") {
-            for (const auto* fk = val->FirstChildElement("key"); fk; fk = fk->NextSiblingElement("key")) {
-                const auto* fd = valueAfter(fk);
-                if (!fd || std::string(fd->Name()) != "dict") return info;
-                SheetFrame fr;
-                for (const auto* a = fd->FirstChildElement("key"); a; a = a->NextSiblingElement("key")) {
-                    const std::string an = a->GetText() ? a->GetText() : "";
-                    const auto* av = valueAfter(a);
-                    if (!av) break;
-                    const auto n = numbers(av->GetText());
-                    if (an == "frame" && n.size() == 4) {
-                        fr.x = int(n[0]);
-                        fr.y = int(n[1]);
-                        fr.w = int(n[2]);
-                        fr.h = int(n[3]);
-                    } else if (an == "offset" && n.size() == 2) {
-                        fr.offX = n[0];
-                        fr.offY = n[1];
-                    } else if (an == "sourceSize" && n.size() == 2) {
-                        fr.sourceW = int(n[0]);
-                        fr.sourceH = int(n[1]);
-                    } else if (an == "rotated") {
-                        fr.rotated = std::string(av->Name()) == "true";
-                    }
-                }
-                info.frames[fk->GetText() ? fk->GetText() : ""] = fr;
-            }
-        } else if (k == "metadata") {
-            for (const auto* mk = val->FirstChildElement("key"); mk; mk = mk->NextSiblingElement("key")) {
-                const std::string mn = mk->GetText() ? mk->GetText() : "";
-                const auto* mv = valueAfter(mk);
-                if (!mv) break;
-                if (mn == "format") info.format = mv->IntText(-1);
-                if (mn == "textureFileName") info.texture = mv->GetText() ? mv->GetText() : "";
-            }
-        }
+    if (!fileExists(path)) return info;
+    const ember::ValueMap root = ember::FileUtils::getInstance()->getValueMapFromFile(path);
+    const auto frames = root.find("frames");
+    if (frames == root.end() || frames->second.getType() != ember::Value::Type::MAP) return info;
+    for (const auto& entry : frames->second.asValueMap()) {
+        if (entry.second.getType() != ember::Value::Type::MAP) return info;
+        const ember::ValueMap& fd = entry.second.asValueMap();
+        auto text = [&fd](const char* key) {
+            const auto it = fd.find(key);
+            return it == fd.end() ? std::string() : it->second.asString();
+        };
+        SheetFrame fr;
+        const ember::Rect rect = ember::rectFromString(text("frame"));
+        fr.x = int(rect.origin.x);
+        fr.y = int(rect.origin.y);
+        fr.w = int(rect.size.width);
+        fr.h = int(rect.size.height);
+        const ember::Vec2 offset = ember::vec2FromString(text("offset"));
+        fr.offX = offset.x;
+        fr.offY = offset.y;
+        const ember::Size source = ember::sizeFromString(text("sourceSize"));
+        fr.sourceW = int(source.width);
+        fr.sourceH = int(source.height);
+        const auto rotated = fd.find("rotated");
+        fr.rotated = rotated != fd.end() && rotated->second.asBool();
+        info.frames[entry.first] = fr;
+    }
+    const auto metadata = root.find("metadata");
+    if (metadata != root.end() && metadata->second.getType() == ember::Value::Type::MAP) {
+        const ember::ValueMap& md = metadata->second.asValueMap();
+        const auto format = md.find("format");
+        if (format != md.end()) info.format = format->second.asInt();
+        const auto texture = md.find("textureFileName");
+        if (texture != md.end()) info.texture = texture->second.asString();
     }
     info.ok = true;
     return info;

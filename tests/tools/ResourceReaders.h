@@ -1,7 +1,6 @@
 #pragma once
-// Readers the resource checks use. They are built on the third-party libraries directly because the
-// engine's own readers (file utilities, property lists, images, TMX) are not there yet; each function
-// names the engine reader that should take its place once it lands.
+// Readers the resource checks use: pictures and sheets go through the engine's own readers; TMX and CSV
+// are read here until the engine's readers for them exist.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,7 +22,7 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // PNG only
 };
-// Stand-in for ember::Image::initWithImageFile.
+// Decoded by ember::Image, widened to RGBA8888 (premultiplied where the file has alpha).
 Picture decodePng(const std::string& path);
 Picture decodeJpeg(const std::string& path);
 
@@ -39,7 +38,7 @@ struct SheetInfo {
     std::string texture;  // metadata "textureFileName"
     std::map<std::string, SheetFrame> frames;
 };
-// Stand-in for ember::FileUtils::getValueMapFromFile + SpriteFrameCache::addSpriteFramesWithFile.
+// Read with ember::FileUtils::getValueMapFromFile and the geometry parsers.
 SheetInfo readSheet(const std::string& path);
 
 struct TmxLayer {

@@ -1,0 +1,26 @@
+#include "ember/renderer/BufferUpload.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstring>
+
+#include "ember/platform/host/GLExtensions.h"
+#include "ember/renderer/GLCapabilities.h"
+
+namespace ember::GL {
+
+void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes), nullptr, GL_DYNAMIC_DRAW);
+    if (bytes == 0) return;
+    if (GLCapabilities::supportsMapBuffer()) {
+        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+        if (void* mapped = f.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
+            std::memcpy(mapped, data, bytes);
+            // A lost mapping leaves the contents undefined: write them again.
+            if (f.unmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE) return;
+        }
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace ember::GL
