@@ -27,6 +27,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/AnimationCache.h"
@@ -224,6 +225,16 @@ void Director::setDefaultValues() {
         _projection = Projection::TWO_D;
     } else if (projection == "custom") {
         _projection = Projection::CUSTOM;
+    }
+
+    const std::string pngFormat =
+        conf->getValue("ember.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pngFormat == "rgba8888") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    } else if (pngFormat == "rgba4444") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    } else if (pngFormat == "rgba5551") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGB5A1);
     }
 
     Image::setPVRPremultipliedAlpha(

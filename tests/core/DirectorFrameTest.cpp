@@ -11,6 +11,7 @@
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Scheduler.h"
 #include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "tests/core/RefProbe.h"
 #include "tests/support/DirectorTestSupport.h"
@@ -298,6 +299,12 @@ TEST_F(DirectorFrameTest, TheDefaultsComeFromTheConfiguration) {
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), kFrame);
     EXPECT_FALSE(director->isDisplayStats());
     EXPECT_EQ(director->getProjection(), Director::Projection::THREE_D);
+
+    // Pictures upload as RGBA8888 unless the configuration names another format.
+    Texture2D::setDefaultPixelFormat(PixelFormat::AUTO);
+    director->release();
+    director = Director::getInstance();
+    EXPECT_EQ(Texture2D::getDefaultPixelFormat(), PixelFormat::RGBA8888);
 }
 
 TEST_F(DirectorFrameTest, TheDirectorOwnsTheTextureCacheAndResetEndsItsLoader) {
