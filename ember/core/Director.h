@@ -24,7 +24,6 @@ class EventDispatcher;
 class GLView;
 class Node;
 class Renderer;
-class TextureCache;
 class Scene;
 class Scheduler;
 class TextureCache;
@@ -108,11 +107,6 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer; }
-    // The owned texture cache; null between a reset and the next creation.
-    TextureCache* getTextureCache() const { return _textureCache; }
-    void createTextureCache();
-    // Stops the cache's loader thread, waits for it and releases the cache.
-    void destroyTextureCache();
     Scene* getRunningScene() const { return _runningScene; }
     float getDeltaTime() const { return _deltaTime; }
     float getAnimationInterval() const { return _animationInterval; }
@@ -255,7 +249,6 @@ protected:
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
-    TextureCache* _textureCache = nullptr;
     experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;
     std::unique_ptr<Environment> _environment;
