@@ -37,6 +37,10 @@ void PolygonInfo::copyFrom(const PolygonInfo& other) {
     const ssize_t vertCount = std::max<ssize_t>(other.triangles.vertCount, 0);
     const ssize_t indexCount = std::max<ssize_t>(other.triangles.indexCount, 0);
     if (vertCount == 0 && indexCount == 0) return;
+    if ((vertCount > 0 && !other.triangles.verts) || (indexCount > 0 && !other.triangles.indices)) {
+        log("PolygonInfo: a mesh with counts but no arrays is copied as empty");
+        return;
+    }
     auto* verts = new (std::nothrow) TexturedVertex[vertCount];
     auto* indices = new (std::nothrow) unsigned short[indexCount];
     if (!verts || !indices) {

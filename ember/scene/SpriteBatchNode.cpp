@@ -356,6 +356,11 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
         log("SpriteBatchNode::addSpriteWithoutQuad: refused a null sprite");
         return this;
     }
+    if (child->getParent()) {
+        log("SpriteBatchNode::addSpriteWithoutQuad: %s already has a parent; refused",
+            child->getDescription().c_str());
+        return this;
+    }
     child->setAtlasIndex(z);
     auto it = _descendants.begin();
     while (it != _descendants.end() && (*it)->getAtlasIndex() < z) ++it;

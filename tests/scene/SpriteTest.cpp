@@ -13,6 +13,7 @@
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"
 #include "tests/scene/SpriteTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 using namespace ember;
@@ -339,6 +340,45 @@ TEST_F(SpriteTest, ASpriteLeavingItsBatchDrawsStandaloneAgain) {
     sprite->release();
     render();
     EXPECT_EQ(readPixels(), before);
+}
+
+TEST_F(SpriteTest, SpritesOffTheScreenAreCulledUntilTheyMoveIn) {
+    environment.culls = true;
+    loadSheet();
+    Sprite* sprite = placed("red.png", 200, 200);
+    scene->addChild(sprite);
+    EXPECT_EQ(render(), 0);
+    EXPECT_FALSE(sprite->isInsideBounds());
+    // Nothing moved: the last result stands.
+    EXPECT_EQ(render(), 0);
+    sprite->setPosition(4, 4);
+    EXPECT_EQ(render(), 1);
+    EXPECT_TRUE(sprite->isInsideBounds());
+    EXPECT_TRUE(colorNear(pixelAt(10, 10), sheet::kRed));
+}
+
+TEST_F(SpriteTest, AFrameOfMovingSpritesAllocatesNothing) {
+    loadSheet();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(
+        SpriteFrameCache::getInstance()->getSpriteFrameByName("red.png")->getTexture(), 200);
+    scene->addChild(batch);
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < 400; ++i) {
+        Sprite* sprite = placed(i % 2 ? "green.png" : "turned.png", static_cast<float>(i % 60), 0);
+        if (i < 200) {
+            scene->addChild(sprite);
+        } else {
+            batch->addChild(sprite);
+        }
+        sprites.push_back(sprite);
+    }
+    render();
+    render();
+    test::AllocationCounter counter;
+    for (Sprite* sprite : sprites) sprite->setPosition(sprite->getPosition() + Vec2(1, 1));
+    scene->visit(director->getRenderer(), Mat4::IDENTITY, 0);
+    director->getRenderer()->render();
+    EXPECT_EQ(counter.allocations(), 0u);
 }
 
 }  // namespace

@@ -153,9 +153,20 @@ public:
 class ScalableEnvironment : public DirectorRenderEnvironment {
 public:
     float getContentScaleFactor() const override { return scale; }
+    // Culling against the 64 x 64 window, as the director does while the default camera visits.
+    bool cullsAgainstScreen() const override {
+        return culls && Camera::getVisitingCamera() &&
+               Camera::getVisitingCamera() == Camera::getDefaultCamera();
+    }
+    Rect getVisibleRect() const override { return Rect(0, 0, kGLTestSize, kGLTestSize); }
+    Vec2 projectToWindow(const Vec3& worldPoint) const override {
+        if (const Camera* camera = Camera::getVisitingCamera()) return camera->project(worldPoint);
+        return Vec2(worldPoint.x, worldPoint.y);
+    }
     // Atlases that draw themselves count their calls in the director's renderer.
     Renderer* getRenderer() const override { return Director::getInstance()->getRenderer(); }
     float scale = 1.0f;
+    bool culls = false;
 };
 
 // The GL test context, the director with a 2-D projection over it (one point per pixel, origin at
