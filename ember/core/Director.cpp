@@ -30,6 +30,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
+#include "ember/scene/AnimationCache.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/SpriteFrameCache.h"
@@ -384,6 +385,7 @@ void Director::reset() {
 
     ImmediateDrawing::reset();
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

@@ -1,0 +1,30 @@
+#include "ember/scene/AnimationCache.h"
+
+#include <new>
+
+#include "ember/scene/Animation.h"
+
+namespace ember {
+
+namespace {
+AnimationCache* s_sharedAnimationCache = nullptr;
+}
+
+AnimationCache* AnimationCache::getInstance() {
+    if (!s_sharedAnimationCache) s_sharedAnimationCache = new (std::nothrow) AnimationCache();
+    return s_sharedAnimationCache;
+}
+
+void AnimationCache::destroyInstance() {
+    AnimationCache* cache = s_sharedAnimationCache;
+    s_sharedAnimationCache = nullptr;
+    if (cache) cache->release();
+}
+
+AnimationCache::~AnimationCache() = default;
+
+Animation* AnimationCache::getAnimation(const std::string& name) const {
+    return _animations.at(name);
+}
+
+}  // namespace ember

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ember/core/Director.h"
+#include "ember/renderer/Image.h"
+#include "ember/renderer/Renderer.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/scene/ProgressFromTo.h"
+#include "ember/scene/ProgressTimer.h"
+#include "ember/scene/Scene.h"
+#include "ember/scene/Sprite.h"
+#include "ember/scene/SpriteFrame.h"
+#include "tests/scene/SceneTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+using namespace ember;
+using ember::test::colorNear;
+
+namespace {
+
+Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels,
+                         bool premultiplied = true) {
+    Image image;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels.data());
+    if (!image.initWithPixels(bytes, static_cast<ssize_t>(pixels.size() * 4), width, height, 8,
+                              premultiplied))
+        return nullptr;
+    auto* texture = new Texture2D();
+    if (!texture->initWithImage(&image)) {
+        texture->release();
+        return nullptr;
+    }
+    texture->setNearestFiltering();
+    texture->autorelease();
+    return texture;
+}
+
+Texture2D* solidTexture(int size, const Color4B& color) {
+    return makeTexture2D(size, size, std::vector<Color4B>(static_cast<size_t>(size * size), color));
+}
+
+using Type = ProgressTimer::Type;
+
+struct GeometryCase {
+    std::string name;
+    Type type;
+    Vec2 midpoint;
+    Vec2 rate;
+    float percentage;
+    // The vertices as points of the unit square over the sprite.
+    std::vector<Vec2> expected;
+};
+
+class ProgressTimerTest : public test::GLTest {};
+
+TEST_F(ProgressTimerTest, GeometryFollowsTypeMidpointRateAndPercentage) {
+    // 36 degrees clockwise from 12 o'clock leaves the top edge at x = 0.5 + 0.5 tan 36.
+    const float tenPercentHit = 0.5f + 0.5f * std::tan(0.2f * 3.14159265f);
+    const std::vector<GeometryCase> cases = {
+        {"radial 25", Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 25, {{0.5f, 0.5f}, {0.5f, 1}, {1, 1}, {1, 0.5f}}},
+        {"radial 10", Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 10, {{0.5f, 0.5f}, {0.5f, 1}, {tenPercentHit, 1}}},
+        {"radial 50",
+         Type::RADIAL,
+         {0.5f, 0.5f},
+         {1, 1},
+         50,
+         {{0.5f, 0.5f}, {0.5f, 1}, {1, 1}, {1, 0}, {0.5f, 0}}},
+        {"radial 100",
+         Type::RADIAL,
+         {0.5f, 0.5f},
+         {1, 1},
+         100,
+         {{0.5f, 0.5f}, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {0.5f, 1}}},
+        {"radial 25 off centre",
+         Type::RADIAL,
+         {0.25f, 0.5f},
+         {1, 1},
+         25,
+         {{0.25f, 0.5f}, {0.25f, 1}, {1, 1}, {1, 0.5f}}},
+        {"bar across from the left",
+         Type::BAR,
+         {0, 0.5f},
+         {1, 0},
+         30,
+         {{0, 1}, {0, 0}, {0.3f, 1}, {0.3f, 0}}},
+        {"bar both ways from the top right",
+         Type::BAR,
+         {1, 1},
+         {1, 1},
+         50,
+         {{0.5f, 1}, {0.5f, 0.5f}, {1, 1}, {1, 0.5f}}},
+        {"bar up from the bottom", Type::BAR, {0.5f, 0}, {0, 1}, 60, {{0, 0.6f}, {0, 0}, {1, 0.6f}, {1, 0}}},
+        {"bar from the centre",
+         Type::BAR,
+         {0.5f, 0.5f},
+         {1, 1},
+         50,
+         {{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {0.75f, 0.25f}}},
+    };
+    Texture2D* texture = solidTexture(8, Color4B::WHITE);
+    for (const GeometryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        ProgressTimer* timer = ProgressTimer::create(sprite);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->getVertexData(), nullptr) << "no geometry before a percentage is set";
+        timer->setType(c.type);
+        timer->setMidpoint(c.midpoint);
+        timer->setBarChangeRate(c.rate);
+        timer->setPercentage(c.percentage);
+        ASSERT_EQ(timer->getVertexCount(), static_cast<int>(c.expected.size()));
+        const ProgressTimer::Vertex* v = timer->getVertexData();
+        ASSERT_NE(v, nullptr);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            SCOPED_TRACE("vertex " + std::to_string(i));
+            // The sprite is 8 x 8 points over the whole texture, whose v runs from the top.
+            EXPECT_NEAR(v[i].vertices.x, c.expected[i].x * 8, 1e-4);
+            EXPECT_NEAR(v[i].vertices.y, c.expected[i].y * 8, 1e-4);
+            EXPECT_NEAR(v[i].texCoords.u, c.expected[i].x, 1e-5);
+            EXPECT_NEAR(v[i].texCoords.v, 1 - c.expected[i].y, 1e-5);
+        }
+    }
+}
+
+TEST_F(ProgressTimerTest, ZeroAfterAValueLeavesADegenerateTriangle) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    timer->setPercentage(25);
+    timer->setPercentage(0);
+    ASSERT_EQ(timer->getVertexCount(), 3);
+    const ProgressTimer::Vertex* v = timer->getVertexData();
+    EXPECT_EQ(v[1].vertices, v[2].vertices);
+    EXPECT_EQ(v[1].vertices, Vec2(4, 8));
+}
+
+TEST_F(ProgressTimerTest, AMidpointOnTheTopEdgeBuildsNoGeometry) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    timer->setMidpoint(Vec2(0.5f, 1.0f));
+    timer->setPercentage(50);
+    // 12 o'clock is the midpoint itself, so the sweep has no direction and leaves the square nowhere.
+    EXPECT_EQ(timer->getVertexCount(), 0);
+    EXPECT_EQ(timer->getVertexData(), nullptr);
+    // Its full circle is still the whole sprite.
+    timer->setPercentage(100);
+    EXPECT_EQ(timer->getVertexCount(), 7);
+}
+
+TEST_F(ProgressTimerTest, PercentageMidpointAndTypeAreKeptInRange) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    EXPECT_EQ(timer->getType(), Type::RADIAL);
+    EXPECT_EQ(timer->getMidpoint(), Vec2(0.5f, 0.5f));
+    EXPECT_EQ(timer->getBarChangeRate(), Vec2(1, 1));
+    EXPECT_EQ(timer->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_FALSE(timer->isReverseDirection());
+    EXPECT_TRUE(timer->getContentSize().equals(Size(8, 8)));
+    timer->setPercentage(150);
+    EXPECT_EQ(timer->getPercentage(), 100.0f);
+    timer->setPercentage(-5);
+    EXPECT_EQ(timer->getPercentage(), 0.0f);
+    timer->setMidpoint(Vec2(-1, 2));
+    EXPECT_EQ(timer->getMidpoint(), Vec2(0, 1));
+
+    // A new type drops the geometry; the next percentage change builds it for the new type.
+    timer->setMidpoint(Vec2(0.5f, 0.5f));
+    timer->setPercentage(25);
+    EXPECT_EQ(timer->getVertexCount(), 4);
+    timer->setType(Type::BAR);
+    EXPECT_EQ(timer->getVertexCount(), 0);
+    timer->setPercentage(25);
+    EXPECT_EQ(timer->getVertexCount(), 0) << "an equal percentage changes nothing";
+    timer->setPercentage(40);
+    EXPECT_EQ(timer->getVertexCount(), 4);
+}
+
+TEST_F(ProgressTimerTest, ANewSpriteRebuildsTheGeometryAndColoursComeFromIt) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    timer->setPercentage(100);
+    Sprite* bigger = Sprite::createWithTexture(solidTexture(16, Color4B::WHITE));
+    timer->setSprite(bigger);
+    EXPECT_EQ(timer->getSprite(), bigger);
+    EXPECT_TRUE(timer->getContentSize().equals(Size(16, 16)));
+    ASSERT_EQ(timer->getVertexCount(), 7);
+    EXPECT_EQ(timer->getVertexData()[3].vertices, Vec2(16, 0));
+
+    // Colour and opacity go to the sprite; the vertices take the sprite's premultiplied colour.
+    timer->setOpacity(128);
+    timer->setColor(Color3B(255, 0, 255));
+    EXPECT_EQ(bigger->getOpacity(), 128);
+    EXPECT_EQ(timer->getOpacity(), 128);
+    EXPECT_EQ(timer->getColor(), Color3B(255, 0, 255));
+    for (int i = 0; i < timer->getVertexCount(); ++i)
+        EXPECT_EQ(timer->getVertexData()[i].colors, bigger->getQuad().tl.colors);
+    EXPECT_TRUE(colorNear(timer->getVertexData()[0].colors, Color4B(128, 0, 128, 128), 1));
+}
+
+TEST_F(ProgressTimerTest, ProgressFromToMovesThePercentage) {
+    ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
+    ProgressFromTo* action = ProgressFromTo::create(2.0f, 20.0f, 80.0f);
+    action->startWithTarget(timer);
+    action->step(0.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 20.0f);
+    action->step(1.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 50.0f);
+    EXPECT_EQ(timer->getVertexCount(), 5) << "the geometry follows";
+    action->step(1.0f);
+    EXPECT_FLOAT_EQ(timer->getPercentage(), 80.0f);
+    EXPECT_TRUE(action->isDone());
+
+    ProgressFromTo* back = action->reverse();
+    EXPECT_FLOAT_EQ(back->getDuration(), 2.0f);
+    EXPECT_EQ(back->getFromPercentage(), 80.0f);
+    EXPECT_EQ(back->getToPercentage(), 20.0f);
+    ProgressFromTo* copy = action->clone();
+    EXPECT_EQ(copy->getFromPercentage(), 20.0f);
+    EXPECT_EQ(copy->getToPercentage(), 80.0f);
+    EXPECT_FLOAT_EQ(copy->getDuration(), 2.0f);
+    EXPECT_FLOAT_EQ(ProgressFromTo::create(0.0f, 0, 1)->getDuration(), ActionInterval::kMinimumDuration);
+}
+
+TEST_F(ProgressTimerTest, ProgressFromToRefusesANodeThatIsNotATimer) {
+    test::LogCapture log;
+    Node* node = Node::create();
+    ProgressFromTo* action = ProgressFromTo::create(1.0f, 0.0f, 100.0f);
+    action->startWithTarget(node);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("not a progress timer"), std::string::npos) << log.first();
+    action->step(0.0f);
+    action->step(0.5f);
+    EXPECT_EQ(action->getTarget(), nullptr);
+}
+
+class ProgressTimerDrawTest : public test::SceneGLTest {
+protected:
+    Scene* runScene() {
+        Scene* scene = Scene::create();
+        director->pushScene(scene);
+        director->setNextScene();
+        return scene;
+    }
+    void renderScene(Scene* scene) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        director->getRenderer()->clearDrawStats();
+        scene->render(director->getRenderer());
+    }
+    // A timer over a 32 x 32 sprite, centred in the 64 x 64 surface (it covers 16 to 48).
+    ProgressTimer* centredTimer(Scene* scene, Sprite* sprite) {
+        ProgressTimer* timer = ProgressTimer::create(sprite);
+        timer->setPosition(32, 32);
+        scene->addChild(timer);
+        return timer;
+    }
+    // Whether the pixels at the centres of the four quarters of the timer are filled.
+    std::vector<bool> quarters() {
+        return {pixelAt(40, 40).a > 0, pixelAt(40, 24).a > 0, pixelAt(24, 24).a > 0, pixelAt(24, 40).a > 0};
+    }
+};
+
+TEST_F(ProgressTimerDrawTest, RadialTimersFillClockwiseFromTwelve) {
+    Scene* scene = runScene();
+    ProgressTimer* timer =
+        centredTimer(scene, Sprite::createWithTexture(solidTexture(32, Color4B(255, 0, 0, 255))));
+
+    renderScene(scene);
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 0) << "nothing to draw at 0 %";
+
+    timer->setPercentage(25);
+    renderScene(scene);
+    savePNG("progress_timer_radial_25");
+    // Top-right, bottom-right, bottom-left, top-left.
+    EXPECT_EQ(quarters(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(colorNear(pixelAt(40, 40), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(47, 47), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(49, 40), Color4B(0, 0, 0, 0)));
+    EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 1);
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4);
+
+    timer->setPercentage(75);
+    renderScene(scene);
+    EXPECT_EQ(quarters(), (std::vector<bool>{true, true, true, false}));
+    timer->setPercentage(100);
+    renderScene(scene);
+    savePNG("progress_timer_radial_100");
+    EXPECT_EQ(quarters(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 7);
+
+    // The degenerate triangle of 0 % shows nothing.
+    timer->setPercentage(0);
+    renderScene(scene);
+    EXPECT_EQ(quarters(), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(ProgressTimerDrawTest, BarTimersGrowFromTheirMidpoint) {
+    Scene* scene = runScene();
+    ProgressTimer* timer =
+        centredTimer(scene, Sprite::createWithTexture(solidTexture(32, Color4B(0, 255, 0, 255))));
+    timer->setType(ProgressTimer::Type::BAR);
+    timer->setMidpoint(Vec2(0, 0.5f));
+    timer->setBarChangeRate(Vec2(1, 0));
+    timer->setPercentage(50);
+    renderScene(scene);
+    savePNG("progress_timer_bar_50");
+    EXPECT_EQ(quarters(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_TRUE(colorNear(pixelAt(16, 17), Color4B(0, 255, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(31, 47), Color4B(0, 255, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(33, 32), Color4B(0, 0, 0, 0)));
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4);
+}
+
+TEST_F(ProgressTimerDrawTest, ARotatedFrameShowsTheRightPartOfItsPicture) {
+    Scene* scene = runScene();
+    // The picture is 2 x 1 (red left, green right), stored turned in a 1 x 2 texture: its left half is
+    // the texture's top row. Scaled by 24 it covers x 8 to 56 and y 20 to 44.
+    Texture2D* texture = makeTexture2D(1, 2, {Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255)});
+    SpriteFrame* frame =
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 2, 1), true, Vec2(0, 0), Size(2, 1));
+    Sprite* sprite = Sprite::createWithSpriteFrame(frame);
+    ASSERT_NE(sprite, nullptr);
+    ProgressTimer* timer = ProgressTimer::create(sprite);
+    timer->setScale(24);
+    timer->setPosition(32, 32);
+    scene->addChild(timer);
+    timer->setType(ProgressTimer::Type::BAR);
+    timer->setMidpoint(Vec2(0, 0.5f));
+    timer->setBarChangeRate(Vec2(1, 0));
+    timer->setPercentage(100);
+    renderScene(scene);
+    savePNG("progress_timer_rotated_frame");
+    EXPECT_TRUE(colorNear(pixelAt(10, 32), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(54, 32), Color4B(0, 255, 0, 255)));
+
+    // The left half of the bar is the red half of the picture.
+    timer->setPercentage(50);
+    renderScene(scene);
+    EXPECT_TRUE(colorNear(pixelAt(10, 26), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(30, 38), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(colorNear(pixelAt(40, 32), Color4B(0, 0, 0, 0)));
+}
+
+}  // namespace
