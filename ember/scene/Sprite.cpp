@@ -1,4 +1,7 @@
 #include "ember/scene/Sprite.h"
+#include "ember/scene/Animation.h"
+#include "ember/scene/AnimationCache.h"
+#include "ember/scene/AnimationFrame.h"
 
 #include <cmath>
 #include <new>
@@ -392,9 +395,18 @@ SpriteFrame* Sprite::getSpriteFrame() const {
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex) {
-    // Animations are not part of this build yet.
-    log("Sprite::setDisplayFrameWithAnimationName: no animation \"%s\" (frame %zd)", animationName.c_str(),
-        frameIndex);
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (!animation) {
+        log("Sprite::setDisplayFrameWithAnimationName: no animation \"%s\"", animationName.c_str());
+        return;
+    }
+    const Vector<AnimationFrame*>& frames = animation->getFrames();
+    if (frameIndex < 0 || frameIndex >= frames.size()) {
+        log("Sprite::setDisplayFrameWithAnimationName: animation \"%s\" has no frame %zd",
+            animationName.c_str(), frameIndex);
+        return;
+    }
+    setSpriteFrame(frames.at(frameIndex)->getSpriteFrame());
 }
 
 // ---- Flipping ----

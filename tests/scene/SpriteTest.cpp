@@ -208,7 +208,8 @@ TEST_F(SpriteTest, MissingFramesTexturesAndFilesAreRefusedWithALogLine) {
     logs.clear();
     sprite->setSpriteFrame(static_cast<SpriteFrame*>(nullptr));
     sprite->setSpriteFrame("nothing.png");
-    EXPECT_EQ(logs.count(), 2u);
+    sprite->setDisplayFrameWithAnimationName("walk", 0);
+    EXPECT_EQ(logs.count(), 3u);
     EXPECT_TRUE(sameQuad(sprite->getQuad(), before));
 }
 
