@@ -2,10 +2,12 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/VertexTypes.h"
 
 namespace ember::GL {
 
@@ -21,6 +23,16 @@ void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes) {
         }
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void setTexturedVertexLayout() {
+    constexpr GLsizei stride = sizeof(TexturedVertex);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, texCoords)));
 }
 
 }  // namespace ember::GL

@@ -9,4 +9,8 @@ namespace ember::GL {
 // the old contents.
 void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes);
 
+// Points attributes 0, 1 and 2 at the position, colour and texture coordinates of textured vertices
+// in the bound array buffer.
+void setTexturedVertexLayout();
+
 }  // namespace ember::GL

@@ -29,19 +29,8 @@ namespace ember {
 
 namespace {
 
-constexpr GLsizei kVertexStride = sizeof(TexturedVertex);
-
 RenderState::StateBlock* defaults() {
     return RenderState::StateBlock::getDefaultStateBlock();
-}
-
-void setVertexLayout() {
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, texCoords)));
 }
 
 // Copies count vertices, each position transformed by mv as a point.
@@ -151,7 +140,7 @@ void Renderer::createBuffersWithVAO() {
         glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), set.vertices, GL_DYNAMIC_DRAW);
         // The arrays enabled here belong to the vertex array, not to the cached default one.
         for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        setVertexLayout();
+        GL::setTexturedVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.buffers[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), set.indices, GL_STATIC_DRAW);
         GL::bindVertexArray(0);
@@ -452,7 +441,7 @@ void Renderer::flushTriangles() {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), _verts, GL_DYNAMIC_DRAW);
         GL::setEnabledAttributes(0x7);
-        setVertexLayout();
+        GL::setTexturedVertexLayout();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex), _indices,
@@ -504,7 +493,7 @@ void Renderer::flushQuads() {
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), _quadVerts, GL_DYNAMIC_DRAW);
         GL::setEnabledAttributes(0x7);
-        setVertexLayout();
+        GL::setTexturedVertexLayout();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 

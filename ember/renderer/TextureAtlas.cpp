@@ -23,16 +23,6 @@ namespace {
 constexpr size_t kQuadBytes = sizeof(TexturedQuad);
 constexpr size_t kIndicesPerQuad = 6;
 constexpr size_t kQuadIndexBytes = kIndicesPerQuad * sizeof(GLushort);
-constexpr GLsizei kVertexStride = sizeof(TexturedVertex);
-
-void setVertexLayout() {
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                          reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, texCoords)));
-}
 
 bool validCapacity(ssize_t capacity) {
     return capacity >= 0 && capacity <= TextureAtlas::kMaxCapacity;
@@ -153,7 +143,7 @@ void TextureAtlas::createBuffersWithVAO() {
                  _quads, GL_DYNAMIC_DRAW);
     // The arrays enabled here belong to the vertex array, not to the cached default one.
     for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-    setVertexLayout();
+    GL::setTexturedVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(kQuadIndexBytes * static_cast<size_t>(_capacity)), _indices,
@@ -317,7 +307,7 @@ void TextureAtlas::drawQuadRange(ssize_t n, ssize_t start) {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) uploadQuads();
         GL::setEnabledAttributes(0x7);
-        setVertexLayout();
+        GL::setTexturedVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, offset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

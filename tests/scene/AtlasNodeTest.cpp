@@ -14,25 +14,9 @@
 
 using namespace ember;
 using ember::test::colorNear;
+using ember::test::makeTexture2D;
 
 namespace {
-
-// A texture of the given RGBA pixels, rows from the top, through an image as files make them.
-Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels, bool premultiplied) {
-    Image image;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels.data());
-    if (!image.initWithPixels(bytes, static_cast<ssize_t>(pixels.size() * 4), width, height, 8,
-                              premultiplied))
-        return nullptr;
-    auto* texture = new Texture2D();
-    if (!texture->initWithImage(&image)) {
-        texture->release();
-        return nullptr;
-    }
-    texture->setNearestFiltering();
-    texture->autorelease();
-    return texture;
-}
 
 // A row of items: item i of the texture drawn at (i × item width, 0), as grid labels fill their atlas.
 class ItemRow : public AtlasNode {

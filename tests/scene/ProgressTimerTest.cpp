@@ -18,25 +18,9 @@
 
 using namespace ember;
 using ember::test::colorNear;
+using ember::test::makeTexture2D;
 
 namespace {
-
-Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels,
-                         bool premultiplied = true) {
-    Image image;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels.data());
-    if (!image.initWithPixels(bytes, static_cast<ssize_t>(pixels.size() * 4), width, height, 8,
-                              premultiplied))
-        return nullptr;
-    auto* texture = new Texture2D();
-    if (!texture->initWithImage(&image)) {
-        texture->release();
-        return nullptr;
-    }
-    texture->setNearestFiltering();
-    texture->autorelease();
-    return texture;
-}
 
 Texture2D* solidTexture(int size, const Color4B& color) {
     return makeTexture2D(size, size, std::vector<Color4B>(static_cast<size_t>(size * size), color));

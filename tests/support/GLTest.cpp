@@ -14,7 +14,9 @@
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/Image.h"
 #include "ember/renderer/RenderState.h"
+#include "ember/renderer/Texture2D.h"
 #include "tests/support/PngFile.h"
 
 namespace ember::test {
@@ -182,6 +184,22 @@ TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color) 
     q.tr = {{x + w, y + h, 0}, color, {1, 1}};
     q.br = {{x + w, y, 0}, color, {1, 0}};
     return q;
+}
+
+Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels, bool premultiplied) {
+    Image image;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pixels.data());
+    if (!image.initWithPixels(bytes, static_cast<ssize_t>(pixels.size() * 4), width, height, 8,
+                              premultiplied))
+        return nullptr;
+    auto* texture = new Texture2D();
+    if (!texture->initWithImage(&image)) {
+        texture->release();
+        return nullptr;
+    }
+    texture->setNearestFiltering();
+    texture->autorelease();
+    return texture;
 }
 
 }  // namespace ember::test

@@ -13,6 +13,10 @@
 #include "ember/renderer/VertexTypes.h"
 #include "tests/support/GLInterposer.h"
 
+namespace ember {
+class Texture2D;
+}
+
 namespace ember::test {
 
 // Width and height of the test process's shared context.
@@ -90,5 +94,10 @@ protected:
 
 // A quad over [x, x + w) x [y, y + h), one colour, texture coordinates over the whole texture.
 TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color);
+
+// An autoreleased texture of RGBA pixels (rows from the top) made through an image, as files make them,
+// with nearest filtering; null when either step fails.
+Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels,
+                         bool premultiplied = true);
 
 }  // namespace ember::test
