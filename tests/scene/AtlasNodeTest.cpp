@@ -136,21 +136,7 @@ TEST_F(AtlasNodeGeometryTest, StraightTexturesBlendByAlphaAndKeepTheColour) {
     EXPECT_EQ(node->Node::getColor(), Color3B(128, 0, 0));
 }
 
-class AtlasNodeDrawTest : public test::SceneGLTest {
-protected:
-    Scene* runScene() {
-        Scene* scene = Scene::create();
-        director->pushScene(scene);
-        director->setNextScene();
-        return scene;
-    }
-    void renderScene(Scene* scene) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        director->getRenderer()->clearDrawStats();
-        scene->render(director->getRenderer());
-    }
-};
+class AtlasNodeDrawTest : public test::SceneGLTest {};
 
 // A 4 x 4 texture of four 2 x 2 items: red, green (top row), blue, white (bottom row).
 Texture2D* fourItems() {

@@ -45,12 +45,6 @@ public:
 
 class LayerTest : public test::SceneGLTest {
 protected:
-    Scene* runScene() {
-        Scene* scene = Scene::create();
-        director->pushScene(scene);
-        director->setNextScene();
-        return scene;
-    }
     void sendTouch(EventTouch::EventCode code) {
         Touch touch;
         touch.setTouchInfo(0, 10, 10);
@@ -60,12 +54,6 @@ protected:
         director->getEventDispatcher()->dispatchEvent(&event);
     }
     // Draws the scene through its cameras into the cleared surface.
-    void renderScene(Scene* scene) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        director->getRenderer()->clearDrawStats();
-        scene->render(director->getRenderer());
-    }
 };
 
 TEST_F(LayerTest, LayersCoverTheWindowAndDescribeThemselves) {

@@ -217,18 +217,6 @@ TEST_F(ProgressTimerTest, ProgressFromToRefusesANodeThatIsNotATimer) {
 
 class ProgressTimerDrawTest : public test::SceneGLTest {
 protected:
-    Scene* runScene() {
-        Scene* scene = Scene::create();
-        director->pushScene(scene);
-        director->setNextScene();
-        return scene;
-    }
-    void renderScene(Scene* scene) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        director->getRenderer()->clearDrawStats();
-        scene->render(director->getRenderer());
-    }
     // A timer over a 32 x 32 sprite, centred in the 64 x 64 surface (it covers 16 to 48).
     ProgressTimer* centredTimer(Scene* scene, Sprite* sprite) {
         ProgressTimer* timer = ProgressTimer::create(sprite);

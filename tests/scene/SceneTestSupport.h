@@ -13,6 +13,8 @@
 #include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/Renderer.h"
+#include "ember/scene/Scene.h"
 #include "tests/support/GLTest.h"
 
 namespace ember::test {
@@ -72,6 +74,21 @@ protected:
         }
         Camera::setDefaultViewport(Viewport());
         GLTest::TearDown();
+    }
+
+    // A new scene made the running one.
+    Scene* runScene() {
+        Scene* scene = Scene::create();
+        director->pushScene(scene);
+        director->setNextScene();
+        return scene;
+    }
+    // The scene drawn on a cleared surface, the draw counters counting only it.
+    void renderScene(Scene* scene) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        director->getRenderer()->clearDrawStats();
+        scene->render(director->getRenderer());
     }
 
     Director* director = nullptr;
