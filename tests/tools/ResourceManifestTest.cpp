@@ -7,6 +7,12 @@
 #include <set>
 
 #include "ResourceReaders.h"
+#include "ember/core/Director.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/scene/SpriteFrame.h"
+#include "ember/scene/SpriteFrameCache.h"
+#include "tests/support/GLTest.h"
+#include "tests/support/LogCapture.h"
 
 using namespace restest;
 
@@ -338,6 +344,35 @@ TEST(ResourceManifest, SpriteSheetsLoadAndHoldEveryNamedFrame) {
     }
     // The menu layer batches fireworks under "firework.png".
     EXPECT_EQ(readSheet(resourcesDir() + "/firework.plist").texture, "firework.png");
+}
+
+// The sheets as the game loads them: through the sprite-frame cache onto textures of the director's cache.
+class GameSheetsTest : public ember::test::GLTest {
+protected:
+    void TearDown() override {
+        ember::SpriteFrameCache::destroyInstance();
+        GLTest::TearDown();
+    }
+};
+
+TEST_F(GameSheetsTest, EverySheetLoadsThroughTheSpriteFrameCache) {
+    ember::Director::getInstance()->createTextureCache();
+    ember::SpriteFrameCache* cache = ember::SpriteFrameCache::getInstance();
+    for (const auto& spec : sheets()) {
+        ember::test::LogCapture logs;
+        cache->addSpriteFramesWithFile(resourcesDir() + "/" + spec.plist);
+        EXPECT_EQ(logs.count(), 0u) << spec.plist << ": " << logs.first();
+        for (const auto& name : spec.frames) {
+            ember::SpriteFrame* frame = cache->getSpriteFrameByName(name);
+            ASSERT_NE(frame, nullptr) << spec.plist << ": " << name;
+            ember::Texture2D* texture = frame->getTexture();
+            ASSERT_NE(texture, nullptr) << name;
+            const ember::Rect& rect = frame->getRectInPixels();
+            EXPECT_GT(rect.size.width, 0) << name;
+            EXPECT_LE(rect.getMaxX(), texture->getPixelWidth()) << name;
+            EXPECT_LE(rect.getMaxY(), texture->getPixelHeight()) << name;
+        }
+    }
 }
 
 TEST(ResourceManifest, HeroFramesShareTheFootLine) {
