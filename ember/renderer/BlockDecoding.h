@@ -56,4 +56,47 @@ inline uint32_t twoThirds(uint32_t a, uint32_t b) {
     return rb | g;
 }
 
+// The sixteen pixels of a block from its four colours, its 2-bit colour indices and its alpha block:
+// interpolated (3-bit indices into the palette of two end points) or explicit (4 bits a pixel).
+inline void writePixels(const uint32_t colors[4], uint32_t indices, uint64_t alpha, bool interpolatedAlpha,
+                        uint32_t out[16]) {
+    if (interpolatedAlpha) {
+        uint32_t palette[8];
+        alphaPalette(alpha & 0xFF, (alpha >> 8) & 0xFF, palette);
+        uint64_t alphaIndices = alpha >> 16;
+        for (int i = 0; i < 16; ++i) {
+            out[i] = colors[(indices >> (2 * i)) & 3] + (palette[alphaIndices & 7] << 24);
+            alphaIndices >>= 3;
+        }
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t nibble = static_cast<uint32_t>(alpha >> (4 * i)) & 0xF;
+            out[i] = colors[(indices >> (2 * i)) & 3] + ((nibble * 0x11) << 24);
+        }
+    }
+}
+
+// Walks the 8- or 16-byte blocks of an image (an alpha block first when there is one), decoding each
+// with decodeBlock(colour block, alpha block, 16 pixels) and storing what lies inside the image.
+template <class DecodeBlock>
+void decodeBlocks(const uint8_t* encoded, uint8_t* decoded, int width, int height, bool hasAlphaBlock,
+                  DecodeBlock decodeBlock) {
+    if (!encoded || !decoded || width <= 0 || height <= 0) return;
+    const int blocksWide = (width + 3) / 4;
+    const int blocksHigh = (height + 3) / 4;
+    uint32_t block[16];
+    for (int by = 0; by < blocksHigh; ++by) {
+        for (int bx = 0; bx < blocksWide; ++bx) {
+            uint64_t alpha = 0;
+            if (hasAlphaBlock) {
+                alpha = readLE64(encoded);
+                encoded += 8;
+            }
+            decodeBlock(encoded, alpha, block);
+            encoded += 8;
+            storeBlock(block, decoded, width, height, bx, by);
+        }
+    }
+}
+
 }  // namespace ember::blockdecoding

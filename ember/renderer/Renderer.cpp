@@ -425,6 +425,40 @@ void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount) {
     _drawnVertices += indexCount;
 }
 
+void Renderer::uploadBatchVertices(GLuint vao, GLuint vbo, const void* vertices, size_t bytes) {
+    if (_useVAO) {
+        GL::bindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        GL::uploadArrayBuffer(vertices, bytes, bytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_DYNAMIC_DRAW);
+        GL::setEnabledAttributes(0x7);
+        GL::setTexturedVertexLayout();
+    }
+}
+
+void Renderer::unbindBatchBuffers() {
+    if (_useVAO) {
+        GL::bindVertexArray(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+bool Renderer::beginMaterial(uint32_t materialID, ssize_t* startIndex, ssize_t* indexToDraw) {
+    if (materialID != MATERIAL_ID_DO_NOT_BATCH && materialID == _lastMaterialID) return false;
+    if (*indexToDraw > 0) {
+        drawRun(*startIndex, *indexToDraw);
+        *startIndex += *indexToDraw;
+        *indexToDraw = 0;
+    }
+    _lastMaterialID = materialID;
+    return true;
+}
+
 void Renderer::flushTriangles() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
         _batchedCommands.clear();
@@ -432,17 +466,7 @@ void Renderer::flushTriangles() {
         return;
     }
     const size_t vertexBytes = sizeof(TexturedVertex) * static_cast<size_t>(_filledVertex);
-    if (_useVAO) {
-        GL::bindVertexArray(_buffersVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        GL::uploadArrayBuffer(_verts, vertexBytes, vertexBytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), _verts, GL_DYNAMIC_DRAW);
-        GL::setEnabledAttributes(0x7);
-        GL::setTexturedVertexLayout();
-    }
+    uploadBatchVertices(_buffersVAO, _buffersVBO[0], _verts, vertexBytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex), _indices,
                  GL_STATIC_DRAW);
@@ -450,26 +474,12 @@ void Renderer::flushTriangles() {
     ssize_t indexToDraw = 0;
     ssize_t startIndex = 0;
     for (const TrianglesCommand* command : _batchedCommands) {
-        const uint32_t id = command->getMaterialID();
-        if (id == MATERIAL_ID_DO_NOT_BATCH || id != _lastMaterialID) {
-            if (indexToDraw > 0) {
-                drawRun(startIndex, indexToDraw);
-                startIndex += indexToDraw;
-                indexToDraw = 0;
-            }
-            command->applyMaterial();
-            _lastMaterialID = id;
-        }
+        if (beginMaterial(command->getMaterialID(), &startIndex, &indexToDraw)) command->applyMaterial();
         indexToDraw += command->getIndexCount();
     }
     if (indexToDraw > 0) drawRun(startIndex, indexToDraw);
 
-    if (_useVAO) {
-        GL::bindVertexArray(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindBatchBuffers();
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -484,42 +494,20 @@ void Renderer::flushQuads() {
         return;
     }
     const size_t vertexBytes = sizeof(TexturedQuad) * static_cast<size_t>(_numberQuads);
-    if (_useVAO) {
-        GL::bindVertexArray(_quadVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        GL::uploadArrayBuffer(_quadVerts, vertexBytes, vertexBytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), _quadVerts, GL_DYNAMIC_DRAW);
-        GL::setEnabledAttributes(0x7);
-        GL::setTexturedVertexLayout();
-    }
+    uploadBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts, vertexBytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
     ssize_t indexToDraw = 0;
     ssize_t startIndex = 0;
     for (const QueuedQuads& entry : _batchQuadCommands) {
-        const uint32_t id = entry.command->getMaterialID();
-        if (id == MATERIAL_ID_DO_NOT_BATCH || id != _lastMaterialID) {
-            if (indexToDraw > 0) {
-                drawRun(startIndex, indexToDraw);
-                startIndex += indexToDraw;
-                indexToDraw = 0;
-            }
+        if (beginMaterial(entry.command->getMaterialID(), &startIndex, &indexToDraw)) {
             entry.command->applyMaterial();
-            _lastMaterialID = id;
         }
         indexToDraw += entry.count * 6;
     }
     if (indexToDraw > 0) drawRun(startIndex, indexToDraw);
 
-    if (_useVAO) {
-        GL::bindVertexArray(0);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindBatchBuffers();
     _batchQuadCommands.clear();
     _numberQuads = 0;
     _lastMaterialID = 0;

@@ -103,6 +103,11 @@ protected:
     void flushBatches2D();
     void flushAll();
     void drawRun(ssize_t startIndex, ssize_t indexCount);
+    // Binds a batch's vertex array (or buffer and layout) with the vertices uploaded, and lets go.
+    void uploadBatchVertices(GLuint vao, GLuint vbo, const void* vertices, size_t bytes);
+    void unbindBatchBuffers();
+    // Draws the run so far when the material changes; true when the caller must apply the new one.
+    bool beginMaterial(uint32_t materialID, ssize_t* startIndex, ssize_t* indexToDraw);
 
     Color4F _clearColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
     std::deque<int> _commandGroupStack;

@@ -53,40 +53,14 @@ void decodeS3TCBlock(const uint8_t* colorBlock, uint64_t alpha, S3TCDecodeFlag f
         colors[3] = 0;  // transparent black
     }
 
-    if (flag == S3TCDecodeFlag::DXT5) {
-        uint32_t palette[8];
-        alphaPalette(alpha & 0xFF, (alpha >> 8) & 0xFF, palette);
-        uint64_t alphaIndices = alpha >> 16;
-        for (int i = 0; i < 16; ++i) {
-            out[i] = colors[(indices >> (2 * i)) & 3] + (palette[alphaIndices & 7] << 24);
-            alphaIndices >>= 3;
-        }
-    } else {
-        for (int i = 0; i < 16; ++i) {
-            const uint32_t nibble = static_cast<uint32_t>(alpha >> (4 * i)) & 0xF;
-            out[i] = colors[(indices >> (2 * i)) & 3] + ((nibble * 0x11) << 24);
-        }
-    }
+    writePixels(colors, indices, alpha, flag == S3TCDecodeFlag::DXT5, out);
 }
 
 void decodeS3TCImage(const uint8_t* encoded, uint8_t* decoded, int width, int height, S3TCDecodeFlag flag) {
-    if (!encoded || !decoded || width <= 0 || height <= 0) return;
-    const bool hasAlphaBlock = flag != S3TCDecodeFlag::DXT1;
-    const int blocksWide = (width + 3) / 4;
-    const int blocksHigh = (height + 3) / 4;
-    uint32_t block[16];
-    for (int by = 0; by < blocksHigh; ++by) {
-        for (int bx = 0; bx < blocksWide; ++bx) {
-            uint64_t alpha = 0;
-            if (hasAlphaBlock) {
-                alpha = readLE64(encoded);
-                encoded += 8;
-            }
-            decodeS3TCBlock(encoded, alpha, flag, block);
-            encoded += 8;
-            storeBlock(block, decoded, width, height, bx, by);
-        }
-    }
+    decodeBlocks(encoded, decoded, width, height, flag != S3TCDecodeFlag::DXT1,
+                 [flag](const uint8_t* colorBlock, uint64_t alpha, uint32_t* block) {
+                     decodeS3TCBlock(colorBlock, alpha, flag, block);
+                 });
 }
 
 }  // namespace ember
