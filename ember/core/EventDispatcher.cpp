@@ -275,6 +275,21 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     listener->release();
 }
 
+template <class Matches>
+void EventDispatcher::dropPendingAdditions(Matches matches, std::vector<EventListener*>* released) {
+    for (auto position = _toAddedListeners.begin(); position != _toAddedListeners.end();) {
+        EventListener* listener = *position;
+        if (matches(listener)) {
+            listener->setAssociatedNode(nullptr);
+            listener->setRegistered(false);
+            released->push_back(listener);
+            position = _toAddedListeners.erase(position);
+        } else {
+            ++position;
+        }
+    }
+}
+
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
     if (!target) return;
     _nodePriorityMap.erase(target);
@@ -289,17 +304,8 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     }
 
     std::vector<EventListener*> released;
-    for (auto position = _toAddedListeners.begin(); position != _toAddedListeners.end();) {
-        EventListener* listener = *position;
-        if (listener->getAssociatedNode() == target) {
-            listener->setAssociatedNode(nullptr);
-            listener->setRegistered(false);
-            released.push_back(listener);
-            position = _toAddedListeners.erase(position);
-        } else {
-            ++position;
-        }
-    }
+    dropPendingAdditions(
+        [target](EventListener* listener) { return listener->getAssociatedNode() == target; }, &released);
     releaseAll(released);
 
     if (recursive) {
@@ -343,17 +349,9 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
         }
     }
 
-    for (auto position = _toAddedListeners.begin(); position != _toAddedListeners.end();) {
-        EventListener* listener = *position;
-        if (listener->getListenerID() == listenerID) {
-            listener->setAssociatedNode(nullptr);
-            listener->setRegistered(false);
-            released.push_back(listener);
-            position = _toAddedListeners.erase(position);
-        } else {
-            ++position;
-        }
-    }
+    dropPendingAdditions(
+        [&listenerID](EventListener* listener) { return listener->getListenerID() == listenerID; },
+        &released);
 
     releaseAll(released);
 }

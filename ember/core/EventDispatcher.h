@@ -98,6 +98,10 @@ private:
 
     void associateNodeAndEventListener(Node* node, EventListener* listener);
     void dissociateNodeAndEventListener(Node* node, EventListener* listener);
+    // Takes the listeners waiting to be added that match out of the queue, unregistered, into
+    // `released` (the caller releases them).
+    template <class Matches>
+    void dropPendingAdditions(Matches matches, std::vector<EventListener*>* released);
 
     void dispatchEventToListeners(ListenerVector* listeners,
                                   const std::function<bool(EventListener*)>& onEvent);

@@ -1,5 +1,7 @@
 #include "ember/renderer/CameraBackgroundDepthBrush.h"
 
+#include "ember/core/Ref.h"
+
 #include <GLES2/gl2.h>
 
 #include <new>
@@ -18,15 +20,11 @@ constexpr GLushort kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
 }  // namespace
 
 CameraBackgroundDepthBrush* CameraBackgroundDepthBrush::create(float depth) {
-    auto* brush = new (std::nothrow) CameraBackgroundDepthBrush();
-    if (!brush) return nullptr;
-    brush->_depth = depth;
-    if (!brush->init()) {
-        delete brush;
-        return nullptr;
-    }
-    brush->autorelease();
-    return brush;
+    return createAutoreleased(new (std::nothrow) CameraBackgroundDepthBrush(),
+                              [depth](CameraBackgroundDepthBrush* brush) {
+                                  brush->_depth = depth;
+                                  return brush->init();
+                              });
 }
 
 bool CameraBackgroundDepthBrush::init() {

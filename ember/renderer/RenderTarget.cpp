@@ -3,19 +3,13 @@
 #include <new>
 
 #include "ember/core/Log.h"
+#include "ember/core/Ref.h"
 #include "ember/renderer/GLStateCache.h"
 
 namespace ember::experimental {
 
 RenderTarget* RenderTarget::create(uint32_t width, uint32_t height) {
-    auto* target = new (std::nothrow) RenderTarget(width, height);
-    if (!target) return nullptr;
-    if (!target->init()) {
-        delete target;
-        return nullptr;
-    }
-    target->autorelease();
-    return target;
+    return createAutoreleased(new (std::nothrow) RenderTarget(width, height), &RenderTarget::init);
 }
 
 bool RenderTarget::init() {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ember/core/Log.h"
+#include "ember/core/Ref.h"
 
 namespace ember::experimental {
 
@@ -19,14 +20,8 @@ bool hasPackedDepthStencil() {
 }  // namespace
 
 RenderTargetDepthStencil* RenderTargetDepthStencil::create(uint32_t width, uint32_t height) {
-    auto* target = new (std::nothrow) RenderTargetDepthStencil(width, height);
-    if (!target) return nullptr;
-    if (!target->init()) {
-        delete target;
-        return nullptr;
-    }
-    target->autorelease();
-    return target;
+    return createAutoreleased(new (std::nothrow) RenderTargetDepthStencil(width, height),
+                              &RenderTargetDepthStencil::init);
 }
 
 bool RenderTargetDepthStencil::init() {

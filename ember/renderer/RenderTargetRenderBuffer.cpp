@@ -3,18 +3,13 @@
 #include <new>
 
 #include "ember/core/Log.h"
+#include "ember/core/Ref.h"
 
 namespace ember::experimental {
 
 RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(uint32_t width, uint32_t height) {
-    auto* target = new (std::nothrow) RenderTargetRenderBuffer(width, height);
-    if (!target) return nullptr;
-    if (!target->init()) {
-        delete target;
-        return nullptr;
-    }
-    target->autorelease();
-    return target;
+    return createAutoreleased(new (std::nothrow) RenderTargetRenderBuffer(width, height),
+                              &RenderTargetRenderBuffer::init);
 }
 
 bool RenderTargetRenderBuffer::init() {

@@ -30,25 +30,13 @@ ssize_t countSprites(Sprite* sprite) {
 }  // namespace
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
-    auto* batch = new (std::nothrow) SpriteBatchNode();
-    if (!batch) return nullptr;
-    if (!batch->initWithFile(fileImage, capacity)) {
-        delete batch;
-        return nullptr;
-    }
-    batch->autorelease();
-    return batch;
+    return createAutoreleased(new (std::nothrow) SpriteBatchNode(), &SpriteBatchNode::initWithFile, fileImage,
+                              capacity);
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {
-    auto* batch = new (std::nothrow) SpriteBatchNode();
-    if (!batch) return nullptr;
-    if (!batch->initWithTexture(texture, capacity)) {
-        delete batch;
-        return nullptr;
-    }
-    batch->autorelease();
-    return batch;
+    return createAutoreleased(new (std::nothrow) SpriteBatchNode(), &SpriteBatchNode::initWithTexture,
+                              texture, capacity);
 }
 
 SpriteBatchNode::SpriteBatchNode() = default;
