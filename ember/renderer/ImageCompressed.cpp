@@ -31,6 +31,23 @@ uint64_t blockBytes(uint64_t width, uint64_t height, uint64_t blockSize) {
     return blockSize * ((width + 3) / 4) * ((height + 3) / 4);
 }
 
+// Decodes every level into one RGBA8888 buffer, filling `mipmaps`; null when memory runs out.
+// decode(encoded bytes, pixels, width, height) decodes one level.
+template <class Decode>
+MallocPtr decodeLevels(const unsigned char* data, const std::vector<BlockLevel>& levels,
+                       Image::MipmapLevel* mipmaps, uint64_t* total, Decode decode) {
+    *total = levels.back().target + levels.back().width * levels.back().height * 4;
+    MallocPtr pixels = allocate(static_cast<size_t>(*total));
+    if (!pixels) return pixels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const BlockLevel& level = levels[i];
+        unsigned char* out = pixels.get() + level.target;
+        decode(data + level.source, out, static_cast<int>(level.width), static_cast<int>(level.height));
+        mipmaps[i] = {out, static_cast<int>(level.width * level.height * 4)};
+    }
+    return pixels;
+}
+
 }  // namespace
 
 bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
@@ -111,16 +128,11 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
                          &levels, &shortLevel)) {
         return fail("mip level %d is truncated", shortLevel);
     }
-    const uint64_t total = levels.back().target + levels.back().width * levels.back().height * 4;
-    MallocPtr pixels = allocate(static_cast<size_t>(total));
+    uint64_t total = 0;
+    MallocPtr pixels = decodeLevels(
+        data, levels, _mipmaps, &total,
+        [flag](const uint8_t* in, uint8_t* out, int w, int h) { decodeS3TCImage(in, out, w, h, flag); });
     if (!pixels) return fail("out of memory");
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const BlockLevel& level = levels[i];
-        unsigned char* out = pixels.get() + level.target;
-        decodeS3TCImage(data + level.source, out, static_cast<int>(level.width),
-                        static_cast<int>(level.height), flag);
-        _mipmaps[i] = {out, static_cast<int>(level.width * level.height * 4)};
-    }
     _data = pixels.release();
     _dataLen = static_cast<ssize_t>(total);
     _width = static_cast<int>(width);
@@ -169,16 +181,11 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         return fail("mip level %d is truncated", shortLevel);
     }
     // ATC cannot become a texture as such: it is always decoded to RGBA8888.
-    const uint64_t total = levels.back().target + levels.back().width * levels.back().height * 4;
-    MallocPtr pixels = allocate(static_cast<size_t>(total));
+    uint64_t total = 0;
+    MallocPtr pixels = decodeLevels(
+        data, levels, _mipmaps, &total,
+        [flag](const uint8_t* in, uint8_t* out, int w, int h) { decodeATCImage(in, out, w, h, flag); });
     if (!pixels) return fail("out of memory");
-    for (size_t i = 0; i < levels.size(); ++i) {
-        const BlockLevel& level = levels[i];
-        unsigned char* out = pixels.get() + level.target;
-        decodeATCImage(data + level.source, out, static_cast<int>(level.width),
-                       static_cast<int>(level.height), flag);
-        _mipmaps[i] = {out, static_cast<int>(level.width * level.height * 4)};
-    }
     _data = pixels.release();
     _dataLen = static_cast<ssize_t>(total);
     _width = static_cast<int>(width);

@@ -176,14 +176,20 @@ bool FileUtilsApple::removeDirectory(const std::string& dirPath) {
     return fileManager().removeTreeAtPath(toNativePath(dirPath));
 }
 
+std::optional<PlistObject> FileUtilsApple::readPropertyList(const std::string& filename,
+                                                            std::string* fullPath) {
+    *fullPath = fullPathForFilename(filename);
+    if (fullPath->empty()) {
+        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
+        return std::nullopt;
+    }
+    return host::propertyListFromFile(toNativePath(*fullPath));
+}
+
 ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
     ValueMap result;
-    const std::string fullPath = fullPathForFilename(filename);
-    if (fullPath.empty()) {
-        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
-        return result;
-    }
-    const auto root = host::propertyListFromFile(toNativePath(fullPath));
+    std::string fullPath;
+    const auto root = readPropertyList(filename, &fullPath);
     if (!root) return result;
     if (!root->isDictionary()) {
         log("Property list %s: the root is not a dictionary", fullPath.c_str());
@@ -211,12 +217,8 @@ ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize)
 
 ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) {
     ValueVector result;
-    const std::string fullPath = fullPathForFilename(filename);
-    if (fullPath.empty()) {
-        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
-        return result;
-    }
-    const auto root = host::propertyListFromFile(toNativePath(fullPath));
+    std::string fullPath;
+    const auto root = readPropertyList(filename, &fullPath);
     if (!root) return result;
     if (!root->isArray()) {
         log("Property list %s: the root is not an array", fullPath.c_str());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ember/core/FileUtils.h"
+#include "ember/platform/host/PlistObject.h"
 
 namespace ember {
 
@@ -34,6 +36,10 @@ protected:
                                                    const std::string& filename) const override;
 
 private:
+    // The file's property list found through the search paths (a missing file logged when
+    // reporting is on); `fullPath` receives where it was found.
+    std::optional<host::PlistObject> readPropertyList(const std::string& filename, std::string* fullPath);
+
     host::Bundle* _bundle;
 };
 
