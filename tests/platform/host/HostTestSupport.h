@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers shared by the host-layer tests: log capture, environment changes undone at the end of a
-// test, and a builder of binary property lists (so malformed ones can be made byte by byte).
+// Helpers shared by the host-layer tests (log capture comes from tests/support): environment changes
+// undone at the end of a test, and a builder of binary property lists (so malformed ones can be made
+// byte by byte).
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,32 +13,9 @@
 #include <vector>
 
 #include "ember/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace ember::test {
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        ember::setLogConsoleHook(&record);
-    }
-    ~LogCapture() { ember::setLogConsoleHook(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& all() const { return lines(); }
-    size_t count() const { return lines().size(); }
-    std::string first() const { return lines().empty() ? std::string() : lines().front(); }
-    void clear() { lines().clear(); }
-
-private:
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void record(const char* line) { lines().push_back(line); }
-};
 
 // Sets or unsets environment variables and restores them when destroyed.
 class EnvGuard {
