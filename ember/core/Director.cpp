@@ -77,6 +77,20 @@ void releaseLabel(LabelAtlas*& label) {
     label = nullptr;
 }
 
+// One statistics line (one reference for the caller): cells of the picture's pixels, scaled to points.
+LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float scale) {
+    LabelAtlas* label = LabelAtlas::create();
+    if (!label) return nullptr;
+    label->retain();
+    label->setIgnoreContentScaleFactor(true);
+    if (!label->initWithString(text, texture, kStatsCellWidth, kStatsCellHeight, '.')) {
+        label->release();
+        return nullptr;
+    }
+    label->setScale(scale);
+    return label;
+}
+
 }  // namespace
 
 // What the renderer, its commands and its programs read from the frame loop.
@@ -400,21 +414,9 @@ void Director::createStatsLabel() {
     }
 
     const float scale = 1.0f / _contentScaleFactor;
-    auto makeLabel = [&](const std::string& text) -> LabelAtlas* {
-        LabelAtlas* label = LabelAtlas::create();
-        if (!label) return nullptr;
-        label->retain();
-        label->setIgnoreContentScaleFactor(true);
-        if (!label->initWithString(text, texture, kStatsCellWidth, kStatsCellHeight, '.')) {
-            label->release();
-            return nullptr;
-        }
-        label->setScale(scale);
-        return label;
-    };
-    _FPSLabel = makeLabel(fpsText);
-    _drawnBatchesLabel = makeLabel(drawCallsText);
-    _drawnVerticesLabel = makeLabel(verticesText);
+    _FPSLabel = makeStatsLabel(fpsText, texture, scale);
+    _drawnBatchesLabel = makeStatsLabel(drawCallsText, texture, scale);
+    _drawnVerticesLabel = makeStatsLabel(verticesText, texture, scale);
     Texture2D::setDefaultPixelFormat(previousFormat);
 
     const auto spacing = static_cast<float>(static_cast<int>(kStatsLineSpacing / _contentScaleFactor));

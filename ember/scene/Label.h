@@ -27,6 +27,7 @@ namespace ember {
 class EventCustom;
 class EventListenerCustom;
 class FontAtlas;
+struct FontLetterDefinition;
 class Sprite;
 class SpriteBatchNode;
 class Texture2D;
@@ -158,10 +159,29 @@ public:
 protected:
     // ---- Layout ----
 
+    // The running state of a wrap: the pen, the line and the extent of what is placed so far.
+    struct LineState {
+        int lineIndex = 0;
+        float nextX = 0.0f;
+        float nextY = 0.0f;
+        float longestLine = 0.0f;
+        float letterRight = 0.0f;
+        float highestY = 0.0f;
+        float lowestY = 0.0f;
+    };
+
     bool multilineTextWrapByChar();
     bool multilineTextWrapByWord();
+    // Closes the line at its right edge and moves the pen to the start of the next.
+    void startNewLine(LineState* state);
+    // Places the word of `length` units from `index` at the pen; false, with the line closed, when it
+    // does not fit and must be laid out again on the next line.
+    bool placeWord(int index, int length, LineState* state);
+    // Pixels from a letter's pen position to the next one's: its advance, the kerning after it and the
+    // additional kerning.
+    float advanceAfter(int index, const FontLetterDefinition& letterDef) const;
     // Lines width, line count, desired height, content size and clipping bounds after a wrap.
-    void finishLayout(float longestLine, float letterRight, int lineIndex, float highestY, float lowestY);
+    void finishLayout(const LineState& state);
     void recordLetterInfo(const Vec2& point, char16_t utf16Char, int letterIndex, int lineIndex);
     void recordPlaceholderInfo(int letterIndex, char16_t utf16Char);
     void computeAlignmentOffset();

@@ -58,159 +58,122 @@ void Label::recordPlaceholderInfo(int letterIndex, char16_t utf16Char) {
     info.atlasIndex = -1;
 }
 
+float Label::advanceAfter(int index, const FontLetterDefinition& letterDef) const {
+    float advance = letterDef.xAdvance + _additionalKerning;
+    if (index + 1 < static_cast<int>(_horizontalKernings.size())) advance += _horizontalKernings[index + 1];
+    return advance;
+}
+
+void Label::startNewLine(LineState* state) {
+    _linesWidth.push_back(state->letterRight);
+    state->letterRight = 0.0f;
+    state->lineIndex++;
+    state->nextX = 0.0f;
+    state->nextY -= _lineHeight + _lineSpacing * contentScale();
+}
+
 bool Label::multilineTextWrapByChar() {
     const int textLength = getStringLength();
     const float scale = contentScale();
-    const float lineStep = _lineHeight + _lineSpacing * scale;
-    int lineIndex = 0;
-    float nextLetterX = 0.0f;
-    float nextLetterY = 0.0f;
-    float longestLine = 0.0f;
-    float letterRight = 0.0f;
-    float highestY = 0.0f;
-    float lowestY = 0.0f;
+    LineState state;
     FontLetterDefinition letterDef;
     Vec2 letterPosition;
 
     for (int index = 0; index < textLength; ++index) {
         const char16_t character = _utf16Text[index];
-        if (character == u'\r') {
-            recordPlaceholderInfo(index, character);
-            continue;
-        }
-        if (character == u'\n') {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            lineIndex++;
-            nextLetterX = 0.0f;
-            nextLetterY -= lineStep;
-            recordPlaceholderInfo(index, character);
-            continue;
-        }
-        if (!_fontAtlas->getLetterDefinitionForChar(character, &letterDef)) {
+        if (character == u'\n') startNewLine(&state);
+        if (character == u'\r' || character == u'\n' ||
+            !_fontAtlas->getLetterDefinitionForChar(character, &letterDef)) {
             recordPlaceholderInfo(index, character);
             continue;
         }
 
-        const float letterX = (nextLetterX + letterDef.offsetX) / scale;
-        if (_maxLineWidth > 0.0f && nextLetterX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            lineIndex++;
-            nextLetterX = 0.0f;
-            nextLetterY -= lineStep;
+        const float letterX = (state.nextX + letterDef.offsetX) / scale;
+        if (_maxLineWidth > 0.0f && state.nextX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
+            startNewLine(&state);
             letterPosition.x = letterDef.offsetX / scale;
         } else {
             letterPosition.x = letterX;
         }
-        letterPosition.y = (nextLetterY - letterDef.offsetY) / scale;
-        recordLetterInfo(letterPosition, character, index, lineIndex);
+        letterPosition.y = (state.nextY - letterDef.offsetY) / scale;
+        recordLetterInfo(letterPosition, character, index, state.lineIndex);
 
-        if (index + 1 < static_cast<int>(_horizontalKernings.size()) && index < textLength - 1)
-            nextLetterX += _horizontalKernings[index + 1];
-        nextLetterX += letterDef.xAdvance + _additionalKerning;
-
-        letterRight = letterPosition.x + letterDef.width;
-        highestY = std::max(highestY, letterPosition.y);
-        lowestY = std::min(lowestY, letterPosition.y - letterDef.height);
-        longestLine = std::max(longestLine, letterRight);
+        state.nextX += advanceAfter(index, letterDef);
+        state.letterRight = letterPosition.x + letterDef.width;
+        state.highestY = std::max(state.highestY, letterPosition.y);
+        state.lowestY = std::min(state.lowestY, letterPosition.y - letterDef.height);
+        state.longestLine = std::max(state.longestLine, state.letterRight);
     }
-    finishLayout(longestLine, letterRight, lineIndex, highestY, lowestY);
+    finishLayout(state);
+    return true;
+}
+
+bool Label::placeWord(int index, int length, LineState* state) {
+    const float scale = contentScale();
+    float wordHighestY = state->highestY;
+    float wordLowestY = state->lowestY;
+    float wordRight = state->letterRight;
+    float nextLetterX = state->nextX;
+    FontLetterDefinition letterDef;
+    for (int letterIndex = index; letterIndex < index + length; ++letterIndex) {
+        const char16_t character = _utf16Text[letterIndex];
+        if (character == u'\r' || !_fontAtlas->getLetterDefinitionForChar(character, &letterDef)) {
+            recordPlaceholderInfo(letterIndex, character);
+            continue;
+        }
+        const float letterX = (nextLetterX + letterDef.offsetX) / scale;
+        if (_maxLineWidth > 0.0f && state->nextX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
+            startNewLine(state);
+            return false;
+        }
+        const Vec2 letterPosition(letterX, (state->nextY - letterDef.offsetY) / scale);
+        recordLetterInfo(letterPosition, character, letterIndex, state->lineIndex);
+        nextLetterX += advanceAfter(letterIndex, letterDef);
+        wordRight = letterPosition.x + letterDef.width;
+        wordHighestY = std::max(wordHighestY, letterPosition.y);
+        wordLowestY = std::min(wordLowestY, letterPosition.y - letterDef.height);
+    }
+    state->nextX = nextLetterX;
+    state->letterRight = wordRight;
+    state->highestY = std::max(state->highestY, wordHighestY);
+    state->lowestY = std::min(state->lowestY, wordLowestY);
+    state->longestLine = std::max(state->longestLine, state->letterRight);
     return true;
 }
 
 bool Label::multilineTextWrapByWord() {
     const int textLength = getStringLength();
-    const float scale = contentScale();
-    const float lineStep = _lineHeight + _lineSpacing * scale;
-    int lineIndex = 0;
-    float nextWordX = 0.0f;
-    float nextWordY = 0.0f;
-    float longestLine = 0.0f;
-    float letterRight = 0.0f;
-    float highestY = 0.0f;
-    float lowestY = 0.0f;
-    FontLetterDefinition letterDef;
-    Vec2 letterPosition;
-
+    LineState state;
     for (int index = 0; index < textLength;) {
-        char16_t character = _utf16Text[index];
-        if (character == u'\n') {
-            _linesWidth.push_back(letterRight);
-            letterRight = 0.0f;
-            lineIndex++;
-            nextWordX = 0.0f;
-            nextWordY -= lineStep;
-            recordPlaceholderInfo(index, character);
+        if (_utf16Text[index] == u'\n') {
+            startNewLine(&state);
+            recordPlaceholderInfo(index, _utf16Text[index]);
             index++;
             continue;
         }
-
-        const int wordLength = firstWordLength(_utf16Text, index, textLength);
-        float wordHighestY = highestY;
-        float wordLowestY = lowestY;
-        float wordRight = letterRight;
-        float nextLetterX = nextWordX;
-        bool newLine = false;
-        for (int offset = 0; offset < wordLength; ++offset) {
-            const int letterIndex = index + offset;
-            character = _utf16Text[letterIndex];
-            if (character == u'\r' || !_fontAtlas->getLetterDefinitionForChar(character, &letterDef)) {
-                recordPlaceholderInfo(letterIndex, character);
-                continue;
-            }
-            const float letterX = (nextLetterX + letterDef.offsetX) / scale;
-            if (_maxLineWidth > 0.0f && nextWordX > 0.0f && letterX + letterDef.width > _maxLineWidth) {
-                // The word does not fit: it starts the next line, laid out again from its first unit.
-                _linesWidth.push_back(letterRight);
-                letterRight = 0.0f;
-                lineIndex++;
-                nextWordX = 0.0f;
-                nextWordY -= lineStep;
-                newLine = true;
-                break;
-            }
-            letterPosition.x = letterX;
-            letterPosition.y = (nextWordY - letterDef.offsetY) / scale;
-            recordLetterInfo(letterPosition, character, letterIndex, lineIndex);
-
-            if (letterIndex + 1 < static_cast<int>(_horizontalKernings.size()) &&
-                letterIndex < textLength - 1)
-                nextLetterX += _horizontalKernings[letterIndex + 1];
-            nextLetterX += letterDef.xAdvance + _additionalKerning;
-
-            wordRight = letterPosition.x + letterDef.width;
-            wordHighestY = std::max(wordHighestY, letterPosition.y);
-            wordLowestY = std::min(wordLowestY, letterPosition.y - letterDef.height);
-        }
-        if (newLine) continue;
-
-        nextWordX = nextLetterX;
-        letterRight = wordRight;
-        highestY = std::max(highestY, wordHighestY);
-        lowestY = std::min(lowestY, wordLowestY);
-        longestLine = std::max(longestLine, letterRight);
-        index += wordLength;
+        const int length = firstWordLength(_utf16Text, index, textLength);
+        // A word that does not fit starts the next line and is laid out again from its first unit.
+        if (placeWord(index, length, &state)) index += length;
     }
-    finishLayout(longestLine, letterRight, lineIndex, highestY, lowestY);
+    finishLayout(state);
     return true;
 }
 
-void Label::finishLayout(float longestLine, float letterRight, int lineIndex, float highestY, float lowestY) {
-    _linesWidth.push_back(letterRight);
-    _numberOfLines = lineIndex + 1;
+void Label::finishLayout(const LineState& state) {
+    _linesWidth.push_back(state.letterRight);
+    _numberOfLines = state.lineIndex + 1;
     _textDesiredHeight = (_numberOfLines * _lineHeight) / contentScale();
     if (_numberOfLines > 1) _textDesiredHeight += (_numberOfLines - 1) * _lineSpacing;
 
     Size contentSize(_labelWidth, _labelHeight);
-    if (_labelWidth <= 0.0f) contentSize.width = longestLine;
+    if (_labelWidth <= 0.0f) contentSize.width = state.longestLine;
     if (_labelHeight <= 0.0f) contentSize.height = _textDesiredHeight;
     setContentSize(contentSize);
 
     _tailoredTopY = contentSize.height;
     _tailoredBottomY = 0.0f;
-    if (highestY > 0.0f) _tailoredTopY = contentSize.height + highestY;
-    if (lowestY < -_textDesiredHeight) _tailoredBottomY = _textDesiredHeight + lowestY;
+    if (state.highestY > 0.0f) _tailoredTopY = contentSize.height + state.highestY;
+    if (state.lowestY < -_textDesiredHeight) _tailoredBottomY = _textDesiredHeight + state.lowestY;
 }
 
 void Label::computeAlignmentOffset() {
