@@ -13,16 +13,6 @@
 
 namespace ember {
 
-namespace {
-
-Texture2D* loadPicture(const std::string& file) {
-    Director* director = Director::getInstance();
-    TextureCache* cache = director ? director->getTextureCache() : nullptr;
-    return cache ? cache->addImage(file) : nullptr;
-}
-
-}  // namespace
-
 FontCharMap* FontCharMap::create(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(plistFile);
@@ -49,7 +39,7 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
             charMapFile.c_str());
         return nullptr;
     }
-    Texture2D* texture = loadPicture(charMapFile);
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
     if (!texture) {
         log("FontCharMap::create: cannot load the character map \"%s\"", charMapFile.c_str());
         return nullptr;

@@ -12,20 +12,10 @@
 
 namespace ember {
 
-namespace {
-
-Texture2D* loadPage(const std::string& file) {
-    Director* director = Director::getInstance();
-    TextureCache* cache = director ? director->getTextureCache() : nullptr;
-    return cache ? cache->addImage(file) : nullptr;
-}
-
-}  // namespace
-
 FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = BMFontConfiguration::getOrCreate(fntFilePath);
     if (!configuration) return nullptr;
-    if (!loadPage(configuration->getAtlasName())) {
+    if (!Director::getInstance()->getTextureCache()->addImage(configuration->getAtlasName())) {
         log("FontFNT::create: the page \"%s\" of \"%s\" cannot be loaded",
             configuration->getAtlasName().c_str(), fntFilePath.c_str());
         return nullptr;
@@ -70,7 +60,7 @@ FontAtlas* FontFNT::createFontAtlas() {
         log("FontFNT::createFontAtlas: the font has no characters or no line height");
         return nullptr;
     }
-    Texture2D* page = loadPage(_configuration->getAtlasName());
+    Texture2D* page = Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
     if (!page) {
         log("FontFNT::createFontAtlas: the page \"%s\" cannot be loaded",
             _configuration->getAtlasName().c_str());

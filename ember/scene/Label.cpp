@@ -20,6 +20,7 @@
 #include "ember/scene/LabelLetter.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -185,31 +186,20 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 }
 
 bool Label::setCharMapFile(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    FontAtlas* atlas =
-        FontAtlasCache::getFontAtlasCharMapFile(charMapFile, itemWidth, itemHeight, startCharMap);
-    if (!atlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(atlas);
-    return true;
+    return useCharMapAtlas(
+        FontAtlasCache::getFontAtlasCharMapFile(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-    FontAtlas* atlas =
-        FontAtlasCache::getFontAtlasCharMapTexture(texture, itemWidth, itemHeight, startCharMap);
-    if (!atlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(atlas);
-    return true;
+    return useCharMapAtlas(
+        FontAtlasCache::getFontAtlasCharMapTexture(texture, itemWidth, itemHeight, startCharMap));
 }
 
 bool Label::setCharMapPlist(const std::string& plistFile) {
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMapPlist(plistFile);
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMapPlist(plistFile));
+}
+
+bool Label::useCharMapAtlas(FontAtlas* atlas) {
     if (!atlas) {
         reset();
         return false;
@@ -538,13 +528,7 @@ void Label::setOpacityModifyRGB(bool isOpacityModifyRGB) {
 
 void Label::updateColor() {
     if (_batchNodes.empty()) return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_isOpacityModifyRGB) {
-        const double factor = _displayedOpacity / 255.0;
-        color.r = static_cast<uint8_t>(factor * color.r);
-        color.g = static_cast<uint8_t>(factor * color.g);
-        color.b = static_cast<uint8_t>(factor * color.b);
-    }
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _isOpacityModifyRGB);
     for (SpriteBatchNode* batch : _batchNodes) {
         TextureAtlas* atlas = batch->getTextureAtlas();
         const ssize_t count = atlas->getTotalQuads();

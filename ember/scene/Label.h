@@ -187,6 +187,8 @@ protected:
     void computeAlignmentOffset();
     void updateQuads();
     void updateLetterSprites();
+    // Takes the character-map atlas, or resets the label without one.
+    bool useCharMapAtlas(FontAtlas* atlas);
     // The batch of a page, or null.
     SpriteBatchNode* batchForPage(int page) const;
     float lineOffsetX(int lineIndex) const;

@@ -10,6 +10,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -119,13 +120,7 @@ void LabelAtlas::updateAtlasValues() {
 
 void LabelAtlas::updateColor() {
     if (!_textureAtlas) return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_isOpacityModifyRGB) {
-        const double factor = _displayedOpacity / 255.0;
-        color.r = static_cast<uint8_t>(factor * color.r);
-        color.g = static_cast<uint8_t>(factor * color.g);
-        color.b = static_cast<uint8_t>(factor * color.b);
-    }
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _isOpacityModifyRGB);
     const ssize_t n = std::min(static_cast<ssize_t>(_string.size()), _textureAtlas->getCapacity());
     if (n <= 0) return;
     TexturedQuad* quads = _textureAtlas->getQuads();

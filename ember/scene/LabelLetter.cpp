@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ember/renderer/TextureAtlas.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -50,13 +51,7 @@ void LabelLetter::updateTransform() {
 
 void LabelLetter::updateColor() {
     if (!_textureAtlas) return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_opacityModifyRGB) {
-        const float factor = _displayedOpacity / 255.0f;
-        color.r = static_cast<uint8_t>(color.r * factor);
-        color.g = static_cast<uint8_t>(color.g * factor);
-        color.b = static_cast<uint8_t>(color.b * factor);
-    }
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
     _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = color;
     writeQuadToAtlas();
 }
