@@ -29,11 +29,6 @@ namespace {
 
 using Policy = GLView::ResolutionPolicy;
 
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kWhite{255, 255, 255, 255};
 
 LayerColor* layer(const Color4B& color, float x, float y, float width, float height) {
     LayerColor* l = LayerColor::create(color);

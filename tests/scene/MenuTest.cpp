@@ -20,10 +20,7 @@
 namespace ember::test {
 namespace {
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
 const Rgba kGrey{128, 128, 128, 255};
-const Rgba kBlue{0, 0, 255, 255};
 
 // A menu over a blue 160 x 120 window on the headless director; the menu's origin is the window's
 // centre (80, 60). Pictures are 20 x 20 squares of one colour.

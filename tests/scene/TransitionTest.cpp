@@ -22,10 +22,6 @@
 namespace ember::test {
 namespace {
 
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kWhite{255, 255, 255, 255};
 
 // Frames of 1/64 s: the fade's halves are whole numbers of frames and the steps add up exactly.
 constexpr double kStep = 1.0 / 64;
