@@ -243,6 +243,22 @@ TEST_F(MenuTest, ACallbackMayRemoveItsOwnItem) {
     EXPECT_EQ(menu->getChildrenCount(), 0);
 }
 
+// A target of member-function callbacks.
+class Presses : public Ref {
+public:
+    void pressed(Ref* sender) { senders.push_back(sender); }
+    std::vector<Ref*> senders;
+};
+
+TEST_F(MenuTest, ASelectorIsCalledOnItsTargetWithTheItem) {
+    Presses presses;
+    MenuItemImage* item = MenuItemImage::create(picture("normal", kRed), "", &presses,
+                                                static_cast<MenuItemSelector>(&Presses::pressed));
+    menu->addChild(item);
+    tap(80, 60);
+    EXPECT_EQ(presses.senders, std::vector<Ref*>{item});
+}
+
 TEST_F(MenuTest, ACancelledTouchUnselectsAndActivatesNothing) {
     MenuItemImage* play = button("play", 0, 0);
     began(80, 60);
