@@ -586,8 +586,9 @@ void Director::setNextScene() {
     _runningScene->retain();
     _nextScene = nullptr;
 
-    // A transition handing over has entered its incoming scene already.
-    if (!runningIsTransition) {
+    // A transition handing over has entered its incoming scene already. A scene that comes after a
+    // transition cut short (popped before it handed over) has been exited by it and enters here.
+    if (!runningIsTransition || !_runningScene->isRunning()) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

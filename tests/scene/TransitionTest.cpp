@@ -194,36 +194,51 @@ TEST_F(TransitionTest, AFadeNeedsAnIncomingSceneThatIsNotRunning) {
 // ---- Life cycle ----
 
 // A change of scenes made while scene "a" runs, and the life-cycle calls of "a" and "b" that it
-// causes, "--" between the steps. Each step is given time to finish.
+// causes, "--" between the steps.
 struct LifeCycleCase {
     const char* name;
     bool aRunsFirst;
-    std::vector<std::function<void(Director*, Scene* a, Scene* b)>> steps;
+    // Each makes a change and says how many frames to run after it.
+    std::vector<std::function<int(Director*, Scene* a, Scene* b)>> steps;
     CallLog calls;
     const char* runsAtTheEnd;
 };
+
+// Long enough for a fade of 0.5 s to enter, run and hand over.
+constexpr int kSettle = 2 + 2 * kFramesPerQuarterSecond + 2;
 
 void PrintTo(const LifeCycleCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-void replaceThroughFade(Director* d, Scene*, Scene* b) {
+int replaceThroughFade(Director* d, Scene*, Scene* b) {
     d->replaceScene(TransitionFade::create(0.5f, b));
+    return kSettle;
 }
-void pushThroughFade(Director* d, Scene*, Scene* b) {
+int pushThroughFade(Director* d, Scene*, Scene* b) {
     d->pushScene(TransitionFade::create(0.5f, b));
+    return kSettle;
 }
-void runThroughFade(Director* d, Scene*, Scene* b) {
+// Pushed, then given only the frame that enters it.
+int pushThroughFadeBriefly(Director* d, Scene*, Scene* b) {
+    d->pushScene(TransitionFade::create(0.5f, b));
+    return 1;
+}
+int runThroughFade(Director* d, Scene*, Scene* b) {
     d->runWithScene(TransitionFade::create(0.5f, b));
+    return kSettle;
 }
-void replace(Director* d, Scene*, Scene* b) {
+int replace(Director* d, Scene*, Scene* b) {
     d->replaceScene(b);
+    return kSettle;
 }
-void push(Director* d, Scene*, Scene* b) {
+int push(Director* d, Scene*, Scene* b) {
     d->pushScene(b);
+    return kSettle;
 }
-void pop(Director* d, Scene*, Scene*) {
+int pop(Director* d, Scene*, Scene*) {
     d->popScene();
+    return kSettle;
 }
 
 const LifeCycleCase kLifeCycleCases[] = {
@@ -246,6 +261,12 @@ const LifeCycleCase kLifeCycleCases[] = {
       "a:finished"},
      "a"},
     {"run through a fade", false, {runThroughFade}, {"b:enter", "b:finished"}, "b"},
+    // Popped before the fade hands over: the covered scene comes back and runs.
+    {"push through a fade, pop at once",
+     true,
+     {pushThroughFadeBriefly, pop},
+     {"a:exitStart", "b:enter", "--", "a:exit", "b:finished", "a:enter", "a:finished"},
+     "a"},
 };
 
 class TransitionLifeCycleTest : public TransitionTest, public testing::WithParamInterface<LifeCycleCase> {
@@ -254,7 +275,7 @@ protected:
     CallLog calls;
 };
 
-TEST_P(TransitionLifeCycleTest, EachSceneEntersAndExitsOnce) {
+TEST_P(TransitionLifeCycleTest, BothScenesGetTheirCallsInThisOrder) {
     const LifeCycleCase& c = GetParam();
     Scene* a = RecordingScene::create("a", &calls);
     Scene* b = RecordingScene::create("b", &calls);
@@ -267,8 +288,7 @@ TEST_P(TransitionLifeCycleTest, EachSceneEntersAndExitsOnce) {
     }
     for (size_t i = 0; i < c.steps.size(); ++i) {
         if (i > 0) calls.push_back("--");
-        c.steps[i](director, a, b);
-        frames(2 + 2 * kFramesPerQuarterSecond + 2);
+        frames(c.steps[i](director, a, b));
     }
     EXPECT_EQ(calls, c.calls);
     ASSERT_NE(director->getRunningScene(), nullptr);
