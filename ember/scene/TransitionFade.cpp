@@ -41,7 +41,12 @@ void TransitionFade::onEnter() {
 
 void TransitionFade::onExit() {
     TransitionScene::onExit();
-    removeChildByTag(FADE_TAG, false);
+    if (Node* layer = getChildByTag(FADE_TAG)) {
+        // A fade cut short still has steps queued, which would keep the layer and call back into
+        // this transition.
+        layer->stopAllActions();
+        removeChild(layer, false);
+    }
 }
 
 }  // namespace ember

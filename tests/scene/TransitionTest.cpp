@@ -191,6 +191,22 @@ TEST_F(TransitionTest, AFadeNeedsAnIncomingSceneThatIsNotRunning) {
     EXPECT_EQ(logs.all()[1], "TransitionScene::initWithDuration: the incoming scene is the running scene");
 }
 
+TEST_F(TransitionTest, AFadeCutShortLeavesNoStepsBehind) {
+    director->runWithScene(coloured(Color4B(255, 0, 0, 255)));
+    frame(kStep);
+    director->pushScene(TransitionFade::create(0.5f, coloured(Color4B(0, 0, 255, 255))));
+    frames(4);
+    Node* layer = director->getRunningScene()->getChildByTag(TransitionFade::FADE_TAG);
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    director->popScene();
+    frames(2);
+    EXPECT_EQ(layer->getParent(), nullptr);
+    EXPECT_EQ(layer->getReferenceCount(), 1u);  // the action manager let it go with its fade
+    EXPECT_EQ(pixel(80, 60), kRed);
+    layer->release();
+}
+
 // ---- Life cycle ----
 
 // A change of scenes made while scene "a" runs, and the life-cycle calls of "a" and "b" that it
