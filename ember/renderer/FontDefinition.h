@@ -5,7 +5,7 @@
 
 #include "ember/core/Color.h"
 #include "ember/core/Size.h"
-#include "ember/renderer/TextAlignment.h"
+#include "ember/core/TextAlignment.h"
 
 namespace ember {
 
