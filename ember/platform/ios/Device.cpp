@@ -138,7 +138,8 @@ Data Device::getTextBitmap(const char* text, const FontDefinition& definition, T
 
     // At most limit x limit pixels of 4 bytes: this fits a size_t.
     const size_t bytes = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 4;
-    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    // The renderer clears the pixels itself.
+    auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
     if (!pixels) {
         log("Device::getTextBitmap: no memory for a bitmap of %d x %d", layout.width, layout.height);
         return Data();
