@@ -7,14 +7,15 @@
 
 namespace ember::test {
 
-// Collects the log lines written while it lives (through the log's console hook).
+// Collects the log lines written while it lives (through the log's console hook), then gives the hook
+// back to whoever had it.
 class LogCapture {
 public:
-    LogCapture() {
+    LogCapture() : _previous(ember::getLogConsoleHook()) {
         lines().clear();
         ember::setLogConsoleHook(&record);
     }
-    ~LogCapture() { ember::setLogConsoleHook(nullptr); }
+    ~LogCapture() { ember::setLogConsoleHook(_previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -29,6 +30,8 @@ private:
         return l;
     }
     static void record(const char* line) { lines().push_back(line); }
+
+    ember::LogConsoleHook _previous;
 };
 
 }  // namespace ember::test
