@@ -261,12 +261,15 @@ void Console::commandFileUtils(int socket, const std::string& args) {
 }
 
 void Console::commandFps(int socket, const std::string& args) {
+    Director* director = _director;
     if (args == "on" || args == "off") {
-        Director* director = _director;
         const bool on = args == "on";
         performInMainLoop([director, on] { director->setDisplayStats(on); });
     } else {
-        sendFormatted(socket, "FPS is: %s\n", onOff(_director && _director->isDisplayStats()));
+        // The flag belongs to the main thread: it is read there.
+        performInMainLoop([this, director, socket] {
+            sendFormatted(socket, "FPS is: %s\n", onOff(director->isDisplayStats()));
+        });
     }
 }
 
@@ -287,13 +290,15 @@ void Console::commandProjection(int socket, const std::string& args) {
     } else if (args == "3d") {
         performInMainLoop([director] { director->setProjection(Director::Projection::THREE_D); });
     } else if (args.empty()) {
-        const char* name = "unknown";
-        switch (director->getProjection()) {
-            case Director::Projection::TWO_D: name = "2d"; break;
-            case Director::Projection::THREE_D: name = "3d"; break;
-            case Director::Projection::CUSTOM: name = "custom"; break;
-        }
-        sendFormatted(socket, "Current projection: %s\n", name);
+        performInMainLoop([this, director, socket] {
+            const char* name = "unknown";
+            switch (director->getProjection()) {
+                case Director::Projection::TWO_D: name = "2d"; break;
+                case Director::Projection::THREE_D: name = "3d"; break;
+                case Director::Projection::CUSTOM: name = "custom"; break;
+            }
+            sendFormatted(socket, "Current projection: %s\n", name);
+        });
     } else {
         sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n", args.c_str());
     }

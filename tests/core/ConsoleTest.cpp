@@ -126,8 +126,6 @@ TEST_F(ConsoleTest, CommandsAnswerWithTheirTexts) {
         {"version", "ember-3.9\n"},
         {"debugmsg", "Debug message is: off\n"},
         {"debugmsg maybe", "Debug message is: off\n"},
-        {"fps", "FPS is: off\n"},
-        {"projection", "Current projection: 3d\n"},
         {"projection 4d", "Unsupported argument: '4d'. Supported arguments: '2d' or '3d'\n"},
         {"fileutils purge", "Unsupported argument: 'purge'. Supported arguments: 'flush' or nothing"},
         {"texture x", "Unsupported argument: 'x'. Supported arguments: 'flush' or nothing"},
@@ -152,9 +150,16 @@ TEST_F(ConsoleTest, CommandsAnswerWithTheirTexts) {
 
     // Nothing of the refused lines reached the main thread.
     mainThreadRuns();
+    EXPECT_EQ(reply(), "");
     EXPECT_EQ(view->getDesignResolutionSize().width, 800.0f);
     EXPECT_EQ(view->getResolutionPolicy(), GLView::ResolutionPolicy::STRETCH);
-    EXPECT_EQ(reply(), "");
+}
+
+TEST_F(ConsoleTest, StatusRepliesAreMadeOnTheMainThread) {
+    EXPECT_EQ(run("fps"), "");
+    EXPECT_EQ(run("projection"), "");
+    mainThreadRuns();
+    EXPECT_EQ(reply(), "FPS is: off\nCurrent projection: 3d\n");
 }
 
 TEST_F(ConsoleTest, HelpDirectivesOfDirectorAndTouch) {
@@ -214,12 +219,16 @@ TEST_F(ConsoleTest, ProjectionFpsAndResolutionChangeOnTheMainThread) {
     EXPECT_EQ(director->getProjection(), Director::Projection::THREE_D);
     mainThreadRuns();
     EXPECT_EQ(director->getProjection(), Director::Projection::TWO_D);
-    EXPECT_EQ(run("projection"), "Current projection: 2d\n");
+    run("projection");
+    mainThreadRuns();
+    EXPECT_EQ(reply(), "Current projection: 2d\n");
 
     run("fps on");
     mainThreadRuns();
     EXPECT_TRUE(director->isDisplayStats());
-    EXPECT_EQ(run("fps"), "FPS is: on\n");
+    run("fps");
+    mainThreadRuns();
+    EXPECT_EQ(reply(), "FPS is: on\n");
 
     run("resolution 400 240 2");
     mainThreadRuns();

@@ -301,7 +301,7 @@ TEST_F(NavMeshGLTest, TheDebugViewDrawsThePolygonsThroughItsCamera) {
 
     mesh->setDebugDrawEnable(true);
     renderScene(scene);
-    savePNG("navmesh_debug.png");
+    savePNG("navmesh_debug");
     const std::vector<NavMeshDebugDraw::Primitive>& primitives = mesh->getDebugDraw()->getPrimitives();
     ASSERT_FALSE(primitives.empty());
     ssize_t drawn = 0;

@@ -192,7 +192,7 @@ TEST_F(Physics3DGLTest, DebugLinesAreDrawnThroughTheDefaultCamera) {
     world->setDebugDrawEnable(true);
 
     renderScene(scene);
-    savePNG("physics_debug_box.png");
+    savePNG("physics_debug_box");
     int lit = 0;
     for (const Color4B& pixel : readPixels()) lit += (pixel.r | pixel.g | pixel.b) != 0;
     EXPECT_GT(lit, 50);
