@@ -71,12 +71,13 @@ void forwardLogLine(const char* line) {
     if (logConsole) logConsole->log(line);
 }
 
+// A hook installed by someone else (a test capturing the log) is left in place.
 void attachLogConsole(Console* console) {
     {
         std::lock_guard<std::mutex> lock(logConsoleMutex);
         logConsole = console;
     }
-    setLogConsoleHook(&forwardLogLine);
+    if (!getLogConsoleHook()) setLogConsoleHook(&forwardLogLine);
 }
 
 void detachLogConsole(Console* console) {

@@ -181,43 +181,40 @@ bool NavMesh::addTileLayer(const dtTileCacheLayerHeader& header, const unsigned 
     return true;
 }
 
-bool NavMesh::addAgent(NavMeshAgent* agent) {
-    if (!agent || std::find(_agents.begin(), _agents.end(), agent) != _agents.end()) return false;
-    if (!agent->attach(_crowd, _query)) {
-        log("NavMesh::addAgent: the agent has no node or the crowd is full");
+// Agents and obstacles join the same way: attached to the mesh's Detour side, then retained.
+template <class Member, class... Targets>
+bool NavMesh::join(std::vector<Member*>* members, Member* member, const char* refusal, Targets*... targets) {
+    if (!member || std::find(members->begin(), members->end(), member) != members->end()) return false;
+    if (!member->attach(targets...)) {
+        log("%s", refusal);
         return false;
     }
-    agent->retain();
-    _agents.push_back(agent);
+    member->retain();
+    members->push_back(member);
     return true;
 }
 
-void NavMesh::removeAgent(NavMeshAgent* agent) {
-    auto it = std::find(_agents.begin(), _agents.end(), agent);
-    if (it == _agents.end()) return;
-    _agents.erase(it);
-    agent->detach();
-    agent->release();
+template <class Member>
+void NavMesh::leave(std::vector<Member*>* members, Member* member) {
+    auto it = std::find(members->begin(), members->end(), member);
+    if (it == members->end()) return;
+    members->erase(it);
+    member->detach();
+    member->release();
 }
+
+bool NavMesh::addAgent(NavMeshAgent* agent) {
+    return join(&_agents, agent, "NavMesh::addAgent: the agent has no node or the crowd is full", _crowd, _query);
+}
+
+void NavMesh::removeAgent(NavMeshAgent* agent) { leave(&_agents, agent); }
 
 bool NavMesh::addObstacle(NavMeshObstacle* obstacle) {
-    if (!obstacle || std::find(_obstacles.begin(), _obstacles.end(), obstacle) != _obstacles.end()) return false;
-    if (!obstacle->attach(_tileCache)) {
-        log("NavMesh::addObstacle: the obstacle has no node or the tile cache is full");
-        return false;
-    }
-    obstacle->retain();
-    _obstacles.push_back(obstacle);
-    return true;
+    return join(&_obstacles, obstacle, "NavMesh::addObstacle: the obstacle has no node or the tile cache is full",
+                _tileCache);
 }
 
-void NavMesh::removeObstacle(NavMeshObstacle* obstacle) {
-    auto it = std::find(_obstacles.begin(), _obstacles.end(), obstacle);
-    if (it == _obstacles.end()) return;
-    _obstacles.erase(it);
-    obstacle->detach();
-    obstacle->release();
-}
+void NavMesh::removeObstacle(NavMeshObstacle* obstacle) { leave(&_obstacles, obstacle); }
 
 void NavMesh::update(float dt) {
     // Copies: a move callback may add or remove agents.

@@ -77,6 +77,11 @@ private:
     bool init(const dtTileCacheParams& cacheParams, const dtNavMeshParams& meshParams, int maxAgents,
               float maxAgentRadius);
 
+    template <class Member, class... Targets>
+    static bool join(std::vector<Member*>* members, Member* member, const char* refusal, Targets*... targets);
+    template <class Member>
+    static void leave(std::vector<Member*>* members, Member* member);
+
     void drawObstacles();
     void drawAgents();
     void drawOffMeshConnections();
