@@ -36,6 +36,7 @@
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/AnimationCache.h"
 #include "ember/scene/FontFNT.h"
+#include "ember/scene/FontFreeType.h"
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Scene.h"
@@ -529,7 +530,7 @@ void Director::reset() {
     _isStatusLabelUpdated = true;
 
     FontFNT::purgeCachedData();
-    // The TrueType renderer shuts down here too, once there is one.
+    FontFreeType::shutdownFreeType();
 
     ImmediateDrawing::reset();
 

@@ -11,6 +11,12 @@ namespace ember {
 // the bitmaps into 512 x 512 pages as they come.
 class DynamicFont : public Font {
 public:
+    // Character-map encodings, as FreeType tags them. The atlas passes Unicode codes through, converts
+    // to GB2312 for GB2312 faces, and renders nothing for any other encoding.
+    static constexpr uint32_t EncodingUnicode = 0x756E6963;  // "unic"
+    static constexpr uint32_t EncodingGB2312 = 0x67622020;   // "gb  "
+
+    virtual uint32_t getEncoding() const { return EncodingUnicode; }
     // Pixels from the line top to the baseline.
     virtual int getFontAscender() const = 0;
     // Pixels; 0 without an outline. An outlined font renders two bytes a pixel (outline coverage,

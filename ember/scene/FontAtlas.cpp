@@ -58,6 +58,7 @@ FontAtlas::~FontAtlas() {
     _atlasTextures.clear();
     std::free(_currentPageData);
     _currentPageData = nullptr;
+    if (_iconv != reinterpret_cast<iconv_t>(-1)) iconv_close(_iconv);
 }
 
 void FontAtlas::addLetterDefinition(char16_t utf16Char, const FontLetterDefinition& letterDefinition) {
@@ -99,14 +100,57 @@ int FontAtlas::getPageCount() const {
 
 // ---- Pages that grow ----
 
-std::vector<char16_t> FontAtlas::findNewCharacters(const std::u16string& utf16Text) const {
-    std::vector<char16_t> found;
+std::vector<std::pair<char16_t, uint32_t>> FontAtlas::findNewCharacters(const std::u16string& utf16Text) {
+    std::vector<std::pair<char16_t, uint32_t>> found;
     std::unordered_set<char16_t> seen;
     for (char16_t unit : utf16Text) {
         if (_letterDefinitions.count(unit) || !seen.insert(unit).second) continue;
-        found.push_back(unit);
+        found.emplace_back(unit, unit);
+    }
+    if (found.empty() || !_dynamicFont) return found;
+    switch (_dynamicFont->getEncoding()) {
+        case DynamicFont::EncodingUnicode:
+            break;
+        case DynamicFont::EncodingGB2312:
+            conversionU16TOGB2312(&found);
+            break;
+        default:
+            found.clear();
+            break;
     }
     return found;
+}
+
+void FontAtlas::conversionU16TOGB2312(std::vector<std::pair<char16_t, uint32_t>>* codes) {
+    if (!_iconvTried) {
+        _iconvTried = true;
+        _iconv = iconv_open("gb2312", "utf-16le");
+        if (_iconv == reinterpret_cast<iconv_t>(-1)) {
+            log("FontAtlas::conversionU16TOGB2312: no converter from UTF-16 to GB2312");
+        }
+    }
+    for (auto& code : *codes) {
+        const char16_t unit = code.first;
+        if (unit < 0x80) continue;
+        code.second = 0;
+        if (_iconv == reinterpret_cast<iconv_t>(-1)) continue;
+        // One unit at a time, so that a unit GB2312 lacks cannot shift the codes after it.
+        char in[2] = {static_cast<char>(unit & 0xff), static_cast<char>(unit >> 8)};
+        unsigned char out[4] = {0, 0, 0, 0};
+        char* inCursor = in;
+        char* outCursor = reinterpret_cast<char*>(out);
+        size_t inLeft = sizeof(in);
+        size_t outLeft = sizeof(out);
+        const size_t result = iconv(_iconv, &inCursor, &inLeft, &outCursor, &outLeft);
+        iconv(_iconv, nullptr, nullptr, nullptr, nullptr);
+        if (result == static_cast<size_t>(-1) || inLeft != 0) continue;
+        const size_t written = sizeof(out) - outLeft;
+        if (written == 1) {
+            code.second = out[0];
+        } else if (written == 2) {
+            code.second = static_cast<uint32_t>(out[0]) << 8 | out[1];
+        }
+    }
 }
 
 bool FontAtlas::openPage(int slot) {
@@ -168,20 +212,20 @@ void FontAtlas::uploadRows(int startY, int height) {
 
 bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
     if (!_dynamicFont || !_currentPageData) return false;
-    const std::vector<char16_t> newCharacters = findNewCharacters(utf16Text);
+    const std::vector<std::pair<char16_t, uint32_t>> newCharacters = findNewCharacters(utf16Text);
     if (newCharacters.empty()) return false;
 
     const float scale = RenderEnvironment::get()->getContentScaleFactor();
     const int extra = _letterPadding + _letterEdgeExtend;
     int startY = static_cast<int>(_currentPageOrigY);
-    for (char16_t code : newCharacters) {
+    for (const auto& [code, fontCode] : newCharacters) {
         FontLetterDefinition definition;
         int bitmapWidth = 0;
         int bitmapHeight = 0;
         int xAdvance = 0;
         Rect rect;
         const unsigned char* bitmap =
-            _dynamicFont->getGlyphBitmap(code, &bitmapWidth, &bitmapHeight, &rect, &xAdvance);
+            _dynamicFont->getGlyphBitmap(fontCode, &bitmapWidth, &bitmapHeight, &rect, &xAdvance);
         definition.xAdvance = xAdvance;
         if (bitmap && bitmapWidth > 0 && bitmapHeight > 0) {
             definition.width = rect.size.width + extra;

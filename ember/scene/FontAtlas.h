@@ -1,7 +1,10 @@
 #pragma once
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -65,8 +68,11 @@ public:
     FontAtlas& operator=(const FontAtlas&) = delete;
 
 protected:
-    // The units of the text without a definition, each once, in text order.
-    std::vector<char16_t> findNewCharacters(const std::u16string& utf16Text) const;
+    // The units of the text without a definition, each once, in text order, with the code the font's
+    // character map knows each by. None for a font whose encoding is neither Unicode nor GB2312.
+    std::vector<std::pair<char16_t, uint32_t>> findNewCharacters(const std::u16string& utf16Text);
+    // GB2312 codes of the units, converted one at a time (0 for what GB2312 lacks).
+    void conversionU16TOGB2312(std::vector<std::pair<char16_t, uint32_t>>* codes);
     // Makes the zeroed buffer of the page being filled and its texture, as page `slot`.
     bool openPage(int slot);
     // A box of width x height pixels on the page being filled: rows wrap at the right edge and a box
@@ -91,6 +97,9 @@ protected:
     int _fontAscender = 0;
     bool _antialiasEnabled = true;
     int _currLineHeight = 0;
+    // Opened on first need; kept at the error value when it cannot be.
+    iconv_t _iconv = reinterpret_cast<iconv_t>(-1);
+    bool _iconvTried = false;
     PixelFormat _pixelFormat = PixelFormat::A8;
 };
 

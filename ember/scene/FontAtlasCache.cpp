@@ -10,6 +10,7 @@
 #include "ember/scene/FontAtlas.h"
 #include "ember/scene/FontCharMap.h"
 #include "ember/scene/FontFNT.h"
+#include "ember/scene/FontFreeType.h"
 
 namespace ember {
 
@@ -52,9 +53,8 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config) {
     const std::string key = generateFontName(config.fontFilePath, config.fontSize, useDistanceField) +
                             "_outline_" + std::to_string(config.outlineSize);
     if (FontAtlas* atlas = findAtlas(key)) return atlas;
-    // TrueType faces are rendered by the FreeType font, which plugs in here.
-    log("FontAtlasCache::getFontAtlasTTF: no TrueType renderer for \"%s\"", config.fontFilePath.c_str());
-    return nullptr;
+    return storeAtlas(key, FontFreeType::create(config.fontFilePath, config.fontSize, config.glyphs,
+                                                config.customGlyphs, useDistanceField, config.outlineSize));
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset) {

@@ -172,7 +172,7 @@ TEST_F(LabelTest, AFontThatCannotBeHadResetsTheLabel) {
     EXPECT_EQ(label->getSystemFontName(), "Helvetica");
     EXPECT_EQ(label->getSystemFontSize(), 12);
 
-    // No TrueType renderer is built in: a TrueType font resets the label too.
+    // A TrueType font that cannot be read resets the label too.
     LabelProbe* ttf = fixtureLabel("Hello");
     EXPECT_FALSE(ttf->setTTFConfig(TTFConfig("fonts/any.ttf", 24)));
     EXPECT_EQ(ttf->labelType(), LabelType::STRING_TEXTURE);
