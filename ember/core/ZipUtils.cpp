@@ -119,6 +119,17 @@ ssize_t inflateFailed(unsigned char** out, unsigned char* buffer, ssize_t inLeng
     return 0;
 }
 
+// Why an inflate call that did not end the stream stopped the inflation, or null when the output
+// buffer is merely full.
+const char* inflateStepError(const z_stream& stream, int status) {
+    if (status == Z_NEED_DICT) return "a preset dictionary is required";
+    if (status == Z_MEM_ERROR) return "out of memory";
+    if (status != Z_OK && status != Z_BUF_ERROR) return stream.msg ? stream.msg : "corrupt data";
+    // Room left but no progress: the input ended before the stream did.
+    if (stream.avail_out != 0) return "truncated data";
+    return nullptr;
+}
+
 int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
     *out = nullptr;
     log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
@@ -159,23 +170,8 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     for (;;) {
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) break;
-        if (status == Z_NEED_DICT) {
-            error = "a preset dictionary is required";
-            break;
-        }
-        if (status == Z_MEM_ERROR) {
-            error = "out of memory";
-            break;
-        }
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            error = stream.msg ? stream.msg : "corrupt data";
-            break;
-        }
-        if (stream.avail_out != 0) {
-            // Room left but no progress: the input ended before the stream did.
-            error = "truncated data";
-            break;
-        }
+        error = inflateStepError(stream, status);
+        if (error) break;
         if (size == static_cast<size_t>(kMaxInflatedSize)) {
             // Full at the ceiling: only a stream that has nothing left to write may still end, so
             // keep going while inflate makes progress without room (header or trailer bytes).
@@ -204,6 +200,45 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return 0;
     }
 
+    *out = buffer;
+    return static_cast<ssize_t>(produced);
+}
+
+ssize_t ZipUtils::inflateMemoryWithCap(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t maxLength) {
+    if (!out) {
+        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        return 0;
+    }
+    if (!in || inLength <= 0) return inflateFailed(out, nullptr, inLength, "no input");
+    if (static_cast<uint64_t>(inLength) > UINT32_MAX) {
+        return inflateFailed(out, nullptr, inLength, "input too large");
+    }
+    if (maxLength <= 0) return inflateFailed(out, nullptr, inLength, "no room for the output");
+
+    const size_t size = static_cast<size_t>(std::min(maxLength, kMaxInflatedSize));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(size));
+    if (!buffer) return inflateFailed(out, nullptr, inLength, "out of memory");
+
+    z_stream stream{};
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inLength);
+    stream.next_out = buffer;
+    stream.avail_out = static_cast<uInt>(size);
+    if (inflateInit2(&stream, kAutoHeaderWindowBits) != Z_OK) {
+        return inflateFailed(out, buffer, inLength, "out of memory");
+    }
+    // One call fills the buffer or ends the stream, unless the data is bad.
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const char* error = status == Z_STREAM_END ? nullptr : inflateStepError(stream, status);
+    const size_t produced = size - stream.avail_out;
+    inflateEnd(&stream);
+    if (error) return inflateFailed(out, buffer, inLength, error);
+    if (produced == 0) {
+        std::free(buffer);
+        *out = nullptr;
+        return 0;
+    }
     *out = buffer;
     return static_cast<ssize_t>(produced);
 }
