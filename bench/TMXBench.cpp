@@ -54,11 +54,12 @@ std::string chunkXml() {
     auto layer = [](const char* name, const std::vector<uint32_t>& gids) {
         return tmx::layerXml(name, kColumns, kRows, tmx::dataXml(gids, tmx::Encoding::Base64Zlib));
     };
-    const std::string objects = " <objectgroup name=\"enemy\">\n"
-                                "  <object id=\"1\" x=\"176\" y=\"289\" width=\"0\" height=\"0\"/>\n"
-                                "  <object id=\"2\" x=\"400\" y=\"385\" width=\"0\" height=\"0\"/>\n"
-                                "  <object id=\"3\" x=\"624\" y=\"385\" width=\"0\" height=\"0\"/>\n"
-                                " </objectgroup>\n";
+    const std::string objects =
+        " <objectgroup name=\"enemy\">\n"
+        "  <object id=\"1\" x=\"176\" y=\"289\" width=\"0\" height=\"0\"/>\n"
+        "  <object id=\"2\" x=\"400\" y=\"385\" width=\"0\" height=\"0\"/>\n"
+        "  <object id=\"3\" x=\"624\" y=\"385\" width=\"0\" height=\"0\"/>\n"
+        " </objectgroup>\n";
     return tmx::mapXml(kColumns, kRows, kTile, kTile,
                        tmx::tilesetXml(1, "tiles.png", 256, 96, kTile, 0, 0, tiles) + layer("root", root) +
                            layer("hinder", hinder) + layer("jewel", jewel) + objects);

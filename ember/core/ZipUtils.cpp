@@ -130,30 +130,13 @@ const char* inflateStepError(const z_stream& stream, int status) {
     return nullptr;
 }
 
-int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
-    *out = nullptr;
-    log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
-    return -1;
-}
-
-}  // namespace
-
-ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
-    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
-}
-
-ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t outLengthHint) {
-    if (!out) {
-        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
-        return 0;
-    }
+// Inflates into a buffer of `size` bytes that, when it grows, doubles up to the ceiling; one that does
+// not grow cuts the stream where it is full.
+ssize_t inflateInto(const unsigned char* in, ssize_t inLength, unsigned char** out, size_t size, bool grows) {
     if (!in || inLength <= 0) return inflateFailed(out, nullptr, inLength, "no input");
     if (static_cast<uint64_t>(inLength) > UINT32_MAX) {
         return inflateFailed(out, nullptr, inLength, "input too large");
     }
-
-    size_t size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, kMaxInflatedSize));
     auto* buffer = static_cast<unsigned char*>(std::malloc(size));
     if (!buffer) return inflateFailed(out, nullptr, inLength, "out of memory");
 
@@ -166,20 +149,21 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return inflateFailed(out, buffer, inLength, "out of memory");
     }
 
+    constexpr auto kCeiling = static_cast<size_t>(ZipUtils::kMaxInflatedSize);
     const char* error = nullptr;
     for (;;) {
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) break;
         error = inflateStepError(stream, status);
-        if (error) break;
-        if (size == static_cast<size_t>(kMaxInflatedSize)) {
+        if (error || !grows) break;
+        if (size == kCeiling) {
             // Full at the ceiling: only a stream that has nothing left to write may still end, so
             // keep going while inflate makes progress without room (header or trailer bytes).
             if (status == Z_OK) continue;
             error = "inflated size exceeds 256 MiB";
             break;
         }
-        const size_t grown = std::min(size * 2, static_cast<size_t>(kMaxInflatedSize));
+        const size_t grown = std::min(size * 2, kCeiling);
         auto* larger = static_cast<unsigned char*>(std::realloc(buffer, grown));
         if (!larger) {
             error = "out of memory";
@@ -204,43 +188,39 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     return static_cast<ssize_t>(produced);
 }
 
+int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
+    *out = nullptr;
+    log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
+    return -1;
+}
+
+}  // namespace
+
+ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
+    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
+}
+
+ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t outLengthHint) {
+    if (!out) {
+        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        return 0;
+    }
+    const auto size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, kMaxInflatedSize));
+    return inflateInto(in, inLength, out, size, true);
+}
+
 ssize_t ZipUtils::inflateMemoryWithCap(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t maxLength) {
     if (!out) {
         log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
         return 0;
     }
-    if (!in || inLength <= 0) return inflateFailed(out, nullptr, inLength, "no input");
-    if (static_cast<uint64_t>(inLength) > UINT32_MAX) {
-        return inflateFailed(out, nullptr, inLength, "input too large");
+    if (in && inLength > 0 && maxLength <= 0) {
+        return inflateFailed(out, nullptr, inLength, "no room for the output");
     }
-    if (maxLength <= 0) return inflateFailed(out, nullptr, inLength, "no room for the output");
-
-    const size_t size = static_cast<size_t>(std::min(maxLength, kMaxInflatedSize));
-    auto* buffer = static_cast<unsigned char*>(std::malloc(size));
-    if (!buffer) return inflateFailed(out, nullptr, inLength, "out of memory");
-
-    z_stream stream{};
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(inLength);
-    stream.next_out = buffer;
-    stream.avail_out = static_cast<uInt>(size);
-    if (inflateInit2(&stream, kAutoHeaderWindowBits) != Z_OK) {
-        return inflateFailed(out, buffer, inLength, "out of memory");
-    }
-    // One call fills the buffer or ends the stream, unless the data is bad.
-    const int status = inflate(&stream, Z_NO_FLUSH);
-    const char* error = status == Z_STREAM_END ? nullptr : inflateStepError(stream, status);
-    const size_t produced = size - stream.avail_out;
-    inflateEnd(&stream);
-    if (error) return inflateFailed(out, buffer, inLength, error);
-    if (produced == 0) {
-        std::free(buffer);
-        *out = nullptr;
-        return 0;
-    }
-    *out = buffer;
-    return static_cast<ssize_t>(produced);
+    const auto size = static_cast<size_t>(std::clamp<ssize_t>(maxLength, 1, kMaxInflatedSize));
+    return inflateInto(in, inLength, out, size, false);
 }
 
 bool ZipUtils::isEMZBuffer(const unsigned char* buffer, ssize_t length) {

@@ -43,7 +43,8 @@ uint32_t* takeTiles(TMXLayerInfo* layerInfo) {
         return tiles;
     }
     const Size& size = layerInfo->getLayerSize();
-    const size_t bytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * sizeof(uint32_t);
+    const size_t bytes =
+        static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * sizeof(uint32_t);
     auto* copy = static_cast<uint32_t*>(std::malloc(bytes));
     if (copy) std::memcpy(copy, tiles, bytes);
     return copy;
@@ -65,7 +66,8 @@ TMXLayer::~TMXLayer() {
     std::free(_tiles);
 }
 
-bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
+                                   TMXMapInfo* mapInfo) {
     if (!tilesetInfo || !layerInfo || !mapInfo) {
         log("TMXLayer::initWithTilesetInfo: refused a null record");
         return false;
@@ -85,8 +87,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     const Size& size = layerInfo->getLayerSize();
     const double cells = static_cast<double>(size.width) * size.height;
     // About a third of the cells hold a tile; the atlas grows when more do.
-    const auto capacity =
-        static_cast<ssize_t>(std::clamp(cells * 0.35 + 1, 1.0, static_cast<double>(TextureAtlas::kMaxCapacity)));
+    const auto capacity = static_cast<ssize_t>(
+        std::clamp(cells * 0.35 + 1, 1.0, static_cast<double>(TextureAtlas::kMaxCapacity)));
     if (!SpriteBatchNode::initWithTexture(texture, capacity)) return false;
     _atlasIndexArray = PlainArray::create(static_cast<int64_t>(capacity));
     // The tiles are taken last: a layer that fails leaves the record as it was.
@@ -156,9 +158,11 @@ void TMXLayer::readLayerProperties() {
         return;
     }
     _useAutomaticVertexZ = true;
-    GLProgramState* state = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
+    GLProgramState* state =
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
     if (!state) {
-        log("TMXLayer: layer \"%s\": no alpha-test program; drawn without the alpha test", _layerName.c_str());
+        log("TMXLayer: layer \"%s\": no alpha-test program; drawn without the alpha test",
+            _layerName.c_str());
         return;
     }
     setGLProgramState(state);
@@ -343,7 +347,8 @@ void TMXLayer::removeChild(Node* child, bool cleanup) {
     auto* sprite = dynamic_cast<Sprite*>(child);
     const ssize_t index = sprite && child->getParent() == this ? sprite->getAtlasIndex() : -1;
     if (index < 0 || index >= static_cast<ssize_t>(_atlasIndexArray->count)) {
-        log("TMXLayer::removeChild: %s is not a tile of this layer; ignored", child->getDescription().c_str());
+        log("TMXLayer::removeChild: %s is not a tile of this layer; ignored",
+            child->getDescription().c_str());
         return;
     }
     _tiles[_atlasIndexArray->items[index]] = 0;

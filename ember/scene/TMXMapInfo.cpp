@@ -240,7 +240,8 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
     }
     tileset->setSpacing(attributeInt(attributes, "spacing"));
     tileset->setMargin(attributeInt(attributes, "margin"));
-    tileset->setTileSize(Size(attributeFloat(attributes, "tilewidth"), attributeFloat(attributes, "tileheight")));
+    tileset->setTileSize(
+        Size(attributeFloat(attributes, "tilewidth"), attributeFloat(attributes, "tileheight")));
     _tilesets.pushBack(tileset);
     tileset->release();
 }
@@ -288,7 +289,8 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
             width, height);
     }
     layer->setVisible(hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true);
-    if (hasAttribute(attributes, "opacity")) layer->setOpacity(toOpacity(attributeFloat(attributes, "opacity")));
+    if (hasAttribute(attributes, "opacity"))
+        layer->setOpacity(toOpacity(attributeFloat(attributes, "opacity")));
     layer->setOffset(Vec2(attributeFloat(attributes, "x"), attributeFloat(attributes, "y")));
     _layers.pushBack(layer);
     layer->release();
@@ -370,11 +372,10 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
     if (cells <= 0) return;
     const char* name = layer->getName().c_str();
     unsigned char* decoded = nullptr;
-    const int decodedLength =
-        _currentString.size() > UINT32_MAX
-            ? 0
-            : Base64Utils(reinterpret_cast<const unsigned char*>(_currentString.data()),
-                          static_cast<unsigned int>(_currentString.size()), &decoded);
+    const int decodedLength = _currentString.size() > UINT32_MAX
+                                  ? 0
+                                  : Base64Utils(reinterpret_cast<const unsigned char*>(_currentString.data()),
+                                                static_cast<unsigned int>(_currentString.size()), &decoded);
     if (!decoded || decodedLength <= 0) {
         std::free(decoded);
         log("TMXMapInfo: layer \"%s\": the base64 tile data cannot be decoded; the layer has no tiles", name);
@@ -388,7 +389,8 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
         length = ZipUtils::inflateMemoryWithCap(decoded, decodedLength, &bytes, cells * 4);
         std::free(decoded);
         if (!bytes) {
-            log("TMXMapInfo: layer \"%s\": the compressed tile data cannot be inflated; the layer has no tiles",
+            log("TMXMapInfo: layer \"%s\": the compressed tile data cannot be inflated; the layer has no "
+                "tiles",
                 name);
             return;
         }
@@ -413,7 +415,8 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     TMXObjectGroup* group = _objectGroups.back();
     if (!group) return;
     ValueMap object;
-    for (const char* key : {"name", "type", "width", "height", "gid"}) object[key] = attribute(attributes, key);
+    for (const char* key : {"name", "type", "width", "height", "gid"})
+        object[key] = attribute(attributes, key);
     const float scale = RenderEnvironment::get()->getContentScaleFactor();
     const Vec2& offset = group->getPositionOffset();
     const int x = attributeInt(attributes, "x");

@@ -112,7 +112,8 @@ Value TMXTiledMap::getPropertiesForGID(int gid) const {
 }
 
 std::string TMXTiledMap::getDescription() const {
-    return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", _tag, static_cast<int>(_children.size()));
+    return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", _tag,
+                               static_cast<int>(_children.size()));
 }
 
 }  // namespace ember

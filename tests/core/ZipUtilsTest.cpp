@@ -455,8 +455,8 @@ TEST(ZipUtilsInflateTest, ACappedInflationStopsAtTheCapAndDecodesNoFurther) {
                           Case{1 << 20, 100000}}) {
         for (const Bytes& stream : {zlibOf(data), gzipOf(data)}) {
             unsigned char* out = nullptr;
-            const ssize_t length =
-                ZipUtils::inflateMemoryWithCap(stream.data(), static_cast<ssize_t>(stream.size()), &out, c.cap);
+            const ssize_t length = ZipUtils::inflateMemoryWithCap(
+                stream.data(), static_cast<ssize_t>(stream.size()), &out, c.cap);
             ASSERT_EQ(length, c.expected) << "cap " << c.cap;
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(std::memcmp(out, data.data(), static_cast<size_t>(length)), 0) << "cap " << c.cap;
@@ -492,9 +492,8 @@ TEST(ZipUtilsInflateTest, ACappedInflationOfBadDataFailsWithOneLogLine) {
     for (const Case& c : cases) {
         LogCapture log;
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
-        EXPECT_EQ(ZipUtils::inflateMemoryWithCap(c.input.data(), static_cast<ssize_t>(c.input.size()), &out, c.cap),
-                  0)
-            << c.name;
+        const auto length = static_cast<ssize_t>(c.input.size());
+        EXPECT_EQ(ZipUtils::inflateMemoryWithCap(c.input.data(), length, &out, c.cap), 0) << c.name;
         EXPECT_EQ(out, nullptr) << c.name;
         ASSERT_EQ(log.all().size(), 1u) << c.name;
         EXPECT_NE(log.all()[0].find(c.reason), std::string::npos) << c.name << ": " << log.all()[0];

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t i = 0; i < cells; ++i) total += tiles[i];
         }
         for (ember::TMXTilesetInfo* tileset : info->getTilesets()) {
-            tileset->setImageSize(ember::Size(tileset->getTileSize().width * 3, tileset->getTileSize().height * 2));
+            tileset->setImageSize(
+                ember::Size(tileset->getTileSize().width * 3, tileset->getTileSize().height * 2));
             for (uint32_t gid = tileset->getFirstGid(); gid < tileset->getFirstGid() + 8u; ++gid) {
                 const ember::Rect rect = tileset->getRectForGID(gid);
                 total += static_cast<uint64_t>(rect.size.width != 0);

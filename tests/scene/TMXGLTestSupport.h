@@ -23,8 +23,8 @@ protected:
         writeTileset("tiles.png", 4, 2, kTile);
     }
 
-    void writeTileset(const std::string& name, int columns, int rows, int tileSize, int spacing = 0, int margin = 0,
-                      int firstColor = 0) const {
+    void writeTileset(const std::string& name, int columns, int rows, int tileSize, int spacing = 0,
+                      int margin = 0, int firstColor = 0) const {
         files.dir.write(name, "");
         ASSERT_TRUE(writePng(files.dir.file(name),
                              tmx::tilesetPicture(columns, rows, tileSize, spacing, margin, firstColor)));
@@ -39,19 +39,17 @@ protected:
     TMXTiledMap* showLayer(int width, int height, const std::vector<uint32_t>& gids,
                            const std::string& layerAttributes = "", const std::string& layerChildren = "",
                            const std::string& orientation = "orthogonal") {
-        return showMap(tmx::mapXml(width, height, kTile, kTile,
-                                   tmx::tilesetXml(1, "tiles.png", 64, 32, kTile) +
-                                       tmx::layerXml("ground", width, height,
-                                                     tmx::dataXml(gids, tmx::Encoding::Base64Zlib),
-                                                     layerAttributes, layerChildren),
-                                   orientation));
+        return showMap(tmx::mapXml(
+            width, height, kTile, kTile,
+            tmx::tilesetXml(1, "tiles.png", 64, 32, kTile) +
+                tmx::layerXml("ground", width, height, tmx::dataXml(gids, tmx::Encoding::Base64Zlib),
+                              layerAttributes, layerChildren),
+            orientation));
     }
 
     // The colour at the centre of a quarter of the 16-pixel cell whose lower-left corner is at (x, y)
     // on the surface: qx 0 left, 1 right; qy 0 top, 1 bottom.
-    Color4B quarter(int x, int y, int qx, int qy) const {
-        return pixelAt(x + 4 + qx * 8, y + 12 - qy * 8);
-    }
+    Color4B quarter(int x, int y, int qx, int qy) const { return pixelAt(x + 4 + qx * 8, y + 12 - qy * 8); }
 };
 
 }  // namespace ember::test

@@ -70,15 +70,16 @@ TEST_F(TMXLayerTest, CellPositionsByOrientation) {
     };
     // A 3 x 2 layer of 16-pixel tiles.
     const Case cases[] = {
-        {"orthogonal", Vec2(0, 0), Vec2(0, 16)},  {"orthogonal", Vec2(2, 1), Vec2(32, 0)},
-        {"isometric", Vec2(0, 0), Vec2(16, 16)},  {"isometric", Vec2(2, 1), Vec2(24, -8)},
-        {"hexagonal", Vec2(1, 0), Vec2(12, 8)},   {"hexagonal", Vec2(2, 1), Vec2(24, 0)},
-        {"staggered", Vec2(0, 1), Vec2(8, 0)},    {"staggered", Vec2(2, 0), Vec2(32, 8)},
+        {"orthogonal", Vec2(0, 0), Vec2(0, 16)}, {"orthogonal", Vec2(2, 1), Vec2(32, 0)},
+        {"isometric", Vec2(0, 0), Vec2(16, 16)}, {"isometric", Vec2(2, 1), Vec2(24, -8)},
+        {"hexagonal", Vec2(1, 0), Vec2(12, 8)},  {"hexagonal", Vec2(2, 1), Vec2(24, 0)},
+        {"staggered", Vec2(0, 1), Vec2(8, 0)},   {"staggered", Vec2(2, 0), Vec2(32, 8)},
     };
     for (const Case& c : cases) {
         TMXLayer* layer = ground(showLayer(3, 2, {1, 1, 1, 1, 1, 1}, "", "", c.orientation));
         ASSERT_NE(layer, nullptr) << c.orientation;
-        EXPECT_EQ(layer->getPositionAt(c.cell), c.position) << c.orientation << " " << c.cell.x << "," << c.cell.y;
+        EXPECT_EQ(layer->getPositionAt(c.cell), c.position)
+            << c.orientation << " " << c.cell.x << "," << c.cell.y;
         EXPECT_EQ(layer->getTileAt(c.cell)->getPosition(), c.position) << c.orientation;
     }
 }
@@ -103,22 +104,26 @@ TEST_F(TMXLayerTest, AFixedOrAutomaticVertexZ) {
     TMXLayer* layer = ground(showLayer(2, 10, std::vector<uint32_t>(20, 1), "", fixed));
     ASSERT_NE(layer, nullptr);
     const TexturedQuad* quads = layer->getTextureAtlas()->getQuads();
-    for (ssize_t i = 0; i < layer->getTextureAtlas()->getTotalQuads(); ++i) EXPECT_EQ(quads[i].bl.vertices.z, 3);
-    EXPECT_EQ(layer->getGLProgram(),
-              GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR)->getGLProgram());
+    for (ssize_t i = 0; i < layer->getTextureAtlas()->getTotalQuads(); ++i)
+        EXPECT_EQ(quads[i].bl.vertices.z, 3);
+    EXPECT_EQ(
+        layer->getGLProgram(),
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR)->getGLProgram());
 
-    const std::string automatic = "<properties><property name=\"em_vertexz\" value=\"automatic\"/>"
-                                  "<property name=\"em_alpha_func\" value=\"0.25\"/></properties>";
+    const std::string automatic =
+        "<properties><property name=\"em_vertexz\" value=\"automatic\"/>"
+        "<property name=\"em_alpha_func\" value=\"0.25\"/></properties>";
     TMXLayer* deep = ground(showLayer(2, 10, std::vector<uint32_t>(20, 1), "", automatic));
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->getTileAt(Vec2(1, 3))->getPositionZ(), -7);
     EXPECT_EQ(deep->getTileAt(Vec2(0, 9))->getPositionZ(), -1);
     EXPECT_EQ(deep->getTextureAtlas()->getQuads()[6].bl.vertices.z, -7);  // cell (0, 3)
-    GLProgram* alphaTest = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST)->getGLProgram();
+    GLProgram* alphaTest =
+        GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST)->getGLProgram();
     ASSERT_EQ(deep->getGLProgram(), alphaTest);
     GLfloat reference = -1;
-    glGetUniformfv(alphaTest->getProgram(), alphaTest->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
-                   &reference);
+    glGetUniformfv(alphaTest->getProgram(),
+                   alphaTest->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE), &reference);
     EXPECT_FLOAT_EQ(reference, 0.25f);
 }
 
@@ -140,7 +145,8 @@ TEST_F(TMXLayerTest, EveryFlagCombinationDrawsAsTheEditorShowsIt) {
                                              : qx == m.blackX && qy == m.blackY ? tmx::kMarkBlack
                                                                                 : tmx::tileColor(2);
                     EXPECT_TRUE(colorNear(quarter(x, y, qx, qy), expected))
-                        << "pass " << pass << ", flags " << std::hex << kAllFlags[i] << ", quarter " << qx << qy;
+                        << "pass " << pass << ", flags " << std::hex << kAllFlags[i] << ", quarter " << qx
+                        << qy;
                 }
             }
         }
@@ -171,7 +177,8 @@ TEST_F(TMXLayerTest, GIDsAndFlagsOfCells) {
     EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 1), &flags), 8u);
     EXPECT_EQ(flags, kGidFlags);
     // The game probes the neighbours of border cells.
-    for (const Vec2& outside : {Vec2(-1, 0), Vec2(0, -1), Vec2(2, 0), Vec2(0, 2), Vec2(1e10f, 0), Vec2(NAN, 0)}) {
+    for (const Vec2& outside :
+         {Vec2(-1, 0), Vec2(0, -1), Vec2(2, 0), Vec2(0, 2), Vec2(1e10f, 0), Vec2(NAN, 0)}) {
         flags = 1;
         EXPECT_EQ(layer->getTileGIDAt(outside, &flags), 0u) << outside.x << "," << outside.y;
         EXPECT_EQ(flags, 0u);
@@ -241,9 +248,10 @@ TEST_F(TMXLayerTest, OneQuadPerNonEmptyCellInAnAtlasSizedForAThird) {
     EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 35);
     EXPECT_EQ(layer->getDescription(), "<TMXLayer | tag = 0, size = 16,16>");
     // Below the first GID: no quad and no sprite.
-    TMXTiledMap* offset = showMap(tmx::mapXml(2, 1, 16, 16,
-                                              tmx::tilesetXml(3, "tiles.png", 64, 32, 16) +
-                                                  tmx::layerXml("ground", 2, 1, tmx::dataXml({2, 4}, tmx::Encoding::Base64))));
+    TMXTiledMap* offset =
+        showMap(tmx::mapXml(2, 1, 16, 16,
+                            tmx::tilesetXml(3, "tiles.png", 64, 32, 16) +
+                                tmx::layerXml("ground", 2, 1, tmx::dataXml({2, 4}, tmx::Encoding::Base64))));
     TMXLayer* shifted = ground(offset);
     ASSERT_NE(shifted, nullptr);
     EXPECT_EQ(shifted->getTextureAtlas()->getTotalQuads(), 1);

@@ -28,7 +28,8 @@ protected:
     std::vector<uint32_t> tiles(const TMXLayerInfo* layer) const {
         const Size& size = layer->getLayerSize();
         const uint32_t* t = layer->getTiles();
-        return t ? std::vector<uint32_t>(t, t + size_t(size.width) * size_t(size.height)) : std::vector<uint32_t>();
+        return t ? std::vector<uint32_t>(t, t + size_t(size.width) * size_t(size.height))
+                 : std::vector<uint32_t>();
     }
 
     test::TempDir dir;
@@ -36,14 +37,24 @@ protected:
 
 // Every flag combination over small tile numbers, empty cells, and the largest tile number.
 const std::vector<uint32_t> kFlaggedGids = {
-    1, 2 | kGidFlipHorizontal, 3 | kGidFlipVertical, 1 | kGidFlipDiagonal,
-    2 | kGidFlipHorizontal | kGidFlipVertical, 3 | kGidFlipHorizontal | kGidFlipDiagonal,
-    1 | kGidFlipVertical | kGidFlipDiagonal, 2 | kGidFlags, 0, kGidTileMask, 0, 3,
+    1,
+    2 | kGidFlipHorizontal,
+    3 | kGidFlipVertical,
+    1 | kGidFlipDiagonal,
+    2 | kGidFlipHorizontal | kGidFlipVertical,
+    3 | kGidFlipHorizontal | kGidFlipDiagonal,
+    1 | kGidFlipVertical | kGidFlipDiagonal,
+    2 | kGidFlags,
+    0,
+    kGidTileMask,
+    0,
+    3,
 };
 
 std::string oneLayerMap(const std::vector<uint32_t>& gids, Encoding encoding, int width = 4, int height = 3) {
-    return mapXml(width, height, 16, 16,
-                  tilesetXml(1, "tiles.png", 64, 64, 16) + layerXml("ground", width, height, dataXml(gids, encoding)));
+    return mapXml(
+        width, height, 16, 16,
+        tilesetXml(1, "tiles.png", 64, 64, 16) + layerXml("ground", width, height, dataXml(gids, encoding)));
 }
 
 const ValueMap& objectAt(const TMXObjectGroup* group, size_t index) {
@@ -72,7 +83,7 @@ TEST_F(TMXMapInfoTest, EveryEncodingGivesTheSameGidsWithTheirFlags) {
 
 TEST_F(TMXMapInfoTest, EachDataElementIsDecodedWithItsOwnEncoding) {
     // Layers of one map in turn: compressed, plain base64, tile elements, gzip, csv, and base64 again.
-    const std::vector<Encoding> encodings = {Encoding::Base64Zlib,   Encoding::Base64, Encoding::TileElements,
+    const std::vector<Encoding> encodings = {Encoding::Base64Zlib, Encoding::Base64, Encoding::TileElements,
                                              Encoding::Base64Gzip, Encoding::Csv,    Encoding::Base64};
     std::string body = tilesetXml(1, "tiles.png", 64, 64, 16);
     for (size_t i = 0; i < encodings.size(); ++i) {
@@ -100,7 +111,8 @@ TEST_F(TMXMapInfoTest, TileElementsFillTheCellsInOrderAndNoFurther) {
     std::string many = "  <data>\n";
     for (int i = 1; i <= 9; ++i) many += "<tile gid=\"" + std::to_string(i) + "\"/>";
     many += "</data>\n";
-    const std::string odd = "<data><tile gid=\"abc\"/><tile gid=\"-1\"/><tile gid=\"99999999999\"/><tile/></data>";
+    const std::string odd =
+        "<data><tile gid=\"abc\"/><tile gid=\"-1\"/><tile gid=\"99999999999\"/><tile/></data>";
     TMXMapInfo* info = read(mapXml(2, 2, 16, 16,
                                    tilesetXml(1, "tiles.png", 64, 64, 16) + layerXml("few", 2, 2, few) +
                                        layerXml("many", 2, 2, many) + layerXml("odd", 2, 2, odd)));
@@ -118,8 +130,8 @@ TEST_F(TMXMapInfoTest, OrientationsAndSizes) {
         const char* name;
         int orientation;
     };
-    for (const Case& c : {Case{"orthogonal", 0}, Case{"hexagonal", 1}, Case{"isometric", 2}, Case{"staggered", 3},
-                          Case{"oblique", 0}}) {
+    for (const Case& c : {Case{"orthogonal", 0}, Case{"hexagonal", 1}, Case{"isometric", 2},
+                          Case{"staggered", 3}, Case{"oblique", 0}}) {
         TMXMapInfo* info = read(mapXml(25, 15, 32, 16, "", c.name));
         ASSERT_NE(info, nullptr) << c.name;
         EXPECT_EQ(info->getOrientation(), c.orientation) << c.name;
@@ -141,7 +153,8 @@ TEST_F(TMXMapInfoTest, ObjectsTurnYUpAndKeepPolygonPointsAsWritten) {
         "  </object>\n"
         " </objectgroup>\n"
         " <objectgroup name=\"shifted\" x=\"1\" y=\"2\">\n"
-        "  <properties><property name=\"kind\" value=\"a\"/><property name=\"kind\" value=\"b\"/></properties>\n"
+        "  <properties><property name=\"kind\" value=\"a\"/><property name=\"kind\" "
+        "value=\"b\"/></properties>\n"
         "  <object x=\"0\" y=\"0\" height=\"16\"><polyline points=\"1,1 2,2\"/></object>\n"
         " </objectgroup>\n";
     TMXMapInfo* info = read(mapXml(10, 10, 32, 32, groups));
@@ -223,10 +236,11 @@ TEST_F(TMXMapInfoTest, PropertiesGoToTheElementTheyFollow) {
 }
 
 TEST_F(TMXMapInfoTest, TilesetsInlineAndExternal) {
-    dir.write("sets/outside.tsx",
-              "<?xml version=\"1.0\"?>\n<tileset firstgid=\"40\" name=\"outside\" tilewidth=\"8\" tileheight=\"8\" "
-              "spacing=\"2\" margin=\"1\"><image source=\"outside.png\"/>"
-              "<tile id=\"1\"><properties><property name=\"p\" value=\"q\"/></properties></tile></tileset>\n");
+    dir.write(
+        "sets/outside.tsx",
+        "<?xml version=\"1.0\"?>\n<tileset firstgid=\"40\" name=\"outside\" tilewidth=\"8\" tileheight=\"8\" "
+        "spacing=\"2\" margin=\"1\"><image source=\"outside.png\"/>"
+        "<tile id=\"1\"><properties><property name=\"p\" value=\"q\"/></properties></tile></tileset>\n");
     dir.write("self.tsx",
               "<tileset source=\"self.tsx\" name=\"self\" tilewidth=\"8\" tileheight=\"8\">"
               "<image source=\"self.png\"/></tileset>");
@@ -271,9 +285,10 @@ TEST_F(TMXMapInfoTest, RectForGIDWalksTheGridWithMarginAndSpacing) {
         uint32_t gid;
         Rect rect;
     };
-    for (const Case& c : {Case{10, Rect(2, 2, 16, 16)}, Case{11, Rect(19, 2, 16, 16)}, Case{12, Rect(36, 2, 16, 16)},
-                          Case{13, Rect(2, 19, 16, 16)}, Case{17 | kGidFlags, Rect(19, 36, 16, 16)},
-                          Case{9, Rect::ZERO}, Case{0, Rect::ZERO}}) {
+    for (const Case& c :
+         {Case{10, Rect(2, 2, 16, 16)}, Case{11, Rect(19, 2, 16, 16)}, Case{12, Rect(36, 2, 16, 16)},
+          Case{13, Rect(2, 19, 16, 16)}, Case{17 | kGidFlags, Rect(19, 36, 16, 16)}, Case{9, Rect::ZERO},
+          Case{0, Rect::ZERO}}) {
         EXPECT_TRUE(set.getRectForGID(c.gid).equals(c.rect)) << c.gid;
     }
     // No room for a column, or no stride at all: every tile in the first row.
@@ -286,10 +301,11 @@ TEST_F(TMXMapInfoTest, RectForGIDWalksTheGridWithMarginAndSpacing) {
 
 TEST_F(TMXMapInfoTest, LayerAttributes) {
     const std::string data = dataXml({1, 1, 1, 1}, Encoding::Base64);
-    const std::string body = layerXml("plain", 2, 2, data) +
-                             layerXml("hidden", 2, 2, data, "visible=\"0\" opacity=\"0.5\" x=\"1\" y=\"-2\"") +
-                             layerXml("shown", 2, 2, data, "visible=\"1\" opacity=\"2\"") +
-                             layerXml("clear", 2, 2, data, "opacity=\"-1\"");
+    const std::string body =
+        layerXml("plain", 2, 2, data) +
+        layerXml("hidden", 2, 2, data, "visible=\"0\" opacity=\"0.5\" x=\"1\" y=\"-2\"") +
+        layerXml("shown", 2, 2, data, "visible=\"1\" opacity=\"2\"") +
+        layerXml("clear", 2, 2, data, "opacity=\"-1\"");
     TMXMapInfo* info = read(mapXml(2, 2, 16, 16, body));
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->getLayers().size(), 4);
@@ -308,13 +324,14 @@ TEST_F(TMXMapInfoTest, LayerAttributes) {
 TEST_F(TMXMapInfoTest, NewerEditorMarkupIsSkipped) {
     const std::string body =
         " <editorsettings><export target=\"x.json\" format=\"json\"/></editorsettings>\n" +
-        tilesetXml(1, "tiles.png", 64, 64, 16,
-                   0, 0,
-                   "  <tile id=\"0\" class=\"solid\"><animation><frame tileid=\"1\" duration=\"100\"/></animation>"
-                   "</tile>\n"
-                   "  <wangsets><wangset name=\"w\" type=\"corner\" tile=\"-1\"/></wangsets>\n") +
+        tilesetXml(
+            1, "tiles.png", 64, 64, 16, 0, 0,
+            "  <tile id=\"0\" class=\"solid\"><animation><frame tileid=\"1\" duration=\"100\"/></animation>"
+            "</tile>\n"
+            "  <wangsets><wangset name=\"w\" type=\"corner\" tile=\"-1\"/></wangsets>\n") +
         " <group name=\"g\" class=\"c\">\n" +
-        layerXml("inside", 2, 1, dataXml({1, 2}, Encoding::Base64Zlib), "id=\"3\" class=\"k\" tintcolor=\"#ff0000\"") +
+        layerXml("inside", 2, 1, dataXml({1, 2}, Encoding::Base64Zlib),
+                 "id=\"3\" class=\"k\" tintcolor=\"#ff0000\"") +
         " </group>\n"
         " <imagelayer name=\"sky\"><image source=\"sky.png\"/></imagelayer>\n"
         " <objectgroup name=\"o\" class=\"x\">\n"
@@ -323,8 +340,8 @@ TEST_F(TMXMapInfoTest, NewerEditorMarkupIsSkipped) {
         "  <object id=\"3\" x=\"1\" y=\"1\" width=\"9\" height=\"9\"><ellipse/></object>\n"
         "  <object id=\"4\" x=\"1\" y=\"1\"><text wrap=\"1\">Hello &amp; welcome</text></object>\n"
         " </objectgroup>\n";
-    TMXMapInfo* info = read(
-        mapXml(2, 1, 16, 16, body, "orthogonal", "tiledversion=\"1.10.2\" class=\"m\" infinite=\"0\" nextlayerid=\"9\""));
+    TMXMapInfo* info = read(mapXml(2, 1, 16, 16, body, "orthogonal",
+                                   "tiledversion=\"1.10.2\" class=\"m\" infinite=\"0\" nextlayerid=\"9\""));
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->getLayers().size(), 1);
     EXPECT_EQ(tiles(info->getLayers().at(0)), (std::vector<uint32_t>{1, 2}));
@@ -334,8 +351,10 @@ TEST_F(TMXMapInfoTest, NewerEditorMarkupIsSkipped) {
 
 TEST_F(TMXMapInfoTest, AnInfiniteMapIsRefused) {
     LogCapture log;
-    const std::string chunk = "<data encoding=\"base64\"><chunk x=\"0\" y=\"0\" width=\"16\" height=\"16\">AAAA</chunk></data>";
-    EXPECT_EQ(read(mapXml(2, 2, 16, 16, layerXml("l", 2, 2, chunk), "orthogonal", "infinite=\"1\"")), nullptr);
+    const std::string chunk =
+        "<data encoding=\"base64\"><chunk x=\"0\" y=\"0\" width=\"16\" height=\"16\">AAAA</chunk></data>";
+    EXPECT_EQ(read(mapXml(2, 2, 16, 16, layerXml("l", 2, 2, chunk), "orthogonal", "infinite=\"1\"")),
+              nullptr);
     ASSERT_GE(log.count(), 1u);
     EXPECT_NE(log.first().find("infinite"), std::string::npos) << log.first();
 }
@@ -367,9 +386,8 @@ TEST_F(TMXMapInfoTest, FilesThatCannotBeReadGiveNull) {
 // what could be kept.
 TEST_F(TMXMapInfoTest, MalformedMapsAreReadSafely) {
     const std::string ts = tilesetXml(1, "tiles.png", 64, 64, 16);
-    const std::string zlibBomb =
-        "<data encoding=\"base64\" compression=\"zlib\">" +
-        base64(deflated(std::string(1 << 20, '\x01'), false)) + "</data>";
+    const std::string zlibBomb = "<data encoding=\"base64\" compression=\"zlib\">" +
+                                 base64(deflated(std::string(1 << 20, '\x01'), false)) + "</data>";
     std::string corrupt = deflated(littleEndian({1, 2, 3, 4}), false);
     corrupt[3] ^= 0x55;
     struct Case {
@@ -386,52 +404,103 @@ TEST_F(TMXMapInfoTest, MalformedMapsAreReadSafely) {
         {"tile without layer or set", mapXml(1, 1, 16, 16, "<tile id=\"3\" gid=\"4\"/>"), true, {}},
         {"image without set", mapXml(1, 1, 16, 16, "<image source=\"x.png\"/>"), true, {}},
         {"data without layer", mapXml(1, 1, 16, 16, dataXml({1}, Encoding::TileElements)), true, {}},
-        {"object without group", mapXml(1, 1, 16, 16, "<object x=\"1\"/><polygon points=\"1,1\"/>"), true, {}},
-        {"polygon without object", mapXml(1, 1, 16, 16, "<objectgroup><polyline points=\"1,1\"/></objectgroup>"),
-         true, {}},
-        {"property after its element", mapXml(1, 1, 16, 16, "<layer name=\"l\"/><property name=\"a\" value=\"b\"/>"),
-         true, {}},
-        {"tile outside data", mapXml(2, 1, 16, 16, layerXml("l", 2, 1, "<tile gid=\"3\"/>" + dataXml({1}, Encoding::TileElements))),
-         true, {1, 0}},
-        {"short base64", mapXml(2, 2, 16, 16, layerXml("l", 2, 2, dataXml({5, 6, 7}, Encoding::Base64))), true,
+        {"object without group",
+         mapXml(1, 1, 16, 16, "<object x=\"1\"/><polygon points=\"1,1\"/>"),
+         true,
+         {}},
+        {"polygon without object",
+         mapXml(1, 1, 16, 16, "<objectgroup><polyline points=\"1,1\"/></objectgroup>"),
+         true,
+         {}},
+        {"property after its element",
+         mapXml(1, 1, 16, 16, "<layer name=\"l\"/><property name=\"a\" value=\"b\"/>"),
+         true,
+         {}},
+        {"tile outside data",
+         mapXml(2, 1, 16, 16,
+                layerXml("l", 2, 1, "<tile gid=\"3\"/>" + dataXml({1}, Encoding::TileElements))),
+         true,
+         {1, 0}},
+        {"short base64",
+         mapXml(2, 2, 16, 16, layerXml("l", 2, 2, dataXml({5, 6, 7}, Encoding::Base64))),
+         true,
          {5, 6, 7, 0}},
-        {"odd byte count", mapXml(2, 1, 16, 16, layerXml("l", 2, 1, "<data encoding=\"base64\">" +
-                                                                        base64(littleEndian({9}) + "\x01\x02") + "</data>")),
-         true, {9, 0}},
-        {"short zlib", mapXml(2, 2, 16, 16, layerXml("l", 2, 2, dataXml({5}, Encoding::Base64Zlib))), true,
+        {"odd byte count",
+         mapXml(2, 1, 16, 16,
+                layerXml("l", 2, 1,
+                         "<data encoding=\"base64\">" + base64(littleEndian({9}) + "\x01\x02") + "</data>")),
+         true,
+         {9, 0}},
+        {"short zlib",
+         mapXml(2, 2, 16, 16, layerXml("l", 2, 2, dataXml({5}, Encoding::Base64Zlib))),
+         true,
          {5, 0, 0, 0}},
         {"long zlib", mapXml(2, 1, 16, 16, layerXml("l", 2, 1, zlibBomb)), true, {0x01010101, 0x01010101}},
-        {"corrupt zlib", mapXml(2, 2, 16, 16, layerXml("l", 2, 2, "<data encoding=\"base64\" compression=\"zlib\">" +
-                                                                       base64(corrupt) + "</data>")),
-         true, {}},
-        {"gzip said, zlib given", mapXml(2, 2, 16, 16, layerXml("l", 2, 2, "<data encoding=\"base64\" compression=\"gzip\">" +
-                                                                            base64(deflated(littleEndian({1, 2, 3, 4}), false)) +
-                                                                            "</data>")),
-         true, {1, 2, 3, 4}},
-        {"not base64", mapXml(1, 1, 16, 16, layerXml("l", 1, 1, "<data encoding=\"base64\">!!!!</data>")), true, {}},
-        {"empty base64", mapXml(1, 1, 16, 16, layerXml("l", 1, 1, "<data encoding=\"base64\"></data>")), true, {}},
-        {"negative size", mapXml(1, 1, 16, 16, layerXml("l", -2, 3, dataXml({1}, Encoding::TileElements))), true, {}},
-        {"huge size", mapXml(1, 1, 16, 16, layerXml("l", 100000, 100000, dataXml({1}, Encoding::Base64))), true, {}},
-        {"nan size", mapXml(1, 1, 16, 16, " <layer name=\"l\" width=\"nan\" height=\"inf\">" +
-                                               dataXml({1}, Encoding::TileElements) + "</layer>"),
-         true, {}},
-        {"fractional size", mapXml(1, 1, 16, 16, " <layer name=\"l\" width=\"2.7\" height=\"1\">" +
-                                                      dataXml({4, 5}, Encoding::TileElements) + "</layer>"),
-         true, {4, 5}},
-        {"two data elements", mapXml(1, 1, 16, 16, layerXml("l", 1, 1, dataXml({1}, Encoding::Base64) +
-                                                                          dataXml({2}, Encoding::TileElements))),
-         true, {2}},
-        {"data text outside data", mapXml(1, 1, 16, 16, "AAAA" + layerXml("l", 1, 1, "AAAA" + dataXml({3}, Encoding::Base64) + "AAAA")),
-         true, {3}},
-        {"huge numbers", mapXml(1, 1, 16, 16, "<tileset firstgid=\"99999999999\" tilewidth=\"1e39\" spacing=\"-9\"/>"
-                                              "<tile id=\"2147483647\"><property name=\"a\" value=\"b\"/></tile>"
-                                              "<objectgroup x=\"1e38\" y=\"-1e38\"><object x=\"99999999999\" y=\"-99999999999\" "
-                                              "height=\"2147483647\"><polygon points=\"1e300,-1e300 nan,inf\"/></object>"
-                                              "</objectgroup>"),
-         true, {}},
-        {"self-closing everything", mapXml(1, 1, 16, 16, "<tileset/><layer/><data/><objectgroup/><object/><tile/>"
-                                                         "<image/><polygon/><property/>"),
-         true, {}},
+        {"corrupt zlib",
+         mapXml(2, 2, 16, 16,
+                layerXml("l", 2, 2,
+                         "<data encoding=\"base64\" compression=\"zlib\">" + base64(corrupt) + "</data>")),
+         true,
+         {}},
+        {"gzip said, zlib given",
+         mapXml(2, 2, 16, 16,
+                layerXml("l", 2, 2,
+                         "<data encoding=\"base64\" compression=\"gzip\">" +
+                             base64(deflated(littleEndian({1, 2, 3, 4}), false)) + "</data>")),
+         true,
+         {1, 2, 3, 4}},
+        {"not base64",
+         mapXml(1, 1, 16, 16, layerXml("l", 1, 1, "<data encoding=\"base64\">!!!!</data>")),
+         true,
+         {}},
+        {"empty base64",
+         mapXml(1, 1, 16, 16, layerXml("l", 1, 1, "<data encoding=\"base64\"></data>")),
+         true,
+         {}},
+        {"negative size",
+         mapXml(1, 1, 16, 16, layerXml("l", -2, 3, dataXml({1}, Encoding::TileElements))),
+         true,
+         {}},
+        {"huge size",
+         mapXml(1, 1, 16, 16, layerXml("l", 100000, 100000, dataXml({1}, Encoding::Base64))),
+         true,
+         {}},
+        {"nan size",
+         mapXml(1, 1, 16, 16,
+                " <layer name=\"l\" width=\"nan\" height=\"inf\">" + dataXml({1}, Encoding::TileElements) +
+                    "</layer>"),
+         true,
+         {}},
+        {"fractional size",
+         mapXml(1, 1, 16, 16,
+                " <layer name=\"l\" width=\"2.7\" height=\"1\">" + dataXml({4, 5}, Encoding::TileElements) +
+                    "</layer>"),
+         true,
+         {4, 5}},
+        {"two data elements",
+         mapXml(1, 1, 16, 16,
+                layerXml("l", 1, 1, dataXml({1}, Encoding::Base64) + dataXml({2}, Encoding::TileElements))),
+         true,
+         {2}},
+        {"data text outside data",
+         mapXml(1, 1, 16, 16, "AAAA" + layerXml("l", 1, 1, "AAAA" + dataXml({3}, Encoding::Base64) + "AAAA")),
+         true,
+         {3}},
+        {"huge numbers",
+         mapXml(1, 1, 16, 16,
+                "<tileset firstgid=\"99999999999\" tilewidth=\"1e39\" spacing=\"-9\"/>"
+                "<tile id=\"2147483647\"><property name=\"a\" value=\"b\"/></tile>"
+                "<objectgroup x=\"1e38\" y=\"-1e38\"><object x=\"99999999999\" y=\"-99999999999\" "
+                "height=\"2147483647\"><polygon points=\"1e300,-1e300 nan,inf\"/></object>"
+                "</objectgroup>"),
+         true,
+         {}},
+        {"self-closing everything",
+         mapXml(1, 1, 16, 16,
+                "<tileset/><layer/><data/><objectgroup/><object/><tile/>"
+                "<image/><polygon/><property/>"),
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -439,7 +508,8 @@ TEST_F(TMXMapInfoTest, MalformedMapsAreReadSafely) {
         EXPECT_EQ(info != nullptr, c.reads) << c.name;
         if (!info) continue;
         if (c.firstLayer.empty()) {
-            for (const TMXLayerInfo* layer : info->getLayers()) EXPECT_EQ(layer->getTiles(), nullptr) << c.name;
+            for (const TMXLayerInfo* layer : info->getLayers())
+                EXPECT_EQ(layer->getTiles(), nullptr) << c.name;
             continue;
         }
         ASSERT_GE(info->getLayers().size(), 1) << c.name;

@@ -85,13 +85,14 @@ std::string tilesetXml(int firstGid, const std::string& image, int imageWidth, i
 std::string mapXml(int width, int height, int tileWidth, int tileHeight, const std::string& body,
                    const std::string& orientation, const std::string& attributes) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"" + orientation +
-           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" tilewidth=\"" +
-           std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) + "\" " + attributes +
-           ">\n" + body + "</map>\n";
+           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" tilewidth=\"" + std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) +
+           "\" " + attributes + ">\n" + body + "</map>\n";
 }
 
 Color4B tileColor(int n) {
-    return Color4B(uint8_t(40 + (n * 53) % 180), uint8_t(40 + (n * 97) % 180), uint8_t(40 + (n * 31) % 180), 255);
+    return Color4B(uint8_t(40 + (n * 53) % 180), uint8_t(40 + (n * 97) % 180), uint8_t(40 + (n * 31) % 180),
+                   255);
 }
 
 PngImage tilesetPicture(int columns, int rows, int tileSize, int spacing, int margin, int firstColor) {
@@ -104,11 +105,12 @@ PngImage tilesetPicture(int columns, int rows, int tileSize, int spacing, int ma
             Color4B c = kGap;
             const int cx = x - margin, cy = y - margin;
             const int stride = tileSize + spacing;
-            if (cx >= 0 && cy >= 0 && cx % stride < tileSize && cy % stride < tileSize && cx / stride < columns &&
-                cy / stride < rows) {
+            if (cx >= 0 && cy >= 0 && cx % stride < tileSize && cy % stride < tileSize &&
+                cx / stride < columns && cy / stride < rows) {
                 const int u = cx % stride, v = cy % stride;
                 const int half = tileSize / 2;
-                c = v < half ? (u < half ? kMarkWhite : kMarkBlack) : tileColor(firstColor + (cy / stride) * columns + cx / stride);
+                c = v < half ? (u < half ? kMarkWhite : kMarkBlack)
+                             : tileColor(firstColor + (cy / stride) * columns + cx / stride);
             }
             uint8_t* out = &png.rgba[(size_t(y) * png.width + x) * 4];
             out[0] = c.r;

@@ -33,7 +33,8 @@ std::string mapXml(int width, int height, int tileWidth, int tileHeight, const s
 // The tile-set picture: columns x rows cells of tileSize pixels, with margin and spacing in a colour
 // no tile uses. Tile n has the colour tileColor(firstColor + n) in its lower half, and its top-left
 // quarter white and its top-right quarter black, so that any flip or quarter turn shows.
-PngImage tilesetPicture(int columns, int rows, int tileSize, int spacing = 0, int margin = 0, int firstColor = 0);
+PngImage tilesetPicture(int columns, int rows, int tileSize, int spacing = 0, int margin = 0,
+                        int firstColor = 0);
 // A colour of its own for each n.
 Color4B tileColor(int n);
 const Color4B kMarkWhite(255, 255, 255, 255);

@@ -41,28 +41,10 @@ protected:
         return whole;
     }
 
-    static void savePicture(const std::string& name, const std::vector<Color4B>& pixels, int width, int height) {
-        test::PngImage png;
-        png.width = width;
-        png.height = height;
-        png.rgba.resize(pixels.size() * 4);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const Color4B& c = pixels[size_t(height - 1 - y) * width + x];
-                uint8_t* out = &png.rgba[(size_t(y) * width + x) * 4];
-                out[0] = c.r;
-                out[1] = c.g;
-                out[2] = c.b;
-                out[3] = c.a;
-            }
-        }
-        const std::string folder = std::string(EMBER_BINARY_DIR) + "/test-output";
-        test::writePng(folder + "/" + name + ".png", png);
-    }
-
     // What the map's layers show at a pixel (y up), composed from their tile sets' pictures as the
     // premultiplied blending composes them over a clear surface.
-    static Color4B expectedPixel(TMXTiledMap* map, const std::vector<test::PngImage>& pictures, int px, int py) {
+    static Color4B expectedPixel(TMXTiledMap* map, const std::vector<test::PngImage>& pictures, int px,
+                                 int py) {
         const Size& tile = map->getTileSize();
         const int tw = int(tile.width), th = int(tile.height);
         const int col = px / tw, row = int(map->getMapSize().height) - 1 - py / th;
@@ -99,7 +81,7 @@ protected:
             pictures.push_back(png);
         }
         const std::vector<Color4B> drawn = renderWhole(map, width, height);
-        savePicture(name, drawn, width, height);
+        savePNG(name, drawn, width, height);
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -123,14 +105,15 @@ std::string resource(const std::string& name) {
 TEST_F(TMXTiledMapTest, VisibleLayersBecomeChildrenInTheirPlaces) {
     const std::string ts = tmx::tilesetXml(1, "tiles.png", 64, 32, 16);
     auto layer = [](const std::string& name, int w, int h, uint32_t gid, const std::string& attributes = "") {
-        return tmx::layerXml(name, w, h, tmx::dataXml(std::vector<uint32_t>(size_t(w) * h, gid), tmx::Encoding::Base64),
+        return tmx::layerXml(name, w, h,
+                             tmx::dataXml(std::vector<uint32_t>(size_t(w) * h, gid), tmx::Encoding::Base64),
                              attributes);
     };
-    TMXTiledMap* map = showMap(tmx::mapXml(
-        3, 2, 16, 16,
-        ts + layer("hidden", 3, 2, 1, "visible=\"0\"") + layer("first", 2, 2, 1) + layer("empty", 3, 2, 0) +
-            layer("wide", 3, 1, 2) +
-            tmx::layerXml("unread", 3, 2, tmx::dataXml({1, 1, 1, 1, 1, 1}, tmx::Encoding::Csv))));
+    TMXTiledMap* map = showMap(
+        tmx::mapXml(3, 2, 16, 16,
+                    ts + layer("hidden", 3, 2, 1, "visible=\"0\"") + layer("first", 2, 2, 1) +
+                        layer("empty", 3, 2, 0) + layer("wide", 3, 1, 2) +
+                        tmx::layerXml("unread", 3, 2, tmx::dataXml({1, 1, 1, 1, 1, 1}, tmx::Encoding::Csv))));
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->getChildrenCount(), 2);
     EXPECT_EQ(map->getLayer("hidden"), nullptr);
@@ -169,11 +152,13 @@ TEST_F(TMXTiledMapTest, OpacityAndOffsetOfALayer) {
 
 TEST_F(TMXTiledMapTest, ALayerDrawsFromTheHighestTilesetItReaches) {
     writeTileset("second.png", 2, 2, 16, 0, 0, 20);
-    const std::string sets = tmx::tilesetXml(1, "tiles.png", 64, 32, 16) + tmx::tilesetXml(9, "second.png", 32, 32, 16);
-    TMXTiledMap* map = showMap(tmx::mapXml(
-        4, 4, 16, 16,
-        sets + tmx::layerXml("low", 4, 1, tmx::dataXml({1, 2, 3, 8}, tmx::Encoding::Base64Gzip)) +
-            tmx::layerXml("high", 4, 1, tmx::dataXml({0, 9, 10, 12}, tmx::Encoding::TileElements), "y=\"-1\"")));
+    const std::string sets =
+        tmx::tilesetXml(1, "tiles.png", 64, 32, 16) + tmx::tilesetXml(9, "second.png", 32, 32, 16);
+    TMXTiledMap* map = showMap(
+        tmx::mapXml(4, 4, 16, 16,
+                    sets + tmx::layerXml("low", 4, 1, tmx::dataXml({1, 2, 3, 8}, tmx::Encoding::Base64Gzip)) +
+                        tmx::layerXml("high", 4, 1, tmx::dataXml({0, 9, 10, 12}, tmx::Encoding::TileElements),
+                                      "y=\"-1\"")));
     ASSERT_NE(map, nullptr);
     TMXLayer* low = map->getLayer("low");
     TMXLayer* high = map->getLayer("high");
@@ -192,9 +177,10 @@ TEST_F(TMXTiledMapTest, ALayerDrawsFromTheHighestTilesetItReaches) {
 TEST_F(TMXTiledMapTest, MarginAndSpacingAreSteppedOver) {
     writeTileset("gapped.png", 3, 2, 16, 2, 3);  // 3 + 16 + 2 + 16 + 2 + 16 + 3 = 58 by 40
     const std::vector<uint32_t> gids = {1, 2, 3, 4, 5, 6, 6, 1};
-    TMXTiledMap* map = showMap(tmx::mapXml(4, 2, 16, 16,
-                                           tmx::tilesetXml(1, "gapped.png", 58, 40, 16, 2, 3) +
-                                               tmx::layerXml("ground", 4, 2, tmx::dataXml(gids, tmx::Encoding::Base64Zlib))));
+    TMXTiledMap* map = showMap(
+        tmx::mapXml(4, 2, 16, 16,
+                    tmx::tilesetXml(1, "gapped.png", 58, 40, 16, 2, 3) +
+                        tmx::layerXml("ground", 4, 2, tmx::dataXml(gids, tmx::Encoding::Base64Zlib))));
     ASSERT_NE(map, nullptr);
     render();
     savePNG("tmx_margin_spacing");
@@ -209,8 +195,9 @@ TEST_F(TMXTiledMapTest, MarginAndSpacingAreSteppedOver) {
 
 TEST_F(TMXTiledMapTest, ObjectGroupsAndTileProperties) {
     const std::string body =
-        tmx::tilesetXml(1, "tiles.png", 64, 32, 16, 0, 0,
-                        "  <tile id=\"1\"><properties><property name=\"jewelType\" value=\"2\"/></properties></tile>\n") +
+        tmx::tilesetXml(
+            1, "tiles.png", 64, 32, 16, 0, 0,
+            "  <tile id=\"1\"><properties><property name=\"jewelType\" value=\"2\"/></properties></tile>\n") +
         tmx::layerXml("ground", 2, 1, tmx::dataXml({1, 2}, tmx::Encoding::Base64)) +
         " <properties><property name=\"late\" value=\"1\"/></properties>\n"
         " <objectgroup name=\"enemy\"><object x=\"16\" y=\"16\"/></objectgroup>\n"
@@ -233,11 +220,12 @@ TEST_F(TMXTiledMapTest, ObjectGroupsAndTileProperties) {
 TEST_F(TMXTiledMapTest, MissingFilesAndPictures) {
     LogCapture log;
     EXPECT_EQ(TMXTiledMap::create(files.dir.file("nothing.tmx")), nullptr);
-    TMXTiledMap* map = showMap(tmx::mapXml(
-        2, 1, 16, 16,
-        tmx::tilesetXml(1, "gone.png", 64, 32, 16) + tmx::layerXml("a", 2, 1, tmx::dataXml({1, 1}, tmx::Encoding::Base64)) +
-            tmx::tilesetXml(10, "tiles.png", 64, 32, 16) +
-            tmx::layerXml("b", 2, 1, tmx::dataXml({10, 10}, tmx::Encoding::Base64))));
+    TMXTiledMap* map =
+        showMap(tmx::mapXml(2, 1, 16, 16,
+                            tmx::tilesetXml(1, "gone.png", 64, 32, 16) +
+                                tmx::layerXml("a", 2, 1, tmx::dataXml({1, 1}, tmx::Encoding::Base64)) +
+                                tmx::tilesetXml(10, "tiles.png", 64, 32, 16) +
+                                tmx::layerXml("b", 2, 1, tmx::dataXml({10, 10}, tmx::Encoding::Base64))));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getLayer("a"), nullptr);  // its picture is missing: left out
     ASSERT_NE(map->getLayer("b"), nullptr);
@@ -249,12 +237,14 @@ TEST_F(TMXTiledMapTest, MissingFilesAndPictures) {
 
 TEST_F(TMXTiledMapTest, AnExternalTilesetFromAFile) {
     writeTileset("sets/pieces.png", 4, 2, 16, 0, 0, 40);
-    files.dir.write("sets/pieces.tsx", "<tileset name=\"pieces\" firstgid=\"99\" tilewidth=\"16\" tileheight=\"16\">"
-                                       "<image source=\"pieces.png\" width=\"64\" height=\"32\"/></tileset>");
-    files.dir.write("level.tmx",
-                    tmx::mapXml(2, 1, 16, 16,
-                                " <tileset firstgid=\"5\" source=\"sets/pieces.tsx\"/>\n" +
-                                    tmx::layerXml("ground", 2, 1, tmx::dataXml({5, 12}, tmx::Encoding::Base64Zlib))));
+    files.dir.write("sets/pieces.tsx",
+                    "<tileset name=\"pieces\" firstgid=\"99\" tilewidth=\"16\" tileheight=\"16\">"
+                    "<image source=\"pieces.png\" width=\"64\" height=\"32\"/></tileset>");
+    files.dir.write(
+        "level.tmx",
+        tmx::mapXml(2, 1, 16, 16,
+                    " <tileset firstgid=\"5\" source=\"sets/pieces.tsx\"/>\n" +
+                        tmx::layerXml("ground", 2, 1, tmx::dataXml({5, 12}, tmx::Encoding::Base64Zlib))));
     TMXTiledMap* map = TMXTiledMap::create(files.dir.file("level.tmx"));
     ASSERT_NE(map, nullptr);
     scene->addChild(map);
@@ -269,7 +259,8 @@ TEST_F(TMXTiledMapTest, TheAlphaTestDropsFaintTexels) {
     png.width = png.height = 16;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const uint8_t texel[4] = {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255), uint8_t(x < 8 ? 255 : 100)};
+            const uint8_t texel[4] = {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255),
+                                      uint8_t(x < 8 ? 255 : 100)};
             png.rgba.insert(png.rgba.end(), texel, texel + 4);
         }
     }
@@ -288,8 +279,9 @@ TEST_F(TMXTiledMapTest, TheAlphaTestDropsFaintTexels) {
     EXPECT_GT(pixelAt(12, 8).b, 60);
     plain->removeFromParent();
 
-    TMXTiledMap* tested = showMap(mapWith("<property name=\"em_vertexz\" value=\"automatic\"/>"
-                                          "<property name=\"em_alpha_func\" value=\"0.5\"/>"));
+    TMXTiledMap* tested =
+        showMap(mapWith("<property name=\"em_vertexz\" value=\"automatic\"/>"
+                        "<property name=\"em_alpha_func\" value=\"0.5\"/>"));
     ASSERT_NE(tested, nullptr);
     render();
     savePNG("tmx_alpha_test");
@@ -341,6 +333,7 @@ TEST_F(TMXTiledMapTest, AGameChunkAnswersTheGamesQueries) {
     map->setPosition(-96, -192);  // cell (3, 8) has its lower-left corner at (96, 192)
     render();
     for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) ASSERT_TRUE(colorNear(pixelAt(x, y), test::sheet::kClear)) << x << "," << y;
+        for (int x = 0; x < 32; ++x)
+            ASSERT_TRUE(colorNear(pixelAt(x, y), test::sheet::kClear)) << x << "," << y;
     }
 }

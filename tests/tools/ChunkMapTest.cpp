@@ -100,7 +100,8 @@ Chunk loadChunk(const std::string& name) {
     c.root = layerOf(m, "root") ? gidsOf(layerOf(m, "root")) : std::vector<uint32_t>(375, 0);
     c.hinder = layerOf(m, "hinder") ? gidsOf(layerOf(m, "hinder")) : std::vector<uint32_t>(375, 0);
     for (const auto& [gid, props] : m->getTileProperties())
-        c.ground[uint32_t(gid)] = {intProp(m, uint32_t(gid), "rootY", 0), intProp(m, uint32_t(gid), "rootX", -1)};
+        c.ground[uint32_t(gid)] = {intProp(m, uint32_t(gid), "rootY", 0),
+                                   intProp(m, uint32_t(gid), "rootX", -1)};
     return c;
 }
 
@@ -264,7 +265,8 @@ TEST_F(ChunkMaps, ChunkZeroIsFlatAndSafeAndChunkTwoHasEnemies) {
         const TMXMapInfo* m2 = readMap(chunkName(list, 2));
         ASSERT_NE(m2, nullptr);
         ASSERT_NE(groupOf(m2, "enemy"), nullptr);
-        EXPECT_GE(groupOf(m2, "enemy")->getObjects().size(), 2u) << chunkName(list, 2) << " teaches the attack";
+        EXPECT_GE(groupOf(m2, "enemy")->getObjects().size(), 2u)
+            << chunkName(list, 2) << " teaches the attack";
         const Chunk c2 = loadChunk(chunkName(list, 2));
         World w2{{&c0, &c2, &c0}};
         EXPECT_EQ(cross(w2, 200, 2200, false), 0) << chunkName(list, 2) << " must be flat for the lesson";
