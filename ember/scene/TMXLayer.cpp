@@ -145,7 +145,12 @@ void TMXLayer::setupTiles() {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + static_cast<int64_t>(y) * width];
-            if (gid != 0) appendTileForGID(gid, x, y);
+            if (gid != 0 && !appendTileForGID(gid, x, y)) {
+                log("TMXLayer: layer \"%s\": the atlas is full at %zd tiles; cells from (%d, %d) on are not "
+                    "drawn",
+                    _layerName.c_str(), _textureAtlas->getTotalQuads(), x, y);
+                return;
+            }
         }
     }
 }
@@ -180,19 +185,21 @@ Rect TMXLayer::rectForGIDInPoints(uint32_t gid) const {
     return Rect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
 }
 
-void TMXLayer::appendTileForGID(uint32_t gid, int x, int y) {
+bool TMXLayer::appendTileForGID(uint32_t gid, int x, int y) {
     const uint32_t number = gid & kGidTileMask;
-    if (number == 0 || number < _tileSet->getFirstGid()) return;
+    if (number == 0 || number < _tileSet->getFirstGid()) return true;
     Sprite* tile = prepareReusedTile(rectForGIDInPoints(gid));
-    if (!tile) return;
+    if (!tile) return false;
     placeTileSprite(tile, x, y, gid);
-    const ssize_t index = static_cast<ssize_t>(_atlasIndexArray->count);
+    const auto index = static_cast<ssize_t>(_atlasIndexArray->count);
     const ssize_t quads = _textureAtlas->getTotalQuads();
     insertQuadFromSprite(tile, index);
-    // A full atlas (at its limit) takes no more quads; the cell then stays without one.
-    if (_textureAtlas->getTotalQuads() == quads) return;
+    if (_textureAtlas->getTotalQuads() == quads) return false;
     const int64_t z = x + static_cast<int64_t>(y) * static_cast<int64_t>(_layerSize.width);
-    PlainArray::insertAt(_atlasIndexArray, static_cast<uintptr_t>(z), index);
+    if (PlainArray::insertAt(_atlasIndexArray, static_cast<uintptr_t>(z), index)) return true;
+    // Every quad needs its cell number.
+    _textureAtlas->removeQuad(index);
+    return false;
 }
 
 Sprite* TMXLayer::prepareReusedTile(const Rect& rect) {

@@ -71,7 +71,8 @@ protected:
     bool cellNumber(const Vec2& tileCoordinate, int64_t* z) const;
     int vertexZForCell(int x, int y) const;
     void readLayerProperties();
-    void appendTileForGID(uint32_t gid, int x, int y);
+    // The cell's quad (none for a tile number below the tile set's); false when no quad fits any more.
+    bool appendTileForGID(uint32_t gid, int x, int y);
     // The reused sprite showing the rectangle, bound to this batch without a quad of its own.
     Sprite* prepareReusedTile(const Rect& rect);
     void placeTileSprite(Sprite* sprite, int x, int y, uint32_t gid);

@@ -259,3 +259,59 @@ TEST_F(TMXLayerTest, OneQuadPerNonEmptyCellInAnAtlasSizedForAThird) {
     EXPECT_NE(shifted->getTileAt(Vec2(1, 0)), nullptr);
     EXPECT_EQ(shifted->getTileGIDAt(Vec2(0, 0)), 2u);
 }
+
+TEST_F(TMXLayerTest, AutomaticVertexZByOrientation) {
+    const std::string automatic =
+        "<properties><property name=\"em_vertexz\" value=\"automatic\"/></properties>";
+    struct Case {
+        const char* orientation;
+        float z;  // of cell (1, 2) in a 3 x 4 layer
+    };
+    for (const Case& c :
+         {Case{"orthogonal", -2}, Case{"staggered", -2}, Case{"isometric", -4}, Case{"hexagonal", 0}}) {
+        TMXLayer* layer = ground(showLayer(3, 4, std::vector<uint32_t>(12, 1), "", automatic, c.orientation));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getTileAt(Vec2(1, 2))->getPositionZ(), c.z) << c.orientation;
+        EXPECT_EQ(layer->getTextureAtlas()->getQuads()[7].tr.vertices.z, c.z) << c.orientation;
+    }
+}
+
+TEST_F(TMXLayerTest, PointsAreAtTheContentScaleFactor) {
+    environment.scale = 2;
+    // Loaded at this scale, the picture is 32 x 16 points and each tile 8 x 8.
+    writeTileset("tiles@2.png", 4, 2, kTile);
+    TMXTiledMap* map = showMap(tmx::mapXml(
+        2, 2, 16, 16,
+        tmx::tilesetXml(1, "tiles@2.png", 64, 32, 16) +
+            tmx::layerXml("ground", 2, 2, tmx::dataXml({1, 2, 3, 4}, tmx::Encoding::Base64), "x=\"1\"")));
+    TMXLayer* layer = ground(map);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getPosition(), Vec2(8, 0));
+    EXPECT_EQ(layer->getContentSize().width, 16);
+    EXPECT_EQ(layer->getPositionAt(Vec2(1, 0)), Vec2(8, 8));
+    EXPECT_TRUE(layer->getTileAt(Vec2(1, 1))->getTextureRect().equals(Rect(24, 0, 8, 8)));
+    render();
+    savePNG("tmx_scale_2");
+    // Each cell is 8 pixels on the surface, its quarters 4.
+    for (int i = 0; i < 4; ++i) {
+        const int x = 8 + (i % 2) * 8, y = (1 - i / 2) * 8;
+        EXPECT_TRUE(colorNear(pixelAt(x + 2, y + 6), tmx::kMarkWhite)) << i;
+        EXPECT_TRUE(colorNear(pixelAt(x + 6, y + 6), tmx::kMarkBlack)) << i;
+        EXPECT_TRUE(colorNear(pixelAt(x + 2, y + 2), tmx::tileColor(i))) << i;
+    }
+}
+
+TEST_F(TMXLayerTest, AFullAtlasLeavesTheLastCellsUndrawn) {
+    LogCapture log;
+    TMXLayer* layer = ground(showLayer(130, 130, std::vector<uint32_t>(130 * 130, 2)));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), TextureAtlas::kMaxCapacity);
+    const int lastX = (TextureAtlas::kMaxCapacity - 1) % 130, lastY = (TextureAtlas::kMaxCapacity - 1) / 130;
+    EXPECT_NE(layer->getTileAt(Vec2(float(lastX), float(lastY))), nullptr);
+    EXPECT_EQ(layer->getTileAt(Vec2(float(lastX + 1), float(lastY))), nullptr);  // a cell without a quad
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(129, 129)), 2u);
+    bool told = false;
+    for (const std::string& line : log.all())
+        told |= line.find("\"ground\": the atlas is full") != std::string::npos;
+    EXPECT_TRUE(told);
+}
