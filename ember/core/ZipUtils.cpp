@@ -152,7 +152,9 @@ ssize_t inflateInto(const unsigned char* in, ssize_t inLength, unsigned char** o
     constexpr auto kCeiling = static_cast<size_t>(ZipUtils::kMaxInflatedSize);
     const char* error = nullptr;
     for (;;) {
-        const int status = inflate(&stream, Z_NO_FLUSH);
+        // All the input is there: a buffer that does not grow is filled in one call, and finishing
+        // spares zlib its window.
+        const int status = inflate(&stream, grows ? Z_NO_FLUSH : Z_FINISH);
         if (status == Z_STREAM_END) break;
         error = inflateStepError(stream, status);
         if (error || !grows) break;

@@ -208,9 +208,9 @@ Sprite* TMXLayer::prepareReusedTile(const Rect& rect) {
         if (!_reusedTile) return nullptr;
         _reusedTile->retain();
     } else {
-        // Unbound, so that the new rectangle is not written over the previous cell's quad.
+        // Unbound, so that nothing set up for this cell is written over the previous cell's quad.
         _reusedTile->setBatchNode(nullptr);
-        _reusedTile->setTextureRect(rect, false, rect.size);
+        if (!_reusedTile->getTextureRect().equals(rect)) _reusedTile->setTextureRect(rect, false, rect.size);
     }
     _reusedTile->setBatchNode(this);
     return _reusedTile;

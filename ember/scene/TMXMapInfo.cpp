@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ember/core/Base64.h"
 #include "ember/core/FileUtils.h"
@@ -18,26 +19,44 @@ namespace ember {
 
 namespace {
 
-const Value& attribute(const ValueMap& attributes, const char* key) {
-    static const Value kNone;
-    const auto found = attributes.find(key);
-    return found == attributes.end() ? kNone : found->second;
+// Attributes as the front hands them over: name, value, ..., null. A repeated name finds its first
+// value; the conversions are those of Value.
+const char* findAttribute(const char** atts, const char* key) {
+    for (const char** a = atts; a && a[0] && a[1]; a += 2) {
+        if (std::strcmp(a[0], key) == 0) return a[1];
+    }
+    return nullptr;
 }
 
-std::string attributeText(const ValueMap& attributes, const char* key) {
-    return attribute(attributes, key).asString();
+bool hasAttribute(const char** atts, const char* key) {
+    return findAttribute(atts, key) != nullptr;
 }
 
-int attributeInt(const ValueMap& attributes, const char* key) {
-    return attribute(attributes, key).asInt();
+Value attribute(const char** atts, const char* key) {
+    const char* value = findAttribute(atts, key);
+    return value ? Value(value) : Value();
 }
 
-float attributeFloat(const ValueMap& attributes, const char* key) {
-    return attribute(attributes, key).asFloat();
+std::string attributeText(const char** atts, const char* key) {
+    const char* value = findAttribute(atts, key);
+    return value ? std::string(value) : std::string();
 }
 
-bool hasAttribute(const ValueMap& attributes, const char* key) {
-    return attributes.find(key) != attributes.end();
+int attributeInt(const char** atts, const char* key) {
+    const char* value = findAttribute(atts, key);
+    if (!value) return 0;
+    const long number = std::strtol(value, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
+}
+
+float attributeFloat(const char** atts, const char* key) {
+    const char* value = findAttribute(atts, key);
+    return value ? static_cast<float>(atofTrimmed(value)) : 0.0f;
+}
+
+bool attributeBool(const char** atts, const char* key) {
+    const char* value = findAttribute(atts, key);
+    return value && std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
 }
 
 // A GID as written: its 32-bit pattern, flag bits included. Text that is no 32-bit number reads as 0.
@@ -154,8 +173,7 @@ ValueMap* TMXMapInfo::lastObject() {
 
 void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
     if (_refused || !name) return;
-    ValueMap attributes;
-    for (const char** a = atts; a && a[0] && a[1]; a += 2) attributes.emplace(a[0], Value(a[1]));
+    const char** attributes = atts;
 
     if (std::strcmp(name, "map") == 0) {
         startMap(attributes);
@@ -200,8 +218,8 @@ void TMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
     _currentString.append(text, static_cast<size_t>(len));
 }
 
-void TMXMapInfo::startMap(const ValueMap& attributes) {
-    if (attribute(attributes, "infinite").asBool()) {
+void TMXMapInfo::startMap(const char** attributes) {
+    if (attributeBool(attributes, "infinite")) {
         log("TMXMapInfo: %s is an infinite map, which is not read",
             _tmxFileName.empty() ? "the map" : _tmxFileName.c_str());
         _refused = true;
@@ -222,7 +240,7 @@ void TMXMapInfo::startMap(const ValueMap& attributes) {
     _parentElement = PARENT_MAP;
 }
 
-void TMXMapInfo::startTileset(const ValueMap& attributes) {
+void TMXMapInfo::startTileset(const char** attributes) {
     ++_tilesetDepth;
     // A tile set file that names another is not followed: it could name itself.
     if (!attributeText(attributes, "source").empty() && _externalTilesetDepth == 0) {
@@ -246,7 +264,7 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
     tileset->release();
 }
 
-void TMXMapInfo::readExternalTileset(const ValueMap& attributes) {
+void TMXMapInfo::readExternalTileset(const char** attributes) {
     const std::string path = pathNextToCurrentFile(attributeText(attributes, "source"));
     _currentFirstGID = std::max(0, attributeInt(attributes, "firstgid"));
     _recordFirstGID = false;
@@ -256,7 +274,7 @@ void TMXMapInfo::readExternalTileset(const ValueMap& attributes) {
     --_externalTilesetDepth;
 }
 
-void TMXMapInfo::startTile(const ValueMap& attributes) {
+void TMXMapInfo::startTile(const char** attributes) {
     if (_parentElement == PARENT_LAYER) {
         // A tile of a layer's data, written as an element.
         TMXLayerInfo* layer = _layers.back();
@@ -274,7 +292,7 @@ void TMXMapInfo::startTile(const ValueMap& attributes) {
     _parentElement = PARENT_TILE;
 }
 
-void TMXMapInfo::startLayer(const ValueMap& attributes) {
+void TMXMapInfo::startLayer(const char** attributes) {
     auto* layer = new (std::nothrow) TMXLayerInfo();
     if (!layer) return;
     layer->setName(attributeText(attributes, "name"));
@@ -288,7 +306,7 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
         log("TMXMapInfo: layer \"%s\" of %g x %g cells is refused; it has no tiles", layer->getName().c_str(),
             width, height);
     }
-    layer->setVisible(hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true);
+    layer->setVisible(hasAttribute(attributes, "visible") ? attributeBool(attributes, "visible") : true);
     if (hasAttribute(attributes, "opacity"))
         layer->setOpacity(toOpacity(attributeFloat(attributes, "opacity")));
     layer->setOffset(Vec2(attributeFloat(attributes, "x"), attributeFloat(attributes, "y")));
@@ -297,7 +315,7 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
     _parentElement = PARENT_LAYER;
 }
 
-void TMXMapInfo::startObjectGroup(const ValueMap& attributes) {
+void TMXMapInfo::startObjectGroup(const char** attributes) {
     auto* group = new (std::nothrow) TMXObjectGroup();
     if (!group) return;
     group->setGroupName(attributeText(attributes, "name"));
@@ -308,14 +326,14 @@ void TMXMapInfo::startObjectGroup(const ValueMap& attributes) {
     _parentElement = PARENT_OBJECT_GROUP;
 }
 
-void TMXMapInfo::startImage(const ValueMap& attributes) {
+void TMXMapInfo::startImage(const char** attributes) {
     // Outside a tile set an image belongs to something else (an image layer, say).
     TMXTilesetInfo* tileset = _tilesets.back();
     if (_tilesetDepth <= 0 || !tileset) return;
     tileset->setSourceImage(pathNextToCurrentFile(attributeText(attributes, "source")));
 }
 
-void TMXMapInfo::startData(const ValueMap& attributes) {
+void TMXMapInfo::startData(const char** attributes) {
     // Every data element starts afresh: its own encoding, no text, the first cell.
     _currentString.clear();
     _storingCharacters = false;
@@ -411,7 +429,7 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
     layer->setTiles(tiles);
 }
 
-void TMXMapInfo::startObject(const ValueMap& attributes) {
+void TMXMapInfo::startObject(const char** attributes) {
     TMXObjectGroup* group = _objectGroups.back();
     if (!group) return;
     ValueMap object;
@@ -432,26 +450,27 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     _parentElement = PARENT_OBJECT;
 }
 
-void TMXMapInfo::startProperty(const ValueMap& attributes) {
+void TMXMapInfo::startProperty(const char** attributes) {
     const std::string name = attributeText(attributes, "name");
-    const Value& value = attribute(attributes, "value");
+    Value value = attribute(attributes, "value");
     switch (_parentElement) {
         case PARENT_MAP:
-            _properties.emplace(name, value);
+            _properties.emplace(name, std::move(value));
             break;
         case PARENT_LAYER:
-            if (TMXLayerInfo* layer = _layers.back()) layer->getProperties().emplace(name, value);
+            if (TMXLayerInfo* layer = _layers.back()) layer->getProperties().emplace(name, std::move(value));
             break;
         case PARENT_OBJECT_GROUP:
-            if (TMXObjectGroup* group = _objectGroups.back()) group->getProperties().emplace(name, value);
+            if (TMXObjectGroup* group = _objectGroups.back())
+                group->getProperties().emplace(name, std::move(value));
             break;
         case PARENT_OBJECT:
-            if (ValueMap* object = lastObject()) (*object)[name] = value;
+            if (ValueMap* object = lastObject()) (*object)[name] = std::move(value);
             break;
         case PARENT_TILE: {
             Value& tile = _tileProperties[static_cast<int>(_parentGID)];
             if (tile.getType() != Value::Type::MAP) tile = Value(ValueMap());
-            tile.asValueMap()[name] = value;
+            tile.asValueMap()[name] = std::move(value);
             break;
         }
         default:
@@ -459,7 +478,7 @@ void TMXMapInfo::startProperty(const ValueMap& attributes) {
     }
 }
 
-void TMXMapInfo::startPoints(const ValueMap& attributes, const char* key) {
+void TMXMapInfo::startPoints(const char** attributes, const char* key) {
     ValueMap* object = lastObject();
     const std::string points = attributeText(attributes, "points");
     if (!object || points.empty()) return;

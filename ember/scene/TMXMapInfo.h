@@ -115,17 +115,17 @@ protected:
 
     void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
 
-    void startMap(const ValueMap& attributes);
-    void startTileset(const ValueMap& attributes);
-    void readExternalTileset(const ValueMap& attributes);
-    void startTile(const ValueMap& attributes);
-    void startLayer(const ValueMap& attributes);
-    void startObjectGroup(const ValueMap& attributes);
-    void startImage(const ValueMap& attributes);
-    void startData(const ValueMap& attributes);
-    void startObject(const ValueMap& attributes);
-    void startProperty(const ValueMap& attributes);
-    void startPoints(const ValueMap& attributes, const char* key);
+    void startMap(const char** attributes);
+    void startTileset(const char** attributes);
+    void readExternalTileset(const char** attributes);
+    void startTile(const char** attributes);
+    void startLayer(const char** attributes);
+    void startObjectGroup(const char** attributes);
+    void startImage(const char** attributes);
+    void startData(const char** attributes);
+    void startObject(const char** attributes);
+    void startProperty(const char** attributes);
+    void startPoints(const char** attributes, const char* key);
     void endData();
     void decodeBase64Tiles(TMXLayerInfo* layer);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "ember/core/StringUtils.h"
 #include "ember/scene/TMXLayer.h"
@@ -45,8 +46,9 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
     _tileSize = mapInfo->getTileSize();
     _mapOrientation = mapInfo->getOrientation();
     _objectGroups = mapInfo->getObjectGroups();
-    _properties = mapInfo->getProperties();
-    _tileProperties = mapInfo->getTileProperties();
+    // The map info was made for this map alone.
+    _properties = std::move(mapInfo->getProperties());
+    _tileProperties = std::move(mapInfo->getTileProperties());
 
     // Invisible layers take no place; a visible one that cannot be made keeps its place.
     int index = 0;
