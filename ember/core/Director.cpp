@@ -18,6 +18,8 @@
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/core/StatsImage.h"
+#include "ember/core/StringUtils.h"
 #include "ember/core/UserDefault.h"
 #include "ember/core/Value.h"
 #include "ember/renderer/Camera.h"
@@ -33,7 +35,9 @@
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/AnimationCache.h"
+#include "ember/scene/FontFNT.h"
 #include "ember/scene/ImmediateDrawing.h"
+#include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/SpriteFrameCache.h"
 #include "ember/scene/TransitionScene.h"
@@ -61,6 +65,34 @@ constexpr float kPausedAnimationInterval = 1.0f / 4;
 // The statistics filters start from a 60 frames-a-second step.
 float previousFilteredDeltaTime = 0.016f;
 float previousSecondsPerFrame = 0.0f;
+// The counts the statistics labels show; a label is set again only when its count changes.
+unsigned long lastShownDrawCalls = 0;
+unsigned long lastShownVertices = 0;
+
+// The texture cache's key of the statistics picture.
+const char* const kStatsImageKey = "/em_fps_images";
+constexpr int kStatsCellWidth = 12;
+constexpr int kStatsCellHeight = 32;
+constexpr float kStatsLineSpacing = 22.0f;
+
+void releaseLabel(LabelAtlas*& label) {
+    if (label) label->release();
+    label = nullptr;
+}
+
+// One statistics line (one reference for the caller): cells of the picture's pixels, scaled to points.
+LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float scale) {
+    LabelAtlas* label = LabelAtlas::create();
+    if (!label) return nullptr;
+    label->retain();
+    label->setIgnoreContentScaleFactor(true);
+    if (!label->initWithString(text, texture, kStatsCellWidth, kStatsCellHeight, '.')) {
+        label->release();
+        return nullptr;
+    }
+    label->setScale(scale);
+    return label;
+}
 
 // The console that log lines go to. Lines may come from any thread, so the console is reached, and
 // let go, under one lock.
@@ -191,6 +223,9 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    releaseLabel(_FPSLabel);
+    releaseLabel(_drawnVerticesLabel);
+    releaseLabel(_drawnBatchesLabel);
     if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
     if (_notificationNode) _notificationNode->release();
@@ -336,14 +371,89 @@ void Director::calculateDeltaTime() {
 }
 
 void Director::showStats() {
-    // The statistics display (re)makes its labels here when they are outdated, and after the
-    // arithmetic sets their texts and queues them.
-    if (_isStatusLabelUpdated) _isStatusLabelUpdated = false;
+    if (_isStatusLabelUpdated) {
+        createStatsLabel();
+        _isStatusLabelUpdated = false;
+    }
     _accumDt += _deltaTime;
+    if (!_displayStats) return;
+
+    // The filter runs even when the labels could not be made, so that the frame rate stays readable.
     const float filtered = _deltaTime * 0.1f + previousFilteredDeltaTime * 0.9f;
     previousFilteredDeltaTime = filtered;
     _frameRate = 1.0f / filtered;
-    if (_accumDt > 0.1f) _accumDt = 0.0f;
+    if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel) return;
+
+    // The frame-rate text changes at most about ten times a second.
+    if (_accumDt > 0.1f) {
+        _FPSLabel->setString(StringUtils::format("%.1f / %.3f", 1.0f / filtered, _secondsPerFrame));
+        _accumDt = 0.0f;
+    }
+    const auto drawCalls = static_cast<unsigned long>(_renderer->getDrawnBatches());
+    const auto vertices = static_cast<unsigned long>(_renderer->getDrawnVertices());
+    if (drawCalls != lastShownDrawCalls) {
+        _drawnBatchesLabel->setString(StringUtils::format("GL calls:%6lu", drawCalls));
+        lastShownDrawCalls = drawCalls;
+    }
+    if (vertices != lastShownVertices) {
+        _drawnVerticesLabel->setString(StringUtils::format("GL verts:%6lu", vertices));
+        lastShownVertices = vertices;
+    }
+
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
+}
+
+void Director::createStatsLabel() {
+    std::string fpsText = "00.0";
+    std::string drawCallsText = "000";
+    std::string verticesText = "00000";
+    if (!_FPSLabel) {
+        // A display made from scratch shows its start texts until its first updates, whatever an
+        // earlier display had shown.
+        lastShownDrawCalls = 0;
+        lastShownVertices = 0;
+        _accumDt = 0.0f;
+    } else {
+        fpsText = _FPSLabel->getString();
+        if (_drawnBatchesLabel) drawCallsText = _drawnBatchesLabel->getString();
+        if (_drawnVerticesLabel) verticesText = _drawnVerticesLabel->getString();
+        releaseLabel(_FPSLabel);
+        releaseLabel(_drawnBatchesLabel);
+        releaseLabel(_drawnVerticesLabel);
+        if (_textureCache) _textureCache->removeTexture(kStatsImageKey);
+        FileUtils::getInstance()->purgeFullPathCache();
+    }
+
+    const PixelFormat previousFormat = Texture2D::getDefaultPixelFormat();
+    Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    auto* image = new (std::nothrow) Image();
+    if (!image || !image->initWithData(kStatsImagePNG, static_cast<ssize_t>(kStatsImagePNGLength))) {
+        log("Director::createStatsLabel: the statistics picture cannot be decoded; no statistics are shown");
+        Texture2D::setDefaultPixelFormat(previousFormat);
+        if (image) image->release();
+        return;
+    }
+    Texture2D* texture = getTextureCache()->addImage(image, kStatsImageKey);
+    image->release();
+    if (!texture) {
+        log("Director::createStatsLabel: the statistics picture cannot become a texture; no statistics are shown");
+        Texture2D::setDefaultPixelFormat(previousFormat);
+        return;
+    }
+
+    const float scale = 1.0f / _contentScaleFactor;
+    _FPSLabel = makeStatsLabel(fpsText, texture, scale);
+    _drawnBatchesLabel = makeStatsLabel(drawCallsText, texture, scale);
+    _drawnVerticesLabel = makeStatsLabel(verticesText, texture, scale);
+    Texture2D::setDefaultPixelFormat(previousFormat);
+
+    const auto spacing = static_cast<float>(static_cast<int>(kStatsLineSpacing / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    if (_drawnVerticesLabel) _drawnVerticesLabel->setPosition(origin + Vec2(0.0f, spacing * 2));
+    if (_drawnBatchesLabel) _drawnBatchesLabel->setPosition(origin + Vec2(0.0f, spacing));
+    if (_FPSLabel) _FPSLabel->setPosition(origin);
 }
 
 void Director::calculateMPF() {
@@ -412,6 +522,14 @@ void Director::reset() {
 
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
+    releaseLabel(_FPSLabel);
+    releaseLabel(_drawnBatchesLabel);
+    releaseLabel(_drawnVerticesLabel);
+    // Shown again after a restart, the display makes its labels anew.
+    _isStatusLabelUpdated = true;
+
+    FontFNT::purgeCachedData();
+    // The TrueType renderer shuts down here too, once there is one.
 
     ImmediateDrawing::reset();
 

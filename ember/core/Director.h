@@ -23,6 +23,7 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
+class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
@@ -129,6 +130,11 @@ public:
     // The filtered frames per second and seconds per frame of the statistics.
     float getFrameRate() const { return _frameRate; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // The three statistics labels, made by the first frame that shows them; null before that, after a
+    // reset and when the built-in picture cannot be made into a texture.
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
 
     // The design resolution size, in points.
     const Size& getWinSize() const { return _winSizeInPoints; }
@@ -211,9 +217,12 @@ protected:
     // The action manager's per-frame update, at the system priority.
     void scheduleActionManager();
 
-    // The statistics' per-frame arithmetic (frame steps 9 and 15).
+    // The statistics display: filters the frame time, sets the three labels' texts and queues them
+    // (frame step 9), and filters the cost of the frame (step 15).
     void showStats();
     void calculateMPF();
+    // (Re)makes the three statistics labels over the built-in picture, keeping their texts.
+    void createStatsLabel();
 
 private:
     friend class GLView;
@@ -244,6 +253,9 @@ protected:
     float _oldAnimationInterval = 1.0f / 60;
 
     bool _displayStats = false;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
     bool _paused = false;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ember/core/Color.h"
+
+namespace ember {
+
+// The colour of a text node's vertices: its displayed colour and opacity, the colour multiplied by the
+// opacity when the texture holds premultiplied colour.
+inline Color4B vertexColor(const Color3B& displayedColor, uint8_t displayedOpacity,
+                           bool opacityModifiesColor) {
+    Color4B color(displayedColor.r, displayedColor.g, displayedColor.b, displayedOpacity);
+    if (opacityModifiesColor) {
+        const double factor = displayedOpacity / 255.0;
+        color.r = static_cast<uint8_t>(factor * color.r);
+        color.g = static_cast<uint8_t>(factor * color.g);
+        color.b = static_cast<uint8_t>(factor * color.b);
+    }
+    return color;
+}
+
+}  // namespace ember

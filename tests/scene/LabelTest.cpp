@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ember/core/EventCustom.h"
+#include "ember/core/EventDispatcher.h"
+#include "ember/renderer/GLProgram.h"
+#include "ember/renderer/GLProgramState.h"
+#include "ember/scene/FontAtlas.h"
+#include "ember/scene/FontAtlasCache.h"
+#include "ember/scene/LabelLetter.h"
+#include "tests/scene/LabelTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+namespace ember::test {
+namespace {
+
+class LabelTest : public LabelGLTest {
+protected:
+    // The atlas the cache holds for the font, with its reference count read and given back.
+    uint32_t atlasReferences(const std::string& font) {
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(font);
+        if (!atlas) return 0;
+        const uint32_t count = atlas->getReferenceCount() - 1;
+        FontAtlasCache::releaseFontAtlas(atlas);
+        return count;
+    }
+};
+
+TEST_F(LabelTest, EachLabelHoldsOneReferenceToItsAtlasForItsWholeLife) {
+    const size_t cached = FontAtlasCache::getCachedAtlasCount();
+    auto* first = new Label();
+    ASSERT_TRUE(first->setBMFontFilePath(fnt));
+    FontAtlas* atlas = first->getFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);
+
+    auto* second = new Label();
+    ASSERT_TRUE(second->setBMFontFilePath(fnt));
+    EXPECT_EQ(second->getFontAtlas(), atlas);
+    EXPECT_EQ(atlas->getReferenceCount(), 2u);
+
+    // The same font again hands the extra reference straight back.
+    ASSERT_TRUE(first->setBMFontFilePath(fnt));
+    EXPECT_EQ(atlas->getReferenceCount(), 2u);
+    first->setString("Hello");
+    scene->addChild(first);
+    render();
+    EXPECT_EQ(atlas->getReferenceCount(), 2u);
+
+    second->release();
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);
+    EXPECT_EQ(atlasReferences(fnt), 1u);
+
+    // Another font gives the last reference back, and the cache lets the atlas go.
+    fonts.writePage("cells.png", fixture::page({}, 60, 8));
+    ASSERT_TRUE(first->setCharMapFile(fonts.dir.file("cells.png"), 6, 8, '0'));
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached + 1);
+    scene->removeChild(first);
+    first->release();
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached);
+}
+
+TEST_F(LabelTest, TheSameTextTwiceLeavesTheContentClean) {
+    LabelProbe* label = fixtureLabel("Hello");
+    EXPECT_TRUE(label->contentDirty());
+    label->getContentSize();
+    EXPECT_FALSE(label->contentDirty());
+    label->setString("Hello");
+    EXPECT_FALSE(label->contentDirty());
+    label->setString("Hell");
+    EXPECT_TRUE(label->contentDirty());
+}
+
+TEST_F(LabelTest, AnEmptyLabelDrawsNothing) {
+    LabelProbe* label = fixtureLabel("");
+    scene->addChild(label);
+    EXPECT_EQ(render(), 0);
+    label->setString("He");
+    EXPECT_EQ(render(), 1);
+    label->setString("");
+    EXPECT_TRUE(sizeEq(label->getContentSize(), Size::ZERO));
+    EXPECT_EQ(render(), 0);
+}
+
+TEST_F(LabelTest, TextThatIsNotUTF8KeepsTheLettersOfTheLastValidText) {
+    LabelProbe* label = fixtureLabel("Hello");
+    label->setString("\xff\xfe");
+    EXPECT_EQ(label->getString(), "\xff\xfe");
+    EXPECT_EQ(label->utf16Text(), u"Hello");
+    EXPECT_EQ(label->pageQuads().size(), 5u);
+}
+
+TEST_F(LabelTest, LettersAreHandedOutOnlyForDrawableUnitsInsideTheText) {
+    LabelProbe* label = fixtureLabel("H lz\n");
+    Sprite* h = label->getLetter(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->getParent(), label);
+    EXPECT_EQ(label->getLetter(0), h);
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_NE(h->getTextureAtlas(), nullptr);
+    // The line feed at the end opens a second line: the text is 20 high.
+    EXPECT_EQ(h->getPosition(), Vec2(2.5f, -1 - 3.5f + 20));
+
+    // A space is a letter without a quad.
+    Sprite* space = label->getLetter(1);
+    ASSERT_NE(space, nullptr);
+    EXPECT_NE(dynamic_cast<LabelLetter*>(space), nullptr);
+    EXPECT_EQ(space->getTextureAtlas(), nullptr);
+
+    EXPECT_NE(label->getLetter(2), nullptr);
+    EXPECT_EQ(label->getLetter(3), nullptr);  // no definition
+    EXPECT_EQ(label->getLetter(4), nullptr);  // line feed
+    EXPECT_EQ(label->getLetter(5), nullptr);  // one past the end
+    EXPECT_EQ(label->getLetter(500), nullptr);
+    EXPECT_EQ(label->getLetter(-1), nullptr);
+
+    auto* systemFont = Label::createWithSystemFont("abc", "Helvetica", 20);
+    ASSERT_NE(systemFont, nullptr);
+    EXPECT_EQ(systemFont->getLetter(0), nullptr);
+}
+
+TEST_F(LabelTest, ALetterRemovedAsAChildIsMadeAnewOnTheNextRequest) {
+    LabelProbe* label = fixtureLabel("He");
+    Sprite* e = label->getLetter(1);
+    ASSERT_NE(e, nullptr);
+    label->removeChild(e);
+    Sprite* again = label->getLetter(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, e);
+    label->removeAllChildren();
+    EXPECT_NE(label->getLetter(1), again);
+}
+
+TEST_F(LabelTest, MovingALetterMovesItsQuad) {
+    LabelProbe* label = fixtureLabel("He");
+    scene->addChild(label);
+    Sprite* e = label->getLetter(1);
+    ASSERT_NE(e, nullptr);
+    const ssize_t index = e->getAtlasIndex();
+    ASSERT_GE(index, 0);
+    e->setPosition(e->getPosition() + Vec2(10, 0));
+    render();
+    const auto quads = label->pageQuads();
+    EXPECT_EQ(quads[static_cast<size_t>(index)].bl.vertices.x, 16);
+    // The other letter stays where the layout put it.
+    EXPECT_EQ(quads[0].bl.vertices.x, 0);
+}
+
+TEST_F(LabelTest, SwitchingFontsWithLettersOutLeavesThemNothingToWriteInto) {
+    LabelProbe* label = fixtureLabel("He");
+    Sprite* h = label->getLetter(0);
+    ASSERT_NE(h, nullptr);
+    const std::string other = fonts.writeFixtureFont("other");
+    ASSERT_TRUE(label->setBMFontFilePath(other));
+    // The old pages are gone; colouring the letter before the next layout must not reach them.
+    label->setColor(Color3B(255, 0, 0));
+    h->setColor(Color3B(0, 255, 0));
+    EXPECT_EQ(label->getLetter(0), h);
+    EXPECT_NE(h->getTextureAtlas(), nullptr);
+}
+
+TEST_F(LabelTest, AFontThatCannotBeHadResetsTheLabel) {
+    LabelProbe* label = fixtureLabel("Hello", TextHAlignment::CENTER);
+    LogCapture log;
+    EXPECT_FALSE(label->setBMFontFilePath(fonts.dir.file("missing.fnt")));
+    EXPECT_EQ(label->labelType(), LabelType::STRING_TEXTURE);
+    EXPECT_EQ(label->getString(), "");
+    EXPECT_EQ(label->getFontAtlas(), nullptr);
+    EXPECT_EQ(label->hAlignment(), TextHAlignment::LEFT);
+    EXPECT_EQ(label->getSystemFontName(), "Helvetica");
+    EXPECT_EQ(label->getSystemFontSize(), 12);
+
+    // No TrueType renderer is built in: a TrueType font resets the label too.
+    LabelProbe* ttf = fixtureLabel("Hello");
+    EXPECT_FALSE(ttf->setTTFConfig(TTFConfig("fonts/any.ttf", 24)));
+    EXPECT_EQ(ttf->labelType(), LabelType::STRING_TEXTURE);
+}
+
+TEST_F(LabelTest, DescriptionsEndWithTheText) {
+    LabelProbe* label = fixtureLabel("ab");
+    label->setTag(5);
+    EXPECT_EQ(label->getDescription(), "<Label | Tag = 5, Label = >ab");
+}
+
+TEST_F(LabelTest, ColourAndOpacityReachEveryQuad) {
+    LabelProbe* label = fixtureLabel("He");
+    label->getContentSize();
+    ASSERT_TRUE(label->isOpacityModifyRGB());  // the page is premultiplied
+    label->setColor(Color3B(200, 100, 50));
+    for (const TexturedQuad& q : label->pageQuads()) EXPECT_EQ(q.tl.colors, Color4B(200, 100, 50, 255));
+    label->setOpacity(128);
+    for (const TexturedQuad& q : label->pageQuads()) {
+        EXPECT_EQ(q.br.colors,
+                  Color4B(static_cast<uint8_t>(128 / 255.0 * 200), static_cast<uint8_t>(128 / 255.0 * 100),
+                          static_cast<uint8_t>(128 / 255.0 * 50), 128));
+    }
+}
+
+TEST_F(LabelTest, ABitmapFontLabelWithAShadowDrawsTwicePerFrameThroughItsOwnCommand) {
+    LabelProbe* label = fixtureLabel("He");
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setPosition(Vec2(10, 10));
+    scene->addChild(label);
+    EXPECT_EQ(label->getGLProgramState(),
+              GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    EXPECT_EQ(render(), 1);
+
+    label->enableShadow(Color4B(0, 0, 255, 128), Size(3, -3), 0);
+    EXPECT_EQ(label->getGLProgramState(),
+              GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    EXPECT_EQ(render(), 2);
+    savePNG("label_shadow");
+    // H covers x 10..14 and y 12..18; its shadow lies 3 right and 3 down, its red texels tinted by the
+    // shadow's blue to black at the shadow's opacity.
+    EXPECT_TRUE(colorNear(pixelAt(10, 15), fixture::texel(fixture::glyphs(), 0, 3)));
+    EXPECT_TRUE(colorNear(pixelAt(16, 9), Color4B(0, 0, 0, 128)));
+    EXPECT_TRUE(colorNear(pixelAt(16, 5), Color4B(0, 0, 0, 0)));
+    // The quads carry the label's own colour again after the shadow pass.
+    EXPECT_EQ(label->pageQuads()[0].tl.colors, Color4B::WHITE);
+}
+
+TEST_F(LabelTest, FontAtlasEventsOnlyConcernTrueTypeLabels) {
+    LabelProbe* label = fixtureLabel("He");
+    scene->addChild(label);
+    render();
+    FontAtlas* atlas = label->getFontAtlas();
+    const uint32_t references = atlas->getReferenceCount();
+    for (const char* name : {"__em_PURGE_FONTATLAS", "__em_RESET_FONTATLAS"}) {
+        EventCustom event(name);
+        event.setUserData(atlas);
+        director->getEventDispatcher()->dispatchEvent(&event);
+    }
+    EXPECT_EQ(label->getFontAtlas(), atlas);
+    EXPECT_EQ(atlas->getReferenceCount(), references);
+    EXPECT_EQ(render(), 1);
+}
+
+TEST_F(LabelTest, TheContentIsBroughtUpToDateByItsReaders) {
+    LabelProbe* label = fixtureLabel("He");
+    EXPECT_TRUE(label->contentDirty());
+    const Rect box = label->getBoundingBox();
+    EXPECT_FALSE(label->contentDirty());
+    EXPECT_TRUE(sizeEq(box.size, Size(11, 10)));
+    label->setDimensions(30, 0);
+    EXPECT_TRUE(label->contentDirty());
+    EXPECT_NE(label->getLetter(0), nullptr);
+    EXPECT_FALSE(label->contentDirty());
+}
+
+}  // namespace
+}  // namespace ember::test
