@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Director.h"
+#include "ember/platform/host/HeadlessGLView.h"
+#include "ember/platform/host/ManualClock.h"
+#include "ember/platform/host/RunLoop.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/renderer/TextureCache.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
+
+namespace ember::test {
+namespace {
+
+// A 512 x 512 picture with some texture, so decoding it takes the loader a while.
+PngImage bigPicture(int seed) {
+    PngImage image;
+    image.width = image.height = 512;
+    image.rgba.resize(512 * 512 * 4);
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+        image.rgba[i] = static_cast<uint8_t>((i * 2654435761u + static_cast<size_t>(seed) * 97) >> 13);
+    return image;
+}
+
+// Restarting the director while the texture loader is busy: the loader is stopped before the file
+// utilities it reads through are destroyed (ThreadSanitizer sees any overlap; a few rounds, since it
+// sees one only while it remembers the loader's last read), no load of the old cache is delivered,
+// and the new cache works.
+TEST(DirectorResetThread, RestartingWhileTexturesLoadStopsTheLoaderFirst) {
+    auto clock = std::make_shared<host::ManualClock>(100.0);
+    host::RunLoop::main().setClock(clock);
+    host::HeadlessGLView* view = host::HeadlessGLView::create(64, 64);
+    ASSERT_NE(view, nullptr) << "no headless GL context";
+    view->retain();
+    Director* director = Director::getInstance();
+    director->setOpenGLView(view);
+
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        paths.push_back(dir.file("big" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(writePng(paths.back(), bigPicture(i)));
+    }
+    int delivered = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (const std::string& path : paths)
+            director->getTextureCache()->addImageAsync(path, [&delivered](Texture2D*) { ++delivered; });
+        ASSERT_EQ(director->getTextureCache()->getPendingAsyncLoads(), 40);
+
+        director->restartDirector();
+        EXPECT_EQ(delivered, 0);
+        ASSERT_NE(director->getTextureCache(), nullptr);
+        EXPECT_EQ(director->getTextureCache()->getPendingAsyncLoads(), 0);
+        for (int i = 0; i < 3; ++i) {
+            clock->advance(1.0 / 60);
+            director->mainLoop();
+        }
+        EXPECT_EQ(delivered, 0);
+    }
+    Texture2D* texture = director->getTextureCache()->addImage(paths.front());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelWidth(), 512);
+
+    director->end();
+    director->mainLoop();
+    view->release();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    host::RunLoop::main().setClock(nullptr);
+}
+
+}  // namespace
+}  // namespace ember::test
