@@ -351,10 +351,15 @@ int runCheck(const TempDir& data, const char* mode, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
-    TempDir data;
+// A data folder whose legacy file holds 120 under "legacyCoins".
+void writeLegacyCoins(const TempDir& data) {
     ASSERT_EQ(::mkdir(data.file("Caches").c_str(), 0755), 0);
     writeFile(data.file("Caches/UserDefault.xml"), legacyDocument("<legacyCoins>120</legacyCoins>"));
+}
+
+TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
+    TempDir data;
+    writeLegacyCoins(data);
 
     auto run = [&](const char* mode, std::string& output) { return runCheck(data, mode, output); };
 
@@ -373,8 +378,7 @@ TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
 
 TEST(UserDefaultProcessTest, ALegacyValueReadWhileTheStoreCannotSaveIsThereForTheNextLaunch) {
     TempDir data;
-    ASSERT_EQ(::mkdir(data.file("Caches").c_str(), 0755), 0);
-    writeFile(data.file("Caches/UserDefault.xml"), legacyDocument("<legacyCoins>120</legacyCoins>"));
+    writeLegacyCoins(data);
     writeFile(data.file("Preferences"), "not a folder");  // the store can save nothing
 
     auto run = [&](const char* mode, std::string& output) { return runCheck(data, mode, output); };

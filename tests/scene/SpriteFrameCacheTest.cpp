@@ -55,6 +55,13 @@ Value format3(const std::string& textureRect, const std::string& size,
     return Value(m);
 }
 
+// A 16 x 16 format-2 frame at the origin with one key's text replaced.
+Value squareWith(const char* key, const char* text) {
+    Value frame = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
+    frame.asValueMap()[key] = Value(text);
+    return frame;
+}
+
 class SpriteFrameCacheTest : public test::SpriteGLTest {
 protected:
     SpriteFrameCache* cache() { return SpriteFrameCache::getInstance(); }
@@ -244,12 +251,9 @@ TEST_F(SpriteFrameCacheTest, MalformedEntriesAndFormatsAreSkipped) {
     LogCapture logs;
     ValueMap frames;
     frames["not a map"] = Value("{{0,0},{16,16}}");
-    frames["short.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["short.png"].asValueMap()["frame"] = Value("{3.5}");
-    frames["brace.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["brace.png"].asValueMap()["frame"] = Value("{{1,2},{3,4}");
-    frames["digits.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["digits.png"].asValueMap()["offset"] = Value("{1.123456789,2.5}");
+    frames["short.png"] = squareWith("frame", "{3.5}");
+    frames["brace.png"] = squareWith("frame", "{{1,2},{3,4}");
+    frames["digits.png"] = squareWith("offset", "{1.123456789,2.5}");
     load("bad.plist", sheet::sheetDict(frames, 2, "sheet.png"));
     EXPECT_EQ(frame("not a map"), nullptr);
     ASSERT_NE(frame("short.png"), nullptr);
@@ -277,12 +281,9 @@ TEST_F(SpriteFrameCacheTest, FramesThatCannotBeDrawnAreSkippedAndFramesPastTheTe
     frames["good.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
     frames["negative.png"] = sheet::frame2(Rect(0, 0, -4, 16), false, Vec2::ZERO, Size(16, 16));
     frames["negative source.png"] = sheet::frame2(Rect(0, 0, 4, 4), false, Vec2::ZERO, Size(4, -4));
-    frames["nan.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["nan.png"].asValueMap()["frame"] = Value("{{0,0},{nan,16}}");
-    frames["infinite.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["infinite.png"].asValueMap()["frame"] = Value("{{0,0},{16,inf}}");
-    frames["nan offset.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["nan offset.png"].asValueMap()["offset"] = Value("{nan,0}");
+    frames["nan.png"] = squareWith("frame", "{{0,0},{nan,16}}");
+    frames["infinite.png"] = squareWith("frame", "{{0,0},{16,inf}}");
+    frames["nan offset.png"] = squareWith("offset", "{nan,0}");
     frames["past.png"] = sheet::frame2(Rect(56, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
     frames["turned past.png"] = sheet::frame2(Rect(40, 40, 8, 32), true, Vec2::ZERO, Size(8, 32));
     frames["left.png"] = sheet::frame2(Rect(-2, 0, 8, 8), false, Vec2::ZERO, Size(8, 8));
