@@ -34,6 +34,7 @@
 #include "ember/scene/ImmediateDrawing.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/SpriteFrameCache.h"
+#include "ember/scene/TransitionScene.h"
 
 namespace ember {
 
@@ -575,18 +576,27 @@ void Director::popToSceneStackLevel(int level) {
 void Director::setNextScene() {
     if (!_nextScene) return;
 
-    if (_runningScene) {
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // A transition coming in drives the leaving scene itself: it tells it the exit has started and
+    // exits it when it is over.
+    if (_runningScene && !nextIsTransition) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupScene) _runningScene->cleanup();
-        _runningScene->release();
     }
+    if (_runningScene) _runningScene->release();
     _runningScene = _nextScene;
     _runningScene->retain();
     _nextScene = nullptr;
 
-    _runningScene->onEnter();
-    _runningScene->onEnterTransitionDidFinish();
+    // A transition handing over has entered its incoming scene already. A scene that comes after a
+    // transition cut short (popped before it handed over) has been exited by it and enters here.
+    if (!runningIsTransition || !_runningScene->isRunning()) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
 }
 
 // ---- Matrix stacks ----

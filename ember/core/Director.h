@@ -154,7 +154,8 @@ public:
     void popToRootScene() { popToSceneStackLevel(1); }
     // Pops scenes (each exited and cleaned up) until `level` remain; level 0 ends the director.
     void popToSceneStackLevel(int level);
-    // The frame's switch step: the pending scene becomes the running one.
+    // The frame's switch step: the pending scene becomes the running one. A transition coming in
+    // exits the leaving scene itself, and one handing over has entered its incoming scene already.
     void setNextScene();
     // Whether the switch cleans the leaving scene up.
     bool isSendCleanupToScene() const { return _sendCleanupScene; }

@@ -41,8 +41,15 @@ struct BasicScriptData {
     void* value;
 };
 
-// Node action codes: 0 enter, 1 exit, 2 enter-transition-finished, 3 exit-transition-started,
-// 4 cleanup.
+// The node action of a node event.
+enum NodeScriptEvent : int32_t {
+    kNodeEnter = 0,
+    kNodeExit = 1,
+    kNodeEnterTransitionDidFinish = 2,
+    kNodeExitTransitionDidStart = 3,
+    kNodeCleanup = 4,
+};
+
 struct NodeScriptData {
     Node* node;
     int32_t action;

@@ -33,14 +33,6 @@ uint64_t globalOrderOfArrival = 1;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-enum NodeScriptEvent : int32_t {
-    kNodeEnter = 0,
-    kNodeExit = 1,
-    kNodeEnterTransitionDidFinish = 2,
-    kNodeExitTransitionDidStart = 3,
-    kNodeCleanup = 4,
-};
-
 bool nodeComparisonLess(const Node* a, const Node* b) {
     return a->getLocalZOrder() < b->getLocalZOrder() ||
            (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());

@@ -20,6 +20,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
+#include "tests/scene/HeadlessDirectorTest.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
@@ -28,20 +29,6 @@ namespace {
 
 using Policy = GLView::ResolutionPolicy;
 
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
-
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kWhite{255, 255, 255, 255};
 
 LayerColor* layer(const Color4B& color, float x, float y, float width, float height) {
     LayerColor* l = LayerColor::create(color);
@@ -62,41 +49,8 @@ public:
     void update(float) override { setPositionX(getPositionX() + 1); }
 };
 
-// A director on a headless view of 160 x 120 pixels, stepped by hand on a manual clock; the director
-// purges itself at the end of each test.
-class DirectorDrawTest : public testing::Test {
+class DirectorDrawTest : public HeadlessDirectorTest {
 protected:
-    void SetUp() override {
-        host::RunLoop::main().setClock(clock);
-        view = host::HeadlessGLView::create(160, 120);
-        ASSERT_NE(view, nullptr) << "no headless GL context";
-        view->retain();
-        director = Director::getInstance();
-        director->setOpenGLView(view);
-    }
-    void TearDown() override {
-        if (director) {
-            director->end();
-            director->mainLoop();
-        }
-        if (view) view->release();
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        Camera::setDefaultViewport(Viewport());
-        host::RunLoop::main().setClock(nullptr);
-    }
-
-    void frame() {
-        clock->advance(1.0 / 60);
-        director->mainLoop();
-    }
-
-    Rgba pixel(int x, int y) {
-        view->makeCurrent();
-        unsigned char p[4] = {0, 0, 0, 0};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2], p[3]};
-    }
-
     // A blue window with a red 40 x 30 layer at (20, 20).
     Scene* blueAndRedScene() {
         Scene* scene = Scene::create();
@@ -115,10 +69,6 @@ protected:
         EXPECT_EQ(pixel(1, 1), kBlue);
         EXPECT_EQ(pixel(158, 118), kBlue);
     }
-
-    std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(100.0);
-    host::HeadlessGLView* view = nullptr;
-    Director* director = nullptr;
 };
 
 TEST_F(DirectorDrawTest, BothProjectionsShowTheDesignAreaAlike) {

@@ -1,0 +1,84 @@
+#include "ember/scene/MenuItemSprite.h"
+
+#include <new>
+
+namespace ember {
+
+MenuItemSprite* MenuItemSprite::create(Node* normalImage, Node* selectedImage, Node* disabledImage,
+                                       const Callback& callback) {
+    return createAutoreleased(new (std::nothrow) MenuItemSprite(), &MenuItemSprite::initWithNormalSprite,
+                              normalImage, selectedImage, disabledImage, callback);
+}
+
+bool MenuItemSprite::initWithNormalSprite(Node* normalImage, Node* selectedImage, Node* disabledImage,
+                                          const Callback& callback) {
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    initWithCallback(callback);
+    setNormalImage(normalImage);
+    setSelectedImage(selectedImage);
+    setDisabledImage(disabledImage);
+    if (_normalImage) setContentSize(_normalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+bool MenuItemSprite::replaceImage(Node** role, Node* image) {
+    if (image == *role) return false;
+    if (image) {
+        addChild(image);
+        image->setAnchorPoint(Vec2::ZERO);
+    }
+    if (*role) removeChild(*role, true);
+    *role = image;
+    return true;
+}
+
+void MenuItemSprite::setNormalImage(Node* image) {
+    if (!replaceImage(&_normalImage, image)) return;
+    setContentSize(_normalImage ? _normalImage->getContentSize() : Size::ZERO);
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::setSelectedImage(Node* image) {
+    if (replaceImage(&_selectedImage, image)) updateImagesVisibility();
+}
+
+void MenuItemSprite::setDisabledImage(Node* image) {
+    if (replaceImage(&_disabledImage, image)) updateImagesVisibility();
+}
+
+void MenuItemSprite::select() {
+    MenuItem::select();
+    if (!_normalImage) return;
+    if (_disabledImage) _disabledImage->setVisible(false);
+    if (_selectedImage) {
+        _normalImage->setVisible(false);
+        _selectedImage->setVisible(true);
+    } else {
+        _normalImage->setVisible(true);
+    }
+}
+
+void MenuItemSprite::unselect() {
+    MenuItem::unselect();
+    if (!_normalImage) return;
+    _normalImage->setVisible(true);
+    if (_selectedImage) _selectedImage->setVisible(false);
+    if (_disabledImage) _disabledImage->setVisible(false);
+}
+
+void MenuItemSprite::setEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    MenuItem::setEnabled(enabled);
+    updateImagesVisibility();
+}
+
+void MenuItemSprite::updateImagesVisibility() {
+    const bool showDisabled = !_enabled && _disabledImage;
+    if (_normalImage) _normalImage->setVisible(!showDisabled);
+    if (_selectedImage) _selectedImage->setVisible(false);
+    if (_disabledImage) _disabledImage->setVisible(showDisabled);
+}
+
+}  // namespace ember

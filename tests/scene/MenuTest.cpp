@@ -1,0 +1,390 @@
+#include "ember/scene/Menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ember/core/EventDispatcher.h"
+#include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/scene/LayerColor.h"
+#include "ember/scene/MenuItemImage.h"
+#include "ember/scene/MenuItemSprite.h"
+#include "ember/scene/Scene.h"
+#include "ember/scene/Sprite.h"
+#include "tests/scene/HeadlessDirectorTest.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
+
+namespace ember::test {
+namespace {
+
+const Rgba kGrey{128, 128, 128, 255};
+
+// A menu over a blue 160 x 120 window on the headless director; the menu's origin is the window's
+// centre (80, 60). Pictures are 20 x 20 squares of one colour.
+class MenuTest : public HeadlessDirectorTest {
+protected:
+    void SetUp() override {
+        HeadlessDirectorTest::SetUp();
+        if (HasFatalFailure()) return;
+        view->setDesignResolutionSize(160, 120, GLView::ResolutionPolicy::STRETCH);
+        scene = Scene::create();
+        scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255)), -1);
+        menu = Menu::create();
+        scene->addChild(menu);
+        director->runWithScene(scene);
+        frame();
+    }
+    void TearDown() override {
+        // Touch slots outlive the director: nothing may stay down.
+        if (touchDown) view->touchCancelled(1, 0, 0);
+        HeadlessDirectorTest::TearDown();
+    }
+
+    std::string picture(const std::string& name, const Rgba& c) {
+        PngImage png;
+        png.width = png.height = 20;
+        for (int i = 0; i < 20 * 20; ++i) {
+            png.rgba.insert(png.rgba.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                             static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.a)});
+        }
+        const std::string path = dir.file(name + ".png");
+        EXPECT_TRUE(writePng(path, png));
+        return path;
+    }
+
+    // A red button (green while selected) at menu coordinates (x, y) that records its activations.
+    MenuItemImage* button(const std::string& name, float x, float y) {
+        MenuItemImage* item = MenuItemImage::create(picture("normal", kRed), picture("selected", kGreen),
+                                                    picture("disabled", kGrey), [this, name](Ref* sender) {
+                                                        activated.push_back(name);
+                                                        senders.push_back(sender);
+                                                    });
+        item->setName(name);
+        item->setPosition(x, y);
+        menu->addChild(item);
+        return item;
+    }
+
+    // Touches at world points (y up); the view takes pixels with y down.
+    void began(float x, float y) {
+        touchDown = true;
+        view->touchBegan(1, x, 120 - y);
+    }
+    void moved(float x, float y) { view->touchMoved(1, x, 120 - y); }
+    void ended(float x, float y) {
+        touchDown = false;
+        view->touchEnded(1, x, 120 - y);
+    }
+    void tap(float x, float y) {
+        began(x, y);
+        ended(x, y);
+    }
+
+    // A listener behind the menu that claims every touch it is offered.
+    void listenBehind() {
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [this](Touch*, Event*) {
+            ++behind;
+            return true;
+        };
+        director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    }
+
+    TempDir dir;
+    Scene* scene = nullptr;
+    Menu* menu = nullptr;
+    bool touchDown = false;
+    std::vector<std::string> activated;
+    std::vector<Ref*> senders;
+    int behind = 0;
+};
+
+TEST_F(MenuTest, ATapOnAnImageItemActivatesItWithItselfAsSender) {
+    MenuItemImage* play = button("play", 0, 0);
+    frame();
+    EXPECT_EQ(pixel(80, 60), kRed);
+
+    began(85, 62);
+    EXPECT_TRUE(play->isSelected());
+    frame();
+    EXPECT_EQ(pixel(80, 60), kGreen);  // the selected picture
+    EXPECT_TRUE(activated.empty());
+
+    ended(85, 62);
+    EXPECT_FALSE(play->isSelected());
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+    EXPECT_EQ(senders, std::vector<Ref*>{play});
+    frame();
+    EXPECT_EQ(pixel(80, 60), kRed);
+}
+
+TEST_F(MenuTest, TheHitAreaIsTheItemsContentRectangle) {
+    button("play", 0, 0);  // (70, 50) to (90, 70) in the window
+    for (const Vec2& p : {Vec2(69, 60), Vec2(91, 60), Vec2(80, 49), Vec2(80, 71)}) tap(p.x, p.y);
+    EXPECT_TRUE(activated.empty());
+    for (const Vec2& p : {Vec2(71, 51), Vec2(89, 69)}) tap(p.x, p.y);
+    EXPECT_EQ(activated.size(), 2u);
+}
+
+TEST_F(MenuTest, MovingOffTheItemActivatesNothing) {
+    MenuItemImage* play = button("play", 0, 0);
+    began(80, 60);
+    moved(120, 60);
+    EXPECT_FALSE(play->isSelected());
+    ended(120, 60);
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(MenuTest, MovingOntoAnotherItemRetargetsTheSelection) {
+    MenuItemImage* left = button("left", -30, 0);
+    MenuItemImage* right = button("right", 30, 0);
+    began(50, 60);
+    moved(110, 60);
+    EXPECT_FALSE(left->isSelected());
+    EXPECT_TRUE(right->isSelected());
+    ended(110, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"right"});
+}
+
+TEST_F(MenuTest, OfTwoOverlappingItemsTheLaterOneWins) {
+    button("under", 0, 0);
+    button("over", 10, 0);
+    tap(85, 60);  // inside both
+    EXPECT_EQ(activated, std::vector<std::string>{"over"});
+    tap(72, 60);  // only the first
+    EXPECT_EQ(activated, (std::vector<std::string>{"over", "under"}));
+}
+
+TEST_F(MenuTest, ADisabledItemIsNeitherHitNorActivatedAndShowsItsDisabledPicture) {
+    button("under", 0, 0);
+    MenuItemImage* over = button("over", 0, 0);
+    over->setEnabled(false);
+    EXPECT_FALSE(over->getNormalImage()->isVisible());
+    EXPECT_TRUE(over->getDisabledImage()->isVisible());
+    frame();
+    EXPECT_EQ(pixel(80, 60), kGrey);
+
+    tap(80, 60);  // the item below is hit instead
+    EXPECT_EQ(activated, std::vector<std::string>{"under"});
+
+    // Disabled while selected: the end of the touch activates nothing.
+    menu->removeChild(menu->getChildByName("under"));
+    over->setEnabled(true);
+    began(80, 60);
+    over->setEnabled(false);
+    ended(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"under"});
+}
+
+TEST_F(MenuTest, ATouchOutsideEveryItemGoesToTheListenersBehind) {
+    button("play", 0, 0);
+    listenBehind();
+    tap(10, 10);
+    EXPECT_EQ(behind, 1);
+    tap(80, 60);  // claimed and swallowed by the menu
+    EXPECT_EQ(behind, 1);
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(MenuTest, HiddenOrDisabledMenusAndHiddenAncestorsIgnoreTouches) {
+    button("play", 0, 0);
+    listenBehind();
+    Node* holder = Node::create();
+    scene->addChild(holder);
+    menu->retain();
+    menu->removeFromParent();
+    holder->addChild(menu);
+    menu->release();
+
+    holder->setVisible(false);
+    tap(80, 60);
+    holder->setVisible(true);
+    menu->setVisible(false);
+    tap(80, 60);
+    menu->setVisible(true);
+    menu->setEnabled(false);
+    tap(80, 60);
+    EXPECT_TRUE(activated.empty());
+    EXPECT_EQ(behind, 3);
+
+    menu->setEnabled(true);
+    tap(80, 60);
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(MenuTest, RemovingTheSelectedItemMidTouchClearsTheSelection) {
+    MenuItemImage* play = button("play", 0, 0);
+    button("other", 40, 0);
+    began(80, 60);
+    menu->removeChild(play);
+    ended(80, 60);
+    EXPECT_TRUE(activated.empty());
+
+    // Every child at once.
+    began(120, 60);
+    menu->removeAllChildren();
+    ended(120, 60);
+    EXPECT_TRUE(activated.empty());
+}
+
+TEST_F(MenuTest, ACallbackMayRemoveItsOwnItem) {
+    MenuItemImage* play = MenuItemImage::create(picture("normal", kRed), "", [this](Ref* sender) {
+        static_cast<Node*>(sender)->removeFromParent();
+        activated.push_back("play");
+    });
+    menu->addChild(play);
+    frame();  // the pool lets go: the menu holds the only reference
+    ASSERT_EQ(play->getReferenceCount(), 1u);
+    tap(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+    EXPECT_EQ(menu->getChildrenCount(), 0);
+}
+
+// A target of member-function callbacks.
+class Presses : public Ref {
+public:
+    void pressed(Ref* sender) { senders.push_back(sender); }
+    std::vector<Ref*> senders;
+};
+
+TEST_F(MenuTest, ASelectorIsCalledOnItsTargetWithTheItem) {
+    Presses presses;
+    MenuItemImage* item = MenuItemImage::create(picture("normal", kRed), "", &presses,
+                                                static_cast<MenuItemSelector>(&Presses::pressed));
+    menu->addChild(item);
+    tap(80, 60);
+    EXPECT_EQ(presses.senders, std::vector<Ref*>{item});
+}
+
+TEST_F(MenuTest, ACancelledTouchUnselectsAndActivatesNothing) {
+    MenuItemImage* play = button("play", 0, 0);
+    began(80, 60);
+    touchDown = false;
+    view->touchCancelled(1, 80, 60);
+    EXPECT_FALSE(play->isSelected());
+    EXPECT_TRUE(activated.empty());
+    tap(80, 60);  // the menu waits for a new touch
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(MenuTest, LeavingTheSceneMidTouchDropsTheSelection) {
+    MenuItemImage* play = button("play", 0, 0);
+    play->retain();  // the old scene goes with the switch
+    began(80, 60);
+    director->replaceScene(Scene::create());
+    frame();
+    EXPECT_FALSE(play->isSelected());
+    ended(80, 60);
+    EXPECT_TRUE(activated.empty());
+    play->release();
+}
+
+TEST_F(MenuTest, ItemsJoinInListOrderUpToTheFirstNull) {
+    MenuItemImage* a = MenuItemImage::create(picture("a", kRed), "", nullptr);
+    MenuItemImage* b = MenuItemImage::create(picture("b", kRed), "", nullptr);
+    MenuItemImage* c = MenuItemImage::create(picture("c", kRed), "", nullptr);
+    Menu* listed = Menu::create(a, b, nullptr, c);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->getChildrenCount(), 2);
+    EXPECT_EQ(a->getLocalZOrder(), 0);
+    EXPECT_EQ(b->getLocalZOrder(), 1);
+    EXPECT_EQ(c->getParent(), nullptr);
+    EXPECT_EQ(Menu::create(nullptr)->getChildrenCount(), 0);
+    EXPECT_EQ(Menu::createWithArray(Vector<MenuItem*>{c})->getChildrenCount(), 1);
+
+    // The menu covers the window, its origin at the centre.
+    EXPECT_TRUE(listed->getContentSize().equals(Size(160, 120)));
+    EXPECT_EQ(listed->getPosition(), Vec2(80, 60));
+    EXPECT_TRUE(listed->isIgnoreAnchorPointForPosition());
+    EXPECT_EQ(listed->getDescription(), "<Menu | Tag = -1>");
+    a->setTag(7);
+    EXPECT_EQ(a->getDescription(), "<MenuItem | tag = 7>");
+}
+
+TEST_F(MenuTest, AMissingPictureLeavesThatImageOut) {
+    LogCapture logs;
+    MenuItemImage* item = MenuItemImage::create(dir.file("missing.png"), picture("selected", kGreen), nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getNormalImage(), nullptr);
+    EXPECT_NE(item->getSelectedImage(), nullptr);
+    EXPECT_TRUE(item->getContentSize().equals(Size::ZERO));
+    EXPECT_GT(logs.count(), 0u);
+    menu->addChild(item);
+    tap(80, 60);  // nothing to hit
+    item->select();
+    item->unselect();
+}
+
+// Image nodes for the sprite item: plain nodes of distinct sizes.
+struct Images {
+    Node* normal = Node::create();
+    Node* selected = Node::create();
+    Node* disabled = Node::create();
+    Images() {
+        normal->setContentSize(Size(30, 10));
+        selected->setContentSize(Size(5, 5));
+        disabled->setContentSize(Size(6, 6));
+    }
+};
+
+std::vector<bool> shown(const Images& images) {
+    return {images.normal->isVisible(), images.selected->isVisible(), images.disabled->isVisible()};
+}
+
+TEST_F(MenuTest, ASpriteItemShowsOneImagePerState) {
+    Images images;
+    MenuItemSprite* item = MenuItemSprite::create(images.normal, images.selected, images.disabled, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->getContentSize().equals(Size(30, 10)));
+    EXPECT_EQ(item->getChildrenCount(), 3);
+    EXPECT_EQ(images.selected->getAnchorPoint(), Vec2::ZERO);
+    EXPECT_EQ(shown(images), (std::vector<bool>{true, false, false}));
+    item->select();
+    EXPECT_EQ(shown(images), (std::vector<bool>{false, true, false}));
+    item->unselect();
+    EXPECT_EQ(shown(images), (std::vector<bool>{true, false, false}));
+    item->setEnabled(false);
+    EXPECT_EQ(shown(images), (std::vector<bool>{false, false, true}));
+    item->setEnabled(true);
+    EXPECT_EQ(shown(images), (std::vector<bool>{true, false, false}));
+
+    // Without a selected image, selection keeps the normal one.
+    item->setSelectedImage(nullptr);
+    EXPECT_EQ(images.selected->getParent(), nullptr);
+    item->select();
+    EXPECT_TRUE(images.normal->isVisible());
+}
+
+TEST_F(MenuTest, SettingTheImageARoleAlreadyHasChangesNothing) {
+    Images images;
+    MenuItemSprite* item = MenuItemSprite::create(images.normal, images.selected, images.disabled, nullptr);
+    for (Node* same : {images.normal, images.selected, images.disabled}) same->setVisible(true);
+    item->setNormalImage(images.normal);
+    item->setSelectedImage(images.selected);
+    item->setDisabledImage(images.disabled);
+    EXPECT_EQ(item->getChildrenCount(), 3);
+    for (Node* same : {images.normal, images.selected, images.disabled}) {
+        EXPECT_EQ(same->getParent(), item);
+        EXPECT_TRUE(same->isVisible());  // no visibility update either
+    }
+    EXPECT_EQ(item->getSelectedImage(), images.selected);
+    EXPECT_EQ(item->getDisabledImage(), images.disabled);
+
+    // A new image replaces the old one of its role, which leaves the item.
+    Node* other = Node::create();
+    item->setSelectedImage(other);
+    EXPECT_EQ(images.selected->getParent(), nullptr);
+    EXPECT_EQ(other->getParent(), item);
+    EXPECT_FALSE(other->isVisible());
+    Node* bigger = Node::create();
+    bigger->setContentSize(Size(40, 40));
+    item->setNormalImage(bigger);
+    EXPECT_TRUE(item->getContentSize().equals(Size(40, 40)));
+    EXPECT_EQ(images.normal->getParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace ember::test
