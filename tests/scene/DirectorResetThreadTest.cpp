@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ember/core/AutoreleasePool.h"
-#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Director.h"
-#include "ember/platform/host/HeadlessGLView.h"
-#include "ember/platform/host/ManualClock.h"
-#include "ember/platform/host/RunLoop.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "tests/scene/HeadlessDirectorTest.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
@@ -32,15 +27,9 @@ PngImage bigPicture(int seed) {
 // utilities it reads through are destroyed (ThreadSanitizer sees any overlap; a few rounds, since it
 // sees one only while it remembers the loader's last read), no load of the old cache is delivered,
 // and the new cache works.
-TEST(DirectorResetThread, RestartingWhileTexturesLoadStopsTheLoaderFirst) {
-    auto clock = std::make_shared<host::ManualClock>(100.0);
-    host::RunLoop::main().setClock(clock);
-    host::HeadlessGLView* view = host::HeadlessGLView::create(64, 64);
-    ASSERT_NE(view, nullptr) << "no headless GL context";
-    view->retain();
-    Director* director = Director::getInstance();
-    director->setOpenGLView(view);
+using DirectorResetThread = HeadlessDirectorTest;
 
+TEST_F(DirectorResetThread, RestartingWhileTexturesLoadStopsTheLoaderFirst) {
     TempDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 40; ++i) {
@@ -58,21 +47,12 @@ TEST(DirectorResetThread, RestartingWhileTexturesLoadStopsTheLoaderFirst) {
         EXPECT_EQ(delivered, 0);
         ASSERT_NE(director->getTextureCache(), nullptr);
         EXPECT_EQ(director->getTextureCache()->getPendingAsyncLoads(), 0);
-        for (int i = 0; i < 3; ++i) {
-            clock->advance(1.0 / 60);
-            director->mainLoop();
-        }
+        for (int i = 0; i < 3; ++i) frame();
         EXPECT_EQ(delivered, 0);
     }
     Texture2D* texture = director->getTextureCache()->addImage(paths.front());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelWidth(), 512);
-
-    director->end();
-    director->mainLoop();
-    view->release();
-    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-    host::RunLoop::main().setClock(nullptr);
 }
 
 }  // namespace
