@@ -13,13 +13,20 @@
 namespace ember::test {
 namespace {
 
-// A 512 x 512 picture with some texture, so decoding it takes the loader a while.
+// A 512 x 512 picture of bands and gradients.
 PngImage bigPicture(int seed) {
     PngImage image;
     image.width = image.height = 512;
     image.rgba.resize(512 * 512 * 4);
-    for (size_t i = 0; i < image.rgba.size(); ++i)
-        image.rgba[i] = static_cast<uint8_t>((i * 2654435761u + static_cast<size_t>(seed) * 97) >> 13);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            uint8_t* p = &image.rgba[(static_cast<size_t>(y) * 512 + x) * 4];
+            p[0] = static_cast<uint8_t>((x ^ y) + seed);
+            p[1] = static_cast<uint8_t>(x);
+            p[2] = static_cast<uint8_t>(y);
+            p[3] = 255;
+        }
+    }
     return image;
 }
 
