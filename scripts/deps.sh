@@ -13,7 +13,7 @@ packages=(
   # files and data
   zlib1g-dev libminizip-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # text
-  libfreetype-dev libpango1.0-dev libcairo2-dev fonts-dejavu-core fonts-wqy-microhei
+  libfreetype-dev libpango1.0-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   # sound
   libopenal-dev libopenal1 libsndfile1-dev
   # physics and navigation hooks

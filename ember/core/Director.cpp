@@ -1,6 +1,7 @@
 #include "ember/core/Director.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Configuration.h"
+#include "ember/core/Console.h"
 #include "ember/core/DisplayLinkDirector.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
@@ -59,6 +61,30 @@ constexpr float kPausedAnimationInterval = 1.0f / 4;
 // The statistics filters start from a 60 frames-a-second step.
 float previousFilteredDeltaTime = 0.016f;
 float previousSecondsPerFrame = 0.0f;
+
+// The console that log lines go to. Lines may come from any thread, so the console is reached, and
+// let go, under one lock.
+std::mutex logConsoleMutex;
+Console* logConsole = nullptr;
+
+void forwardLogLine(const char* line) {
+    std::lock_guard<std::mutex> lock(logConsoleMutex);
+    if (logConsole) logConsole->log(line);
+}
+
+// A hook installed by someone else (a test capturing the log) is left in place.
+void attachLogConsole(Console* console) {
+    {
+        std::lock_guard<std::mutex> lock(logConsoleMutex);
+        logConsole = console;
+    }
+    if (!getLogConsoleHook()) setLogConsoleHook(&forwardLogLine);
+}
+
+void detachLogConsole(Console* console) {
+    std::lock_guard<std::mutex> lock(logConsoleMutex);
+    if (logConsole == console) logConsole = nullptr;
+}
 
 }  // namespace
 
@@ -135,8 +161,8 @@ bool Director::init() {
     _openGLView = nullptr;
     _contentScaleFactor = 1.0f;
 
-    // The debug console plugs in here: once the director creates one, it takes the log lines through
-    // setLogConsoleHook, and the destructor takes the hook back.
+    _console = new (std::nothrow) Console(this);
+    attachLogConsole(_console);
 
     _scheduler = new (std::nothrow) Scheduler();
     // Actions advance before every other per-frame update.
@@ -191,6 +217,9 @@ Director::~Director() {
 
     delete _renderer;
     _renderer = nullptr;
+    detachLogConsole(_console);
+    delete _console;
+    _console = nullptr;
 
     _scenesStack.clear();
     // Purging hands the view to its own end; a director destroyed without a purge still lets go.

@@ -19,6 +19,7 @@ class FrameBuffer;
 }
 
 class ActionManager;
+class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
@@ -107,6 +108,7 @@ public:
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
     Scene* getRunningScene() const { return _runningScene; }
     float getDeltaTime() const { return _deltaTime; }
     float getAnimationInterval() const { return _animationInterval; }
@@ -260,6 +262,7 @@ protected:
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
     experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;
     std::unique_ptr<Environment> _environment;

@@ -28,6 +28,8 @@ public:
     virtual ~FileUtils();
 
     virtual void purgeFullPathCache();
+    // Name asked for -> full path found.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
     // The whole file as text, up to its first zero byte; "" when it cannot be read.
     virtual std::string getStringFromFile(const std::string& filename);

@@ -20,6 +20,8 @@ std::atomic<LogConsoleHook>& consoleHook() {
 
 void setLogConsoleHook(LogConsoleHook hook) { consoleHook().store(hook); }
 
+LogConsoleHook getLogConsoleHook() { return consoleHook().load(); }
+
 void logv(const char* format, va_list args) {
     char* buffer = static_cast<char*>(std::malloc(kLogBufferSize));
     if (!buffer) return;

@@ -16,5 +16,6 @@ void logv(const char* format, va_list args);
 // Installed by whoever owns a console (the director); logging itself never creates one.
 using LogConsoleHook = void (*)(const char* line);
 void setLogConsoleHook(LogConsoleHook hook);
+LogConsoleHook getLogConsoleHook();
 
 }  // namespace ember

@@ -12,6 +12,7 @@
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/GPUTextureSupport.h"
 #include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/SystemFontRenderer.h"
 
 namespace ember {
 
@@ -371,6 +372,72 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     }
     if (!uploaded) return false;
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    return true;
+}
+
+namespace {
+
+// The platform's alignment code: the horizontal nibble low, the vertical one high; 0 for a vertical
+// alignment out of range.
+unsigned char textAlignmentCode(const FontDefinition& definition) {
+    unsigned vertical;
+    switch (definition.verticalAlignment) {
+        case TextVAlignment::TOP:
+            vertical = 1;
+            break;
+        case TextVAlignment::BOTTOM:
+            vertical = 2;
+            break;
+        case TextVAlignment::CENTER:
+            vertical = 3;
+            break;
+        default:
+            return 0;
+    }
+    const unsigned horizontal = definition.alignment == TextHAlignment::LEFT     ? 1
+                                : definition.alignment == TextHAlignment::CENTER ? 3
+                                                                                 : 2;
+    return static_cast<unsigned char>((vertical << 4) | horizontal);
+}
+
+FontDefinition inPixels(const FontDefinition& definition, float scale) {
+    FontDefinition scaled = definition;
+    scaled.fontSize = static_cast<int>(static_cast<float>(definition.fontSize) * scale);
+    scaled.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);
+    scaled.stroke.size = definition.stroke.size * scale;
+    scaled.shadow.enabled = false;
+    return scaled;
+}
+
+}  // namespace
+
+bool Texture2D::initWithText(const char* text, const FontDefinition& definition) {
+    if (!text || !*text) return false;
+    const unsigned char alignment = textAlignmentCode(definition);
+    if (!alignment) return false;
+    const SystemFontRenderer renderer = getSystemFontRenderer();
+    if (!renderer) {
+        log("Texture2D::initWithText: no system-font renderer is installed");
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    const Data bitmap =
+        renderer(text, inPixels(definition, contentScaleFactor()), alignment, &width, &height, &premultiplied);
+    if (bitmap.isNull() || width <= 0 || height <= 0 ||
+        bitmap.getSize() != static_cast<ssize_t>(width) * height * 4) {
+        return false;
+    }
+
+    unsigned char* bytes = nullptr;
+    ssize_t length = 0;
+    const PixelFormat produced = convertPixels(bitmap.getBytes(), bitmap.getSize(), PixelFormat::RGBA8888,
+                                               g_defaultPixelFormat, &bytes, &length);
+    const bool uploaded = initWithData(bytes, length, produced, width, height, Size::ZERO);
+    if (bytes != bitmap.getBytes()) std::free(bytes);
+    if (!uploaded) return false;
+    _hasPremultipliedAlpha = premultiplied;
     return true;
 }
 

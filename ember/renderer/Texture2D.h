@@ -9,6 +9,7 @@
 #include "ember/core/Rect.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Size.h"
+#include "ember/renderer/FontDefinition.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/PixelFormat.h"
 
@@ -62,6 +63,11 @@ public:
     // compressed data, which go up as they are. False, with nothing uploaded, for a missing image or
     // one larger than the GPU takes, and false when the upload fails.
     bool initWithImage(Image* image, PixelFormat format);
+    // The text drawn by the platform's system-font renderer with the definition in points (scaled
+    // here to pixels, shadow left out), converted to the default pixel format unless that is AUTO or
+    // RGBA8888. False for null or empty text, a vertical alignment out of range, no renderer or
+    // nothing drawn.
+    bool initWithText(const char* text, const FontDefinition& definition);
 
     // Replaces a rectangle of level 0 with pixels in the texture's format. False without a GL name.
     bool updateRegion(const void* data, int x, int y, int width, int height);

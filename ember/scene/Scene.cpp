@@ -11,6 +11,8 @@
 #include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/NavMesh.h"
+#include "ember/scene/Physics3DWorld.h"
 
 namespace ember {
 
@@ -35,7 +37,23 @@ Scene::Scene() {
     Camera::setVisitingCamera(nullptr);
 }
 
+namespace {
+
+template <class T>
+void replaceRetained(T** slot, T* value) {
+    if (*slot == value) return;
+    if (value) value->retain();
+    if (*slot) (*slot)->release();
+    *slot = value;
+}
+
+}  // namespace
+
 Scene::~Scene() {
+    replaceRetained(&_physics3DWorld, static_cast<Physics3DWorld*>(nullptr));
+    replaceRetained(&_physics3DDebugCamera, static_cast<Camera*>(nullptr));
+    replaceRetained(&_navMesh, static_cast<NavMesh*>(nullptr));
+    replaceRetained(&_navMeshDebugCamera, static_cast<Camera*>(nullptr));
     if (_projectionListener) {
         if (_eventDispatcher) _eventDispatcher->removeEventListener(_projectionListener);
         _projectionListener->release();
@@ -83,28 +101,52 @@ const std::vector<Camera*>& Scene::getCameras() {
 void Scene::render(Renderer* renderer) {
     const Mat4 transform = getNodeToParentTransform();
     const std::vector<Camera*>& cameras = getCameras();
+    Camera* defaultFlagCamera = nullptr;
     // By index: a camera that leaves the scene while the tree is visited shortens the list.
     for (size_t i = 0; i < cameras.size(); ++i) {
         Camera* camera = cameras[i];
         if (!camera->isVisible()) continue;
 
         Camera::setVisitingCamera(camera);
+        if (camera->getCameraFlag() == 1) defaultFlagCamera = camera;
         _director->pushMatrix(Director::MatrixStackType::PROJECTION);
         _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
 
         camera->apply();
         camera->clearBackground();
         visit(renderer, transform, 0);
+        if (_navMesh && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
         if (renderer) renderer->render();
 
         _director->popMatrix(Director::MatrixStackType::PROJECTION);
     }
+    renderPhysicsDebug(renderer, defaultFlagCamera);
     Camera::setVisitingCamera(nullptr);
     experimental::FrameBuffer::bindDefault();
 }
 
-void Scene::stepPhysicsAndNavigation(float deltaTime) {
-    (void)deltaTime;
+void Scene::renderPhysicsDebug(Renderer* renderer, Camera* defaultFlagCamera) {
+    if (!_physics3DWorld || !_physics3DWorld->isDebugDrawEnabled()) return;
+    Camera* camera = _physics3DDebugCamera ? _physics3DDebugCamera : defaultFlagCamera;
+    if (!camera) return;
+    _director->pushMatrix(Director::MatrixStackType::PROJECTION);
+    _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+    _physics3DWorld->debugDraw(renderer);
+    if (renderer) renderer->render();
+    _director->popMatrix(Director::MatrixStackType::PROJECTION);
 }
+
+void Scene::stepPhysicsAndNavigation(float deltaTime) {
+    if (_physics3DWorld) _physics3DWorld->stepSimulate(deltaTime);
+    if (_navMesh) _navMesh->update(deltaTime);
+}
+
+void Scene::setPhysics3DWorld(Physics3DWorld* world) { replaceRetained(&_physics3DWorld, world); }
+
+void Scene::setPhysics3DDebugCamera(Camera* camera) { replaceRetained(&_physics3DDebugCamera, camera); }
+
+void Scene::setNavMesh(NavMesh* navMesh) { replaceRetained(&_navMesh, navMesh); }
+
+void Scene::setNavMeshDebugCamera(Camera* camera) { replaceRetained(&_navMeshDebugCamera, camera); }
 
 }  // namespace ember

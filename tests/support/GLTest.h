@@ -95,6 +95,9 @@ protected:
 // A quad over [x, x + w) x [y, y + h), one colour, texture coordinates over the whole texture.
 TexturedQuad makeQuad(float x, float y, float w, float h, const Color4B& color);
 
+// The texels of level 0 of an RGBA texture, read back through a frame buffer: rows in upload order.
+std::vector<Color4B> readTexels(GLuint texture, int width, int height);
+
 // An autoreleased texture of RGBA pixels (rows from the top) made through an image, as files make them,
 // with nearest filtering; null when either step fails.
 Texture2D* makeTexture2D(int width, int height, const std::vector<Color4B>& pixels,

@@ -7,14 +7,17 @@
 
 namespace ember::test {
 
-// Collects the log lines written while it lives (through the log's console hook).
+// Collects the log lines written while it lives (through the log's console hook), handing them on to
+// the hook it found (the director's console), and gives that hook back at the end.
 class LogCapture {
 public:
     LogCapture() {
+        previous() = ember::getLogConsoleHook();
+        if (previous() == &record) previous() = nullptr;
         lines().clear();
         ember::setLogConsoleHook(&record);
     }
-    ~LogCapture() { ember::setLogConsoleHook(nullptr); }
+    ~LogCapture() { ember::setLogConsoleHook(previous()); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -28,7 +31,14 @@ private:
         static std::vector<std::string> l;
         return l;
     }
-    static void record(const char* line) { lines().push_back(line); }
+    static ember::LogConsoleHook& previous() {
+        static ember::LogConsoleHook hook = nullptr;
+        return hook;
+    }
+    static void record(const char* line) {
+        lines().push_back(line);
+        if (ember::LogConsoleHook next = previous()) next(line);
+    }
 };
 
 }  // namespace ember::test
