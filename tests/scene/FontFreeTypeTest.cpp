@@ -13,6 +13,7 @@
 #include "ember/scene/FontAtlasCache.h"
 #include "ember/scene/FontFreeType.h"
 #include "ember/scene/Label.h"
+#include "ember/scene/LayerColor.h"
 #include "tests/scene/LabelTestSupport.h"
 #include "tests/scene/FtfBytes.h"
 #include "tests/scene/TrueTypeWriter.h"
@@ -437,6 +438,74 @@ TEST_F(FontFreeTypeTest, ACompactFaceWithBrokenGlyphDataOpensNoFont) {
 }
 
 // ---- Labels ----
+
+TEST_F(FontFreeTypeTest, CollectionsArePreparedWhenTheAtlasIsMade) {
+    FontFreeType* font = FontFreeType::create(kDejaVu, 12, GlyphCollection::NEHE, nullptr);
+    ASSERT_NE(font, nullptr);
+    FontAtlas* atlas = font->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(font->createFontAtlas(), atlas) << "one atlas per font";
+    EXPECT_EQ(atlas->getLetterDefinitionCount(), 95u);
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);
+    EXPECT_EQ(font->getReferenceCount(), 1u) << "the atlas holds the font";
+    atlas->release();
+
+    FontFreeType* custom = FontFreeType::create(kDejaVu, 12, GlyphCollection::CUSTOM, "ab\xC3\xA9");
+    ASSERT_NE(custom, nullptr);
+    atlas = custom->createFontAtlas();
+    EXPECT_EQ(atlas->getLetterDefinitionCount(), 3u);
+    FontLetterDefinition d;
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(u'\u00E9', &d));
+    atlas->release();
+}
+
+TEST_F(FontFreeTypeTest, FontsOutlivingFreeTypeRenderNothingAndFreeTypeStartsAgain) {
+    FontFreeType* font = FontFreeType::create(kDejaVu, 20, GlyphCollection::DYNAMIC, nullptr, false, 1);
+    ASSERT_NE(font, nullptr);
+    FontFreeType::shutdownFreeType();
+    int width = 0, height = 0, advance = 0;
+    Rect rect;
+    EXPECT_EQ(font->getGlyphBitmap('A', &width, &height, &rect, &advance), nullptr);
+    EXPECT_EQ(advance, 0);
+    EXPECT_TRUE(font->getHorizontalKerningForText(u"AV").empty());
+    font->release();
+
+    FontFreeType* again = FontFreeType::create(kDejaVu, 20, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->getGlyphBitmap('A', &width, &height, &rect, &advance), nullptr);
+    again->release();
+}
+
+TEST_F(FontFreeTypeTest, OutlinedAndDistanceFieldLabelsDraw) {
+    TTFConfig outlined(kDejaVu, 20);
+    outlined.outlineSize = 2;
+    // The outline is black by default: a blue ground shows it.
+    LabelProbe* outline = ttfLabel(outlined, "O");
+    outline->setAnchorPoint(Vec2::ZERO);
+    outline->setPosition(Vec2(2, 36));
+    TTFConfig field(kDejaVu, 20);
+    field.distanceFieldEnabled = true;
+    LabelProbe* distance = ttfLabel(field, "O");
+    distance->setAnchorPoint(Vec2::ZERO);
+    distance->setPosition(Vec2(2, 4));
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+    scene->addChild(outline);
+    scene->addChild(distance);
+    render();
+    savePNG("label_ttf_effects");
+    int ring = 0, upper = 0, lower = 0;
+    const std::vector<Color4B> pixels = readPixels();
+    for (int y = 0; y < kGLTestSize; ++y) {
+        for (int x = 0; x < kGLTestSize; ++x) {
+            const Color4B& c = pixels[static_cast<size_t>(y) * kGLTestSize + x];
+            if (c.r < 40 && c.g < 40 && c.b < 40) ++ring;
+            if (c.r > 200 && c.g > 200) ++(y >= 32 ? upper : lower);
+        }
+    }
+    EXPECT_GT(ring, 30) << "the outline ring";
+    EXPECT_GT(upper, 20) << "the outlined glyph";
+    EXPECT_GT(lower, 20) << "the distance-field glyph";
+}
 
 TEST_F(FontFreeTypeTest, LabelsShareAtlasesByFileSizeAndEffect) {
     const size_t cached = FontAtlasCache::getCachedAtlasCount();
