@@ -211,14 +211,14 @@ bool combine(const int64_t* outer, const int64_t* inner, int64_t* out) {
 
 }  // namespace
 
-int FtfFace::parseContourSet(Reader& reader, const Transform& incoming, size_t* points,
+int FtfFace::parseContourSet(Reader& reader, const Transform& incoming, Budget* budget,
                              std::vector<ContourSet>* sets) const {
     uint8_t anchors = 0;
     uint16_t outputs = 0;
     if (!reader.u8(&anchors) || !reader.u16(&outputs)) return InvalidComposite;
     const size_t total = static_cast<size_t>(anchors) + outputs;
-    *points += total;
-    if (*points > static_cast<size_t>(MaxPoints)) return InvalidComposite;
+    budget->points += total;
+    if (budget->points > static_cast<size_t>(MaxPoints)) return InvalidComposite;
     ContourSet set;
     set.anchors = anchors;
     set.transform = incoming;
@@ -241,7 +241,7 @@ int FtfFace::parseContourSet(Reader& reader, const Transform& incoming, size_t* 
     return Ok;
 }
 
-int FtfFace::applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, size_t* points) const {
+int FtfFace::applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, Budget* budget) const {
     uint8_t e = 0;
     if (!reader.u8(&e)) return InvalidComposite;
     size_t index = e & 0x0F;
@@ -286,7 +286,7 @@ int FtfFace::applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, siz
             return Ok;
         default: {
             if (!set->isOutput(index)) return Ok;
-            if (++*points > static_cast<size_t>(MaxPoints)) return InvalidComposite;
+            if (++budget->points > static_cast<size_t>(MaxPoints)) return InvalidComposite;
             const size_t at = index + 1;
             set->x.insert(set->x.begin() + static_cast<ptrdiff_t>(at), vx);
             set->y.insert(set->y.begin() + static_cast<ptrdiff_t>(at), vy);
@@ -302,7 +302,7 @@ int FtfFace::applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, siz
     }
 }
 
-int FtfFace::applyParts(Reader& reader, std::vector<ContourSet>* componentSets, size_t* points) const {
+int FtfFace::applyParts(Reader& reader, std::vector<ContourSet>* componentSets, Budget* budget) const {
     for (;;) {
         uint8_t d = 0, f = 0;
         if (!reader.u8(&d)) return InvalidComposite;
@@ -344,14 +344,14 @@ int FtfFace::applyParts(Reader& reader, std::vector<ContourSet>* componentSets, 
             }
         }
         for (int edit = 0; edit < (f & 7); ++edit) {
-            if ((error = applyPointEdit(reader, (f & 8) != 0, set, points))) return error;
+            if ((error = applyPointEdit(reader, (f & 8) != 0, set, budget))) return error;
         }
         if (!(d & 0x80)) return Ok;
     }
 }
 
 int FtfFace::parseComponent(Reader& reader, uint8_t header, const Transform& incoming, int depth,
-                            size_t* points, std::vector<ContourSet>* sets) const {
+                            Budget* budget, std::vector<ContourSet>* sets) const {
     uint64_t index = 0;
     uint8_t mask = 0;
     if (!reader.unsignedBytes(header & 7, &index) || !reader.u8(&mask)) return InvalidComposite;
@@ -365,16 +365,16 @@ int FtfFace::parseComponent(Reader& reader, uint8_t header, const Transform& inc
     const Transform combined{c[0], c[1], c[2], c[3], c[4], c[5], c[6]};
 
     std::vector<ContourSet> componentSets;
-    if (int error = parseGlyph(static_cast<uint32_t>(index), combined, depth + 1, points, &componentSets))
+    if (int error = parseGlyph(static_cast<uint32_t>(index), combined, depth + 1, budget, &componentSets))
         return error;
     if (mask & 0x80) {
-        if (int error = applyParts(reader, &componentSets, points)) return error;
+        if (int error = applyParts(reader, &componentSets, budget)) return error;
     }
     for (ContourSet& set : componentSets) sets->push_back(std::move(set));
     return Ok;
 }
 
-int FtfFace::parseGlyph(uint32_t glyph, const Transform& incoming, int depth, size_t* points,
+int FtfFace::parseGlyph(uint32_t glyph, const Transform& incoming, int depth, Budget* budget,
                         std::vector<ContourSet>* sets) const {
     // References may loop; the depth cap ends them.
     if (depth > MaxComponentDepth) return InvalidComposite;
@@ -384,11 +384,10 @@ int FtfFace::parseGlyph(uint32_t glyph, const Transform& incoming, int depth, si
     Reader reader(_glyphs.data() + begin, end - begin);
     for (;;) {
         uint8_t header = 0;
-        if (!reader.u8(&header)) return InvalidComposite;
-        const int error = (header & 0x80) ? parseContourSet(reader, incoming, points, sets)
-                                          : parseComponent(reader, header, incoming, depth, points, sets);
+        if (!reader.u8(&header) || ++budget->elements > static_cast<size_t>(MaxPoints)) return InvalidComposite;
+        const int error = (header & 0x80) ? parseContourSet(reader, incoming, budget, sets)
+                                          : parseComponent(reader, header, incoming, depth, budget, sets);
         if (error) return error;
-        if (sets->size() > static_cast<size_t>(MaxPoints)) return InvalidComposite;
         if (!(header & 0x40)) return Ok;
     }
 }
@@ -478,8 +477,8 @@ int FtfFace::decodeGlyph(uint32_t glyph, int px, int py, int64_t ascender, FtfOu
     if (!_open) return InvalidArgument;
     if (glyph >= _glyphCount) return InvalidGlyphIndex;
     std::vector<ContourSet> sets;
-    size_t points = 0;
-    if (int error = parseGlyph(glyph, Transform(), 0, &points, &sets)) return error;
+    Budget budget;
+    if (int error = parseGlyph(glyph, Transform(), 0, &budget, &sets)) return error;
 
     Rules rules{sizeRule(px), sizeRule(py)};
     if (glyph >= _firstRuleGlyph && glyph - _firstRuleGlyph < _glyphRules.size()) {

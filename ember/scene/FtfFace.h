@@ -61,19 +61,25 @@ public:
 private:
     struct Transform;
     struct ContourSet;
+    // What one glyph may cost: its points, and the elements read for it (references included, so
+    // that references fanning out cannot multiply the work without end).
+    struct Budget {
+        size_t points = 0;
+        size_t elements = 0;
+    };
     class Reader;
 
     // The bytes of glyph g's record within the glyph table; empty when it has none.
     bool glyphRecord(uint32_t glyph, size_t* begin, size_t* end) const;
-    int parseGlyph(uint32_t glyph, const Transform& incoming, int depth, size_t* points,
+    int parseGlyph(uint32_t glyph, const Transform& incoming, int depth, Budget* budget,
                    std::vector<ContourSet>* sets) const;
     int parseComponent(Reader& reader, uint8_t header, const Transform& incoming, int depth,
-                       size_t* points, std::vector<ContourSet>* sets) const;
-    int parseContourSet(Reader& reader, const Transform& incoming, size_t* points,
+                       Budget* budget, std::vector<ContourSet>* sets) const;
+    int parseContourSet(Reader& reader, const Transform& incoming, Budget* budget,
                         std::vector<ContourSet>* sets) const;
     int readValues(Reader& reader, uint8_t mask, Transform* local) const;
-    int applyParts(Reader& reader, std::vector<ContourSet>* componentSets, size_t* points) const;
-    int applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, size_t* points) const;
+    int applyParts(Reader& reader, std::vector<ContourSet>* componentSets, Budget* budget) const;
+    int applyPointEdit(Reader& reader, bool wideIndex, ContourSet* set, Budget* budget) const;
     int readTransformValue(Reader& reader, int64_t* value) const;
     int readCoordinate(Reader& reader, int64_t* value) const;
     // Places, snaps and appends the output points of one set.

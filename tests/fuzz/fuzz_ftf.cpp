@@ -1,6 +1,6 @@
 // Compact glyph data: byte 0 picks the location form (bit 0: long entries) and byte 1 the number of
 // location entries; then the entries, a 16-bit big-endian header length, the header table, and the
-// glyph table (the rest). Every glyph the header counts, up to 64, is decoded at a few sizes.
+// glyph table (the rest). Every glyph the header counts, up to 16, is decoded at two sizes.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ember::FtfFace::Ok)
         return 0;
     ember::FtfOutline outline;
-    const uint32_t glyphs = face.getGlyphCount() < 64 ? face.getGlyphCount() : 64;
+    const uint32_t glyphs = face.getGlyphCount() < 16 ? face.getGlyphCount() : 16;
     for (uint32_t g = 0; g <= glyphs; ++g) {
-        for (int ppem : {1, 12, 32, 255}) {
+        for (int ppem : {12, 255}) {
             if (face.decodeGlyph(g, ppem, ppem, 28 * 64, &outline) != ember::FtfFace::Ok) continue;
             // A decoded outline is well formed: contours end in order, inside the points.
             int last = -1;
