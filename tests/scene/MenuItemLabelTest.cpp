@@ -1,0 +1,193 @@
+#include "ember/scene/MenuItemLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ember/scene/FontFNT.h"
+#include "ember/scene/Label.h"
+#include "ember/scene/Menu.h"
+#include "ember/scene/MenuItemFont.h"
+#include "ember/scene/Scene.h"
+#include "tests/scene/FontTestSupport.h"
+#include "tests/scene/HeadlessDirectorTest.h"
+
+namespace ember::test {
+namespace {
+
+// A menu over a clear 160 x 120 window on the headless director (its origin at the window's centre)
+// holding a label item of the fixture font.
+class MenuItemLabelTest : public HeadlessDirectorTest {
+protected:
+    void SetUp() override {
+        HeadlessDirectorTest::SetUp();
+        if (HasFatalFailure()) return;
+        view->setDesignResolutionSize(160, 120, GLView::ResolutionPolicy::STRETCH);
+        fnt = fonts.writeFixtureFont();
+        scene = Scene::create();
+        menu = Menu::create();
+        scene->addChild(menu);
+        director->runWithScene(scene);
+        frame();
+    }
+    void TearDown() override {
+        if (touchDown) view->touchCancelled(1, 0, 0);
+        HeadlessDirectorTest::TearDown();
+        FontFNT::purgeCachedData();
+    }
+
+    Label* fixtureLabel(const std::string& text) {
+        auto* label = new Label();
+        label->autorelease();
+        EXPECT_TRUE(label->setBMFontFilePath(fnt));
+        label->setString(text);
+        return label;
+    }
+
+    // "H" in an item whose bottom-left corner lands on the window's pixel (78, 55): the item is 5 x 10
+    // and centred on its position.
+    MenuItemLabel* item() {
+        MenuItemLabel* item = MenuItemLabel::create(fixtureLabel("H"), [this](Ref* sender) {
+            activations.push_back(sender);
+        });
+        item->setPosition(0.5f, 0);
+        menu->addChild(item);
+        return item;
+    }
+
+    void began(float x, float y) {
+        touchDown = true;
+        view->touchBegan(1, x, 120 - y);
+    }
+    void ended(float x, float y) {
+        touchDown = false;
+        view->touchEnded(1, x, 120 - y);
+    }
+
+    FontFiles fonts;
+    std::string fnt;
+    Scene* scene = nullptr;
+    Menu* menu = nullptr;
+    std::vector<Ref*> activations;
+    bool touchDown = false;
+};
+
+TEST_F(MenuItemLabelTest, ALabelItemIsAsLargeAsItsLabelWhichItHoldsAtItsOrigin) {
+    MenuItemLabel* labelItem = item();
+    Node* label = labelItem->getLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getParent(), labelItem);
+    EXPECT_EQ(label->getAnchorPoint(), Vec2::ZERO);
+    EXPECT_EQ(labelItem->getContentSize().width, 5);
+    EXPECT_EQ(labelItem->getContentSize().height, 10);
+    EXPECT_EQ(labelItem->getDescription(), "<MenuItem | tag = -1>");
+    frame();
+    // The first column of H: full red.
+    EXPECT_EQ(pixel(78, 60), kRed);
+}
+
+TEST_F(MenuItemLabelTest, ATapZoomsTheItemWhileHeldAndActivatesItAtItsOwnSize) {
+    MenuItemLabel* labelItem = item();
+    began(80, 60);
+    EXPECT_TRUE(labelItem->isSelected());
+    // An action's first step starts its clock.
+    frame();
+    frame(0.05);
+    EXPECT_GT(labelItem->getScale(), 1.0f);
+    EXPECT_LT(labelItem->getScale(), 1.2f);
+    frame(0.1);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 1.2f);
+    ended(80, 60);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0], labelItem);
+    EXPECT_FALSE(labelItem->isSelected());
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+    frame(0.2);
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+}
+
+TEST_F(MenuItemLabelTest, SelectingAgainMidZoomKeepsTheItemsOwnScale) {
+    MenuItemLabel* labelItem = item();
+    labelItem->setScale(2);
+    // Each zoom's first step starts its clock.
+    labelItem->select();
+    frame();
+    frame(0.05);
+    ASSERT_GT(labelItem->getScale(), 2.0f);
+    labelItem->unselect();
+    frame();
+    frame(0.02);
+    labelItem->select();
+    frame();
+    frame(0.2);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 2.4f);
+    labelItem->unselect();
+    frame();
+    frame(0.2);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 2.0f);
+}
+
+TEST_F(MenuItemLabelTest, ADisabledItemIsGreyedIsNotHitAndGetsItsColourBack) {
+    MenuItemLabel* labelItem = item();
+    labelItem->setColor(Color3B(255, 255, 0));
+    labelItem->setEnabled(false);
+    EXPECT_EQ(labelItem->getColor(), Color3B(126, 126, 126));
+    EXPECT_EQ(labelItem->getLabel()->getDisplayedColor(), Color3B(126, 126, 126));
+    frame();
+    EXPECT_EQ(pixel(78, 60), (Rgba{126, 0, 0, 255}));
+
+    began(80, 60);
+    ended(80, 60);
+    EXPECT_TRUE(activations.empty());
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+    labelItem->activate();
+    EXPECT_TRUE(activations.empty());
+
+    labelItem->setEnabled(true);
+    EXPECT_EQ(labelItem->getColor(), Color3B(255, 255, 0));
+    frame();
+    EXPECT_EQ(pixel(78, 60), kRed);
+}
+
+TEST_F(MenuItemLabelTest, ANewLabelReplacesTheOldOneAndTheSameLabelChangesNothing) {
+    MenuItemLabel* labelItem = item();
+    Node* old = labelItem->getLabel();
+    old->retain();
+    Label* wider = fixtureLabel("He");
+    labelItem->setLabel(wider);
+    EXPECT_EQ(old->getParent(), nullptr);
+    EXPECT_EQ(wider->getParent(), labelItem);
+    EXPECT_EQ(labelItem->getContentSize().width, 11);
+    labelItem->setLabel(wider);
+    EXPECT_EQ(labelItem->getChildrenCount(), 1);
+    old->release();
+
+    labelItem->setLabel(nullptr);
+    EXPECT_EQ(labelItem->getLabel(), nullptr);
+    EXPECT_EQ(labelItem->getChildrenCount(), 0);
+}
+
+TEST_F(MenuItemLabelTest, FontItemsTakeTheDefaultFontOfTheirTime) {
+    EXPECT_EQ(MenuItemFont::getFontSize(), 32);
+    MenuItemFont* before = MenuItemFont::create("Play");
+    MenuItemFont::setFontSize(40);
+    MenuItemFont* after = MenuItemFont::create("Play");
+    MenuItemFont::setFontSize(32);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+
+    auto* label = dynamic_cast<Label*>(after->getLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getSystemFontSize(), 40.0f);
+    EXPECT_EQ(label->getSystemFontName(), "Marker Felt");
+    EXPECT_EQ(label->getString(), "Play");
+    EXPECT_EQ(after->getItemFontSize(), 40);
+    EXPECT_EQ(after->getItemFontName(), "Marker Felt");
+    EXPECT_EQ(dynamic_cast<Label*>(before->getLabel())->getSystemFontSize(), 32.0f);
+    EXPECT_TRUE(after->isEnabled());
+    EXPECT_EQ(after->getAnchorPoint(), Vec2(0.5f, 0.5f));
+}
+
+}  // namespace
+}  // namespace ember::test
