@@ -1,7 +1,8 @@
 #include "ember/core/Base64.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "ember/core/Log.h"
 
 namespace ember {
 
@@ -61,7 +62,7 @@ int base64Decode(const unsigned char* input, unsigned int inputLength, unsigned 
                 output[written++] = static_cast<unsigned char>(accumulator >> 10);
                 break;
             case 1:
-                std::fputs("base64Decode: encoding incomplete: at least 2 bits missing", stderr);
+                log("base64Decode: encoding incomplete: at least 2 bits missing");
                 errors = 1;
                 break;
             default:
@@ -74,14 +75,15 @@ int base64Decode(const unsigned char* input, unsigned int inputLength, unsigned 
 
 int Base64Utils(const unsigned char* in, unsigned int inLength, unsigned char** out) {
     if (!out) return 0;
+    *out = nullptr;
+    if (!in) return 0;
     const unsigned int capacity = static_cast<unsigned int>(inLength * 3.0 * 0.25 + 1);
     *out = static_cast<unsigned char*>(std::malloc(capacity));
     if (!*out) return 0;
 
     unsigned int length = 0;
     if (base64Decode(in, inLength, *out, &length) > 0) {
-        std::fputs("Base64Utils: error decoding", stdout);
-        std::fflush(stdout);
+        log("Base64Utils: error decoding");
         std::free(*out);
         *out = nullptr;
         return 0;

@@ -4,8 +4,8 @@ namespace ember {
 
 // Decodes base64 (the standard alphabet, "=" ending the data; other characters such as spaces and line
 // breaks are skipped) into a new buffer from the C allocator, which *out then owns (free it with
-// free()). Returns the number of bytes decoded. On a decoding error or when the buffer cannot be made,
-// returns 0 with *out null.
+// free()). Returns the number of bytes decoded. For null input, on a decoding error or when the buffer
+// cannot be made, returns 0 with *out null. Errors are logged.
 int Base64Utils(const unsigned char* in, unsigned int inLength, unsigned char** out);
 
 // Decodes into output, which must hold inLength * 3 / 4 + 1 bytes, and stores the number of bytes

@@ -504,6 +504,9 @@ void Director::purgeDirector() {
 }
 
 void Director::reset() {
+    // The loader thread reads files through the file utilities destroyed below: it stops first.
+    if (_textureCache) _textureCache->stopLoader();
+
     if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
@@ -533,6 +536,8 @@ void Director::reset() {
 
     ImmediateDrawing::reset();
 
+    // Again, in case a scene's exit asked for an asynchronous load.
+    if (_textureCache) _textureCache->stopLoader();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();

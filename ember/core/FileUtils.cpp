@@ -84,32 +84,52 @@ bool writeAll(int fd, const unsigned char* bytes, size_t size) {
 }
 
 // Writes into a temporary file beside `path`, flushes it to the disk and renames it over `path`, so the
-// destination holds either its old content or the complete new one. Every step is checked.
-bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size) {
+// destination holds either its old content or the complete new one. Every step is checked: null on
+// success, else the step that failed, with its errno in `error` (0 when there is none).
+const char* writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size, int& error) {
+    error = 0;
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..") return "not a file name";
     std::string temp = folder + (endsWithSlash(folder) ? "." : "/.") + name.substr(0, 200) + ".XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error = errno;
+        return "cannot create a temporary file";
+    }
 
+    const char* step = nullptr;
     struct stat existing;
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes, size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (::fchmod(fd, mode) != 0) {
+        step = "cannot set the mode";
+    } else if (!writeAll(fd, bytes, size)) {
+        step = "write failed";
+    } else if (::fsync(fd) != 0) {
+        step = "flush to disk failed";
+    }
+    if (step) error = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close failed";
+        error = errno;
+    }
+    if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
+        step = "cannot replace the file";
+        error = errno;
+    }
+    if (step) {
         ::unlink(temp.c_str());
-        return false;
+        return step;
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         // Some file systems cannot flush a folder; only an I/O error puts the rename in doubt.
-        ok = !(::fsync(dir) != 0 && errno == EIO);
+        if (::fsync(dir) != 0 && errno == EIO) step = "flushing the folder failed";
         ::close(dir);
+        if (step) error = EIO;
     }
-    return ok;
+    return step;
 }
 
 // The size of an open regular file, or -1 when it has none (directories, pipes) or cannot be found.
@@ -387,9 +407,21 @@ bool FileUtils::writeStringToFile(const std::string& dataStr, const std::string&
 }
 
 bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) {
-    if (fullPath.empty()) return false;
-    return writeFileAtomically(toNativePath(fullPath), data.getBytes(),
-                               data.isNull() ? 0 : static_cast<size_t>(data.getSize()));
+    if (fullPath.empty()) {
+        log("FileUtils::writeDataToFile: cannot write a file without a path");
+        return false;
+    }
+    int error = 0;
+    const char* failure = writeFileAtomically(toNativePath(fullPath), data.getBytes(),
+                                              data.isNull() ? 0 : static_cast<size_t>(data.getSize()), error);
+    if (!failure) return true;
+    if (error) {
+        log("FileUtils::writeDataToFile: cannot write %s: %s (%s)", fullPath.c_str(), failure,
+            std::strerror(error));
+    } else {
+        log("FileUtils::writeDataToFile: cannot write %s: %s", fullPath.c_str(), failure);
+    }
+    return false;
 }
 
 bool FileUtils::writeValueMapToFile(const ValueMap&, const std::string&) {

@@ -109,9 +109,23 @@ bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLD
     return saved;
 }
 
-void UserDefault::removeLegacyValue(const char* key) {
+void UserDefault::removeLegacyValue(const char* key, bool stored) {
     tinyxml2::XMLDocument doc;
-    if (tinyxml2::XMLElement* node = migrateLegacyValue(key, doc)) deleteLegacyElement(node, doc);
+    tinyxml2::XMLElement* node = migrateLegacyValue(key, doc);
+    if (!node) return;
+    if (stored) {
+        deleteLegacyElement(node, doc);
+    } else {
+        keepLegacyElement(key);
+    }
+}
+
+void UserDefault::keepLegacyElement(const char* key) {
+    // The store could not save the key: its legacy element is all a later run has of it. This run
+    // answers from the store's memory and must not take the older legacy value again.
+    handledLegacyKeys().insert(key);
+    log("UserDefault::keepLegacyElement: the store could not save \"%s\"; it stays in %s", key,
+        s_filePath.c_str());
 }
 
 bool UserDefault::storedInUserDefaults(const char* key) {
@@ -140,9 +154,13 @@ bool UserDefault::takeLegacyText(const char* key, LegacyEntry& entry) {
     return true;
 }
 
-void UserDefault::finishMigration(LegacyEntry& entry) {
+void UserDefault::finishMigration(const char* key, LegacyEntry& entry, bool stored) {
     flush();
-    deleteLegacyElement(entry.node, entry.doc);
+    if (stored) {
+        deleteLegacyElement(entry.node, entry.doc);
+    } else {
+        keepLegacyElement(key);
+    }
     entry.node = nullptr;
 }
 
@@ -151,8 +169,7 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const bool value = std::strcmp(entry.text, "true") == 0;
-        defaults().setBoolForKey(key, value);
-        finishMigration(entry);
+        finishMigration(key, entry, defaults().setBoolForKey(key, value));
         return value;
     }
     const auto object = defaults().objectForKey(key);
@@ -165,8 +182,7 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const int value = std::atoi(entry.text);
-        defaults().setIntegerForKey(key, value);
-        finishMigration(entry);
+        finishMigration(key, entry, defaults().setIntegerForKey(key, value));
         return value;
     }
     const auto object = defaults().objectForKey(key);
@@ -179,8 +195,7 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const float value = static_cast<float>(parseDouble(entry.text));
-        defaults().setFloatForKey(key, value);
-        finishMigration(entry);
+        finishMigration(key, entry, defaults().setFloatForKey(key, value));
         return value;
     }
     const auto object = defaults().objectForKey(key);
@@ -193,8 +208,7 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const double value = parseDouble(entry.text);
-        defaults().setDoubleForKey(key, value);
-        finishMigration(entry);
+        finishMigration(key, entry, defaults().setDoubleForKey(key, value));
         return value;
     }
     const auto object = defaults().objectForKey(key);
@@ -207,8 +221,7 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const std::string value = entry.text;
-        defaults().setStringForKey(key, value);
-        finishMigration(entry);
+        finishMigration(key, entry, defaults().setStringForKey(key, value));
         return value;
     }
     const auto text = defaults().stringForKey(key);
@@ -225,8 +238,9 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
         if (decoded && length > 0) {
             Data value;
             value.fastSet(decoded, length);
-            defaults().setDataForKey(key, value.getBytes(), static_cast<size_t>(value.getSize()));
-            finishMigration(entry);
+            finishMigration(
+                key, entry,
+                defaults().setDataForKey(key, value.getBytes(), static_cast<size_t>(value.getSize())));
             return value;
         }
         // Not base64: the element stays where it is.
@@ -241,39 +255,33 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
 
 void UserDefault::setBoolForKey(const char* key, bool value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setBoolForKey(key, value);
+    removeLegacyValue(key, defaults().setBoolForKey(key, value));
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setIntegerForKey(key, value);
+    removeLegacyValue(key, defaults().setIntegerForKey(key, value));
 }
 
 void UserDefault::setFloatForKey(const char* key, float value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setFloatForKey(key, value);
+    removeLegacyValue(key, defaults().setFloatForKey(key, value));
 }
 
 void UserDefault::setDoubleForKey(const char* key, double value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setDoubleForKey(key, value);
+    removeLegacyValue(key, defaults().setDoubleForKey(key, value));
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setStringForKey(key, value);
+    removeLegacyValue(key, defaults().setStringForKey(key, value));
 }
 
 void UserDefault::setDataForKey(const char* key, const Data& value) {
     if (!key) return;
-    removeLegacyValue(key);
-    defaults().setDataForKey(key, value.getBytes(),
-                             value.isNull() ? 0 : static_cast<size_t>(value.getSize()));
+    removeLegacyValue(key, defaults().setDataForKey(key, value.getBytes(),
+                                                    value.isNull() ? 0 : static_cast<size_t>(value.getSize())));
 }
 
 void UserDefault::flush() {

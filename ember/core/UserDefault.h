@@ -55,16 +55,20 @@ private:
 
     // The key's element in the legacy file, read into `doc`; null when there is none.
     static tinyxml2::XMLElement* migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc);
-    // Removes the key's element from the legacy file, when it is there.
-    static void removeLegacyValue(const char* key);
+    // After the key was set in the store: removes its element from the legacy file when the store
+    // saved it (`stored`), else keeps the element for a later run.
+    static void removeLegacyValue(const char* key, bool stored);
+    // Leaves the key's legacy element in the file, for this run only as dealt with.
+    static void keepLegacyElement(const char* key);
     // Takes the element out of the document and writes the document back; false when it cannot be saved.
     static bool deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc);
     // Whether the user defaults hold a value for the key.
     static bool storedInUserDefaults(const char* key);
     // The legacy text of the key when it is to be migrated now.
     static bool takeLegacyText(const char* key, LegacyEntry& entry);
-    // After the value went into the user defaults: flushes them and drops the legacy element.
-    void finishMigration(LegacyEntry& entry);
+    // After the value went into the user defaults: flushes them and drops the legacy element once
+    // the store has saved the value (`stored`); otherwise the element stays for a later run.
+    void finishMigration(const char* key, LegacyEntry& entry, bool stored);
     static void initLegacyFilePath();
 
     static UserDefault* s_userDefault;

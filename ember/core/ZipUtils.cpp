@@ -119,30 +119,24 @@ ssize_t inflateFailed(unsigned char** out, unsigned char* buffer, ssize_t inLeng
     return 0;
 }
 
-int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
-    *out = nullptr;
-    log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
-    return -1;
+// Why an inflate call that did not end the stream stopped the inflation, or null when the output
+// buffer is merely full.
+const char* inflateStepError(const z_stream& stream, int status) {
+    if (status == Z_NEED_DICT) return "a preset dictionary is required";
+    if (status == Z_MEM_ERROR) return "out of memory";
+    if (status != Z_OK && status != Z_BUF_ERROR) return stream.msg ? stream.msg : "corrupt data";
+    // Room left but no progress: the input ended before the stream did.
+    if (stream.avail_out != 0) return "truncated data";
+    return nullptr;
 }
 
-}  // namespace
-
-ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
-    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
-}
-
-ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t outLengthHint) {
-    if (!out) {
-        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
-        return 0;
-    }
+// Inflates into a buffer of `size` bytes that, when it grows, doubles up to the ceiling; one that does
+// not grow cuts the stream where it is full.
+ssize_t inflateInto(const unsigned char* in, ssize_t inLength, unsigned char** out, size_t size, bool grows) {
     if (!in || inLength <= 0) return inflateFailed(out, nullptr, inLength, "no input");
     if (static_cast<uint64_t>(inLength) > UINT32_MAX) {
         return inflateFailed(out, nullptr, inLength, "input too large");
     }
-
-    size_t size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, kMaxInflatedSize));
     auto* buffer = static_cast<unsigned char*>(std::malloc(size));
     if (!buffer) return inflateFailed(out, nullptr, inLength, "out of memory");
 
@@ -155,35 +149,23 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return inflateFailed(out, buffer, inLength, "out of memory");
     }
 
+    constexpr auto kCeiling = static_cast<size_t>(ZipUtils::kMaxInflatedSize);
     const char* error = nullptr;
     for (;;) {
-        const int status = inflate(&stream, Z_NO_FLUSH);
+        // All the input is there: a buffer that does not grow is filled in one call, and finishing
+        // spares zlib its window.
+        const int status = inflate(&stream, grows ? Z_NO_FLUSH : Z_FINISH);
         if (status == Z_STREAM_END) break;
-        if (status == Z_NEED_DICT) {
-            error = "a preset dictionary is required";
-            break;
-        }
-        if (status == Z_MEM_ERROR) {
-            error = "out of memory";
-            break;
-        }
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            error = stream.msg ? stream.msg : "corrupt data";
-            break;
-        }
-        if (stream.avail_out != 0) {
-            // Room left but no progress: the input ended before the stream did.
-            error = "truncated data";
-            break;
-        }
-        if (size == static_cast<size_t>(kMaxInflatedSize)) {
+        error = inflateStepError(stream, status);
+        if (error || !grows) break;
+        if (size == kCeiling) {
             // Full at the ceiling: only a stream that has nothing left to write may still end, so
             // keep going while inflate makes progress without room (header or trailer bytes).
             if (status == Z_OK) continue;
             error = "inflated size exceeds 256 MiB";
             break;
         }
-        const size_t grown = std::min(size * 2, static_cast<size_t>(kMaxInflatedSize));
+        const size_t grown = std::min(size * 2, kCeiling);
         auto* larger = static_cast<unsigned char*>(std::realloc(buffer, grown));
         if (!larger) {
             error = "out of memory";
@@ -206,6 +188,41 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
 
     *out = buffer;
     return static_cast<ssize_t>(produced);
+}
+
+int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
+    *out = nullptr;
+    log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
+    return -1;
+}
+
+}  // namespace
+
+ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
+    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
+}
+
+ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t outLengthHint) {
+    if (!out) {
+        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        return 0;
+    }
+    const auto size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, kMaxInflatedSize));
+    return inflateInto(in, inLength, out, size, true);
+}
+
+ssize_t ZipUtils::inflateMemoryWithCap(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t maxLength) {
+    if (!out) {
+        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        return 0;
+    }
+    if (in && inLength > 0 && maxLength <= 0) {
+        return inflateFailed(out, nullptr, inLength, "no room for the output");
+    }
+    const auto size = static_cast<size_t>(std::clamp<ssize_t>(maxLength, 1, kMaxInflatedSize));
+    return inflateInto(in, inLength, out, size, false);
 }
 
 bool ZipUtils::isEMZBuffer(const unsigned char* buffer, ssize_t length) {

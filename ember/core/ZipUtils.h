@@ -23,6 +23,12 @@ public:
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
+    // Inflates a zlib or gzip stream into a buffer of at most maxLength bytes (and at most
+    // kMaxInflatedSize): a longer stream is cut there, its rest never decoded. Returns the inflated
+    // length with the buffer in *out, or 0 with *out null (corrupt or truncated data, no memory, a
+    // stream of nothing, or no room).
+    static ssize_t inflateMemoryWithCap(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t maxLength);
 
     // At least 16 bytes beginning with "EMZ!" or "EMZp".
     static bool isEMZBuffer(const unsigned char* buffer, ssize_t length);

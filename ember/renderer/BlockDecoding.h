@@ -16,11 +16,12 @@ inline uint64_t readLE64(const uint8_t* p) {
     return v;
 }
 
-// The DXT5 (and interpolated ATC) alpha palette from its two end points.
+// The DXT5 (and interpolated ATC) alpha palette from its two end points. Equal end points take
+// the six-value palette with 0 and 255, as GPUs decode it.
 inline void alphaPalette(unsigned a0, unsigned a1, uint32_t palette[8]) {
     palette[0] = a0;
     palette[1] = a1;
-    if (a0 >= a1) {
+    if (a0 > a1) {
         for (unsigned i = 1; i <= 6; ++i) palette[i + 1] = ((7 - i) * a0 + i * a1) / 7;
     } else {
         for (unsigned i = 1; i <= 4; ++i) palette[i + 1] = ((5 - i) * a0 + i * a1) / 5;

@@ -254,6 +254,13 @@ std::string Texture2D::getDescription() const {
 bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int count, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh) {
     if (!mipmaps || count < 1 || pixelsWide <= 0 || pixelsHigh <= 0) return false;
+    // A driver may abort on a size beyond its limit rather than report an error.
+    const int limit = maxDecodedImageSize();
+    if (pixelsWide > limit || pixelsHigh > limit) {
+        log("Texture2D::initWithMipmaps: %d x %d is larger than the GPU's %d x %d", pixelsWide, pixelsHigh,
+            limit, limit);
+        return false;
+    }
     const PixelFormatInfo* info = findPixelFormatInfo(pixelFormat);
     if (!info) return false;
     if (info->compressed) {

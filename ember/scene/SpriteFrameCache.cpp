@@ -1,5 +1,7 @@
 #include "ember/scene/SpriteFrameCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -48,6 +50,33 @@ bool clipFrameToImage(const Rect& frame, bool rotated, int imageWidth, int image
 }
 
 }  // namespace
+
+bool SpriteFrameCache::readFrameGeometry(const ValueMap& frameDict, int format, FrameGeometry* geometry) {
+    if (format == 0) {
+        geometry->rect = Rect(valueOf(frameDict, "x").asFloat(), valueOf(frameDict, "y").asFloat(),
+                              valueOf(frameDict, "width").asFloat(), valueOf(frameDict, "height").asFloat());
+        geometry->offset = Vec2(valueOf(frameDict, "offsetX").asFloat(), valueOf(frameDict, "offsetY").asFloat());
+        const int ow = std::abs(valueOf(frameDict, "originalWidth").asInt());
+        const int oh = std::abs(valueOf(frameDict, "originalHeight").asInt());
+        geometry->untrimmedSize = Size(static_cast<float>(ow), static_cast<float>(oh));
+    } else if (format == 1 || format == 2) {
+        geometry->rect = rectFromString(stringOf(frameDict, "frame"));
+        geometry->rotated = format == 2 && valueOf(frameDict, "rotated").asBool();
+        geometry->offset = vec2FromString(stringOf(frameDict, "offset"));
+        geometry->untrimmedSize = sizeFromString(stringOf(frameDict, "sourceSize"));
+    } else if (format == 3) {
+        // The origin of textureRect with the size of spriteSize.
+        const Size spriteSize = sizeFromString(stringOf(frameDict, "spriteSize"));
+        const Rect textureRect = rectFromString(stringOf(frameDict, "textureRect"));
+        geometry->rect = Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height);
+        geometry->rotated = valueOf(frameDict, "textureRotated").asBool();
+        geometry->offset = vec2FromString(stringOf(frameDict, "spriteOffset"));
+        geometry->untrimmedSize = sizeFromString(stringOf(frameDict, "spriteSourceSize"));
+    } else {
+        return false;
+    }
+    return true;
+}
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
     if (!sharedSpriteFrameCache) {
@@ -115,11 +144,16 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         log("SpriteFrameCache: cannot load the texture \"%s\" of \"%s\"", texturePath.c_str(), plist.c_str());
         return;
     }
-    addSpriteFramesWithDictionary(dict, texture);
+    addSpriteFramesOfSheet(dict, texture, plist);
     _loadedFileNames.insert(plist);
 }
 
 void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Texture2D* texture) {
+    addSpriteFramesOfSheet(dictionary, texture, "(dictionary)");
+}
+
+void SpriteFrameCache::addSpriteFramesOfSheet(const ValueMap& dictionary, Texture2D* texture,
+                                              const std::string& sheet) {
     if (!texture) {
         log("SpriteFrameCache::addSpriteFramesWithDictionary: refused a null texture");
         return;
@@ -141,9 +175,7 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Textu
         textureSize = sizeFromString(stringOf(meta, "size"));
     }
 
-    Image* ninePatchImage = nullptr;
-    bool ninePatchImageTried = false;
-
+    NinePatchSource ninePatch;
     for (const auto& [name, entry] : frames) {
         if (_spriteFrames.contains(name)) continue;
         if (entry.getType() != Value::Type::MAP) {
@@ -151,95 +183,107 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(ValueMap& dictionary, Textu
             continue;
         }
         const ValueMap& frameDict = entry.asValueMap();
-        SpriteFrame* frame = nullptr;
-
-        if (format == 0) {
-            const float x = valueOf(frameDict, "x").asFloat();
-            const float y = valueOf(frameDict, "y").asFloat();
-            const float w = valueOf(frameDict, "width").asFloat();
-            const float h = valueOf(frameDict, "height").asFloat();
-            const float ox = valueOf(frameDict, "offsetX").asFloat();
-            const float oy = valueOf(frameDict, "offsetY").asFloat();
-            const int ow = std::abs(valueOf(frameDict, "originalWidth").asInt());
-            const int oh = std::abs(valueOf(frameDict, "originalHeight").asInt());
-            frame = SpriteFrame::createWithTexture(texture, Rect(x, y, w, h), false, Vec2(ox, oy),
-                                                   Size(static_cast<float>(ow), static_cast<float>(oh)));
-        } else if (format == 1 || format == 2) {
-            const Rect rect = rectFromString(stringOf(frameDict, "frame"));
-            const bool rotated = format == 2 && valueOf(frameDict, "rotated").asBool();
-            const Vec2 offset = vec2FromString(stringOf(frameDict, "offset"));
-            const Size sourceSize = sizeFromString(stringOf(frameDict, "sourceSize"));
-            frame = SpriteFrame::createWithTexture(texture, rect, rotated, offset, sourceSize);
-        } else if (format == 3) {
-            const Size spriteSize = sizeFromString(stringOf(frameDict, "spriteSize"));
-            const Vec2 spriteOffset = vec2FromString(stringOf(frameDict, "spriteOffset"));
-            const Size spriteSourceSize = sizeFromString(stringOf(frameDict, "spriteSourceSize"));
-            const Rect textureRect = rectFromString(stringOf(frameDict, "textureRect"));
-            const bool rotated = valueOf(frameDict, "textureRotated").asBool();
-
-            const Value& aliases = valueOf(frameDict, "aliases");
-            if (aliases.getType() == Value::Type::VECTOR) {
-                for (const Value& alias : aliases.asValueVector()) {
-                    const std::string aliasName = alias.asString();
-                    if (aliasName.empty()) continue;
-                    _spriteFramesAliases[aliasName] = Value(name);
-                }
-            }
-            frame = SpriteFrame::createWithTexture(
-                texture,
-                Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
-                rotated, spriteOffset, spriteSourceSize);
-
-            if (frame && frameDict.count("vertices")) {
-                std::vector<int> vertices;
-                std::vector<int> verticesUV;
-                std::vector<int> indices;
-                parseIntegerList(stringOf(frameDict, "vertices"), vertices);
-                parseIntegerList(stringOf(frameDict, "verticesUV"), verticesUV);
-                parseIntegerList(stringOf(frameDict, "triangles"), indices);
-                PolygonInfo info =
-                    initializePolygonInfo(textureSize, spriteSourceSize, vertices, verticesUV, indices);
-                if (info.triangles.vertCount > 0) {
-                    frame->setPolygonInfo(info);
-                } else {
-                    log("SpriteFrameCache: frame \"%s\" keeps its rectangle without the mesh", name.c_str());
-                }
-            }
-        } else {
+        FrameGeometry geometry;
+        if (!readFrameGeometry(frameDict, format, &geometry)) {
             log("SpriteFrameCache: sprite sheet format %d is not known; frame \"%s\" skipped", format,
                 name.c_str());
             continue;
         }
+        if (!checkFrameGeometry(geometry, texture, sheet, name)) continue;
+        SpriteFrame* frame = SpriteFrame::createWithTexture(texture, geometry.rect, geometry.rotated,
+                                                            geometry.offset, geometry.untrimmedSize);
         if (!frame) continue;
-
-        if (NinePatchImageParser::isNinePatchFile(name)) {
-            if (!ninePatchImageTried) {
-                ninePatchImageTried = true;
-                Director* director = Director::getInstance();
-                TextureCache* textures = director ? director->getTextureCache() : nullptr;
-                const std::string path = textures ? textures->keyOfTexture(texture) : std::string();
-                ninePatchImage = new (std::nothrow) Image();
-                if (ninePatchImage && (path.empty() || !ninePatchImage->initWithFile(path))) {
-                    log("SpriteFrameCache: cannot read the picture of nine-patch frame \"%s\"", name.c_str());
-                    ninePatchImage->release();
-                    ninePatchImage = nullptr;
-                }
-            }
-            Rect clipped;
-            if (ninePatchImage &&
-                clipFrameToImage(frame->getRectInPixels(), frame->isRotated(), ninePatchImage->getWidth(),
-                                 ninePatchImage->getHeight(), &clipped)) {
-                NinePatchImageParser parser(ninePatchImage, clipped, frame->isRotated());
-                texture->setCapInsetsForFrame(frame, parser.parseCapInsets());
-            } else if (ninePatchImage) {
-                log("SpriteFrameCache: nine-patch frame \"%s\" lies outside its picture", name.c_str());
-            }
+        if (format == 3) {
+            addAliases(frameDict, name);
+            if (frameDict.count("vertices")) attachMesh(frame, frameDict, textureSize, geometry.untrimmedSize, name);
         }
-
+        if (NinePatchImageParser::isNinePatchFile(name)) applyNinePatch(frame, texture, name, ninePatch);
         _spriteFrames.insert(name, frame);
     }
+    if (ninePatch.image) ninePatch.image->release();
+}
 
-    if (ninePatchImage) ninePatchImage->release();
+bool SpriteFrameCache::checkFrameGeometry(const FrameGeometry& geometry, const Texture2D* texture,
+                                          const std::string& sheet, const std::string& name) {
+    const Rect& r = geometry.rect;
+    const Size& u = geometry.untrimmedSize;
+    const float numbers[] = {r.origin.x, r.origin.y, r.size.width,      r.size.height,
+                             u.width,    u.height,   geometry.offset.x, geometry.offset.y};
+    for (float number : numbers) {
+        if (!std::isfinite(number)) {
+            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" has a number that is not finite; skipped",
+                sheet.c_str(), name.c_str());
+            return false;
+        }
+    }
+    if (r.size.width < 0 || r.size.height < 0 || u.width < 0 || u.height < 0) {
+        log("SpriteFrameCache: sheet \"%s\": frame \"%s\" has a negative size (%g x %g, untrimmed %g x %g); "
+            "skipped",
+            sheet.c_str(), name.c_str(), r.size.width, r.size.height, u.width, u.height);
+        return false;
+    }
+    // Kept, since drawing it only samples the texture's edge, but worth a word.
+    const float across = geometry.rotated ? r.size.height : r.size.width;
+    const float down = geometry.rotated ? r.size.width : r.size.height;
+    const float width = static_cast<float>(texture->getPixelWidth());
+    const float height = static_cast<float>(texture->getPixelHeight());
+    if (r.origin.x < 0 || r.origin.y < 0 || r.origin.x + across > width || r.origin.y + down > height) {
+        log("SpriteFrameCache: sheet \"%s\": frame \"%s\" at (%g, %g) of %g x %g reaches past its %g x %g "
+            "texture",
+            sheet.c_str(), name.c_str(), r.origin.x, r.origin.y, across, down, width, height);
+    }
+    return true;
+}
+
+void SpriteFrameCache::addAliases(const ValueMap& frameDict, const std::string& name) {
+    const Value& aliases = valueOf(frameDict, "aliases");
+    if (aliases.getType() != Value::Type::VECTOR) return;
+    for (const Value& alias : aliases.asValueVector()) {
+        const std::string aliasName = alias.asString();
+        if (!aliasName.empty()) _spriteFramesAliases[aliasName] = Value(name);
+    }
+}
+
+void SpriteFrameCache::attachMesh(SpriteFrame* frame, const ValueMap& frameDict, const Size& textureSize,
+                                  const Size& spriteSourceSize, const std::string& name) {
+    std::vector<int> vertices;
+    std::vector<int> verticesUV;
+    std::vector<int> indices;
+    parseIntegerList(stringOf(frameDict, "vertices"), vertices);
+    parseIntegerList(stringOf(frameDict, "verticesUV"), verticesUV);
+    parseIntegerList(stringOf(frameDict, "triangles"), indices);
+    PolygonInfo info = initializePolygonInfo(textureSize, spriteSourceSize, vertices, verticesUV, indices);
+    if (info.triangles.vertCount > 0) {
+        frame->setPolygonInfo(info);
+    } else {
+        log("SpriteFrameCache: frame \"%s\" keeps its rectangle without the mesh", name.c_str());
+    }
+}
+
+void SpriteFrameCache::applyNinePatch(SpriteFrame* frame, Texture2D* texture, const std::string& name,
+                                      NinePatchSource& source) {
+    if (!source.tried) {
+        // The sheet's picture, read once per sheet.
+        source.tried = true;
+        Director* director = Director::getInstance();
+        TextureCache* textures = director ? director->getTextureCache() : nullptr;
+        const std::string path = textures ? textures->keyOfTexture(texture) : std::string();
+        source.image = new (std::nothrow) Image();
+        if (source.image && (path.empty() || !source.image->initWithFile(path))) {
+            log("SpriteFrameCache: cannot read the picture of nine-patch frame \"%s\"", name.c_str());
+            source.image->release();
+            source.image = nullptr;
+        }
+    }
+    if (!source.image) return;
+    Rect clipped;
+    if (clipFrameToImage(frame->getRectInPixels(), frame->isRotated(), source.image->getWidth(),
+                         source.image->getHeight(), &clipped)) {
+        NinePatchImageParser parser(source.image, clipped, frame->isRotated());
+        texture->setCapInsetsForFrame(frame, parser.parseCapInsets());
+    } else {
+        log("SpriteFrameCache: nine-patch frame \"%s\" lies outside its picture", name.c_str());
+    }
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName) {

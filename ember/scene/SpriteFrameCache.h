@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "ember/core/Map.h"
+#include "ember/core/Rect.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Size.h"
 #include "ember/core/Value.h"
+#include "ember/core/Vec2.h"
 #include "ember/scene/PolygonInfo.h"
 #include "ember/scene/SpriteFrame.h"
 
 namespace ember {
 
+class Image;
 class Texture2D;
 
 // The frames of the sprite sheets loaded so far, by name (and by the aliases a sheet gives them). The
@@ -57,6 +60,33 @@ protected:
     Map<std::string, SpriteFrame*> _spriteFrames;
     ValueMap _spriteFramesAliases;
     std::set<std::string> _loadedFileNames;
+
+private:
+    // A frame's place in its texture, as the sheet's format gives it, in pixels.
+    struct FrameGeometry {
+        Rect rect;
+        bool rotated = false;
+        Vec2 offset;
+        Size untrimmedSize;
+    };
+    // The sheet's picture, read for its nine-patch frames the first time one needs it.
+    struct NinePatchSource {
+        Image* image = nullptr;
+        bool tried = false;
+    };
+
+    // The frames of a sheet; `sheet` names it in log lines.
+    void addSpriteFramesOfSheet(const ValueMap& dictionary, Texture2D* texture, const std::string& sheet);
+    // False for a format that is not known.
+    static bool readFrameGeometry(const ValueMap& frameDict, int format, FrameGeometry* geometry);
+    // False, with a log line, for a frame that cannot be drawn (a number that is not finite, a negative
+    // size); a frame reaching past its texture is logged and kept.
+    static bool checkFrameGeometry(const FrameGeometry& geometry, const Texture2D* texture,
+                                   const std::string& sheet, const std::string& name);
+    void addAliases(const ValueMap& frameDict, const std::string& name);
+    void attachMesh(SpriteFrame* frame, const ValueMap& frameDict, const Size& textureSize,
+                    const Size& spriteSourceSize, const std::string& name);
+    void applyNinePatch(SpriteFrame* frame, Texture2D* texture, const std::string& name, NinePatchSource& source);
 };
 
 }  // namespace ember

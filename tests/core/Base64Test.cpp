@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -84,21 +87,34 @@ TEST(Base64Test, DecodesGroupsAndEndings) {
 }
 
 TEST(Base64Test, ALoneCharacterBeforeTheEndIsAnError) {
+    ember::test::LogCapture log;
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     const Decoded d = decode("T=");
-    const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(d.length, 0);
     EXPECT_TRUE(d.null);
-    EXPECT_EQ(err, "base64Decode: encoding incomplete: at least 2 bits missing");
-    EXPECT_EQ(out, "Base64Utils: error decoding");
+    // Both messages are log lines, each with its line end.
+    EXPECT_EQ(log.all(), (std::vector<std::string>{"base64Decode: encoding incomplete: at least 2 bits missing",
+                                                    "Base64Utils: error decoding"}));
+    EXPECT_EQ(out,
+              "base64Decode: encoding incomplete: at least 2 bits missing\n"
+              "Base64Utils: error decoding\n");
 
+    log.clear();
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     EXPECT_TRUE(decode("TWFuT===").null);
-    testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.count(), 2u);
+}
+
+TEST(Base64Test, NullInputGivesNoBuffer) {
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);  // must be overwritten
+    EXPECT_EQ(ember::Base64Utils(nullptr, 8, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<unsigned char*>(1);
+    EXPECT_EQ(ember::Base64Utils(nullptr, 0, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ember::Base64Utils(reinterpret_cast<const unsigned char*>("TWFu"), 4, nullptr), 0);
 }
 
 TEST(Base64Test, DecodeReportsErrorsAndLength) {

@@ -1,6 +1,7 @@
 #include "ember/core/FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +26,8 @@ namespace {
 
 using ember::FileUtils;
 using ember::test::TempDir;
+using ember::test::LogCapture;
+using ember::Data;
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -309,19 +314,55 @@ TEST_F(FileUtilsTest, WritesReplaceFilesWhole) {
 TEST_F(FileUtilsTest, FailedWritesReportFailureAndKeepTheOldFile) {
     const std::string file = dir.write("plain.txt", "keep");
     ::mkdir(dir.file("folder").c_str(), 0755);
-    const std::string paths[] = {
-        "",
-        dir.file("missing/out.txt"),    // no such folder
-        dir.file("plain.txt/out.txt"),  // a file in the way
-        dir.file("folder"),             // a folder cannot be replaced by a file
-        dir.file("folder/"),
+    struct Case {
+        std::string path;
+        const char* reason;
+    } const cases[] = {
+        {dir.file("missing/out.txt"), "cannot create a temporary file (No such file or directory)"},
+        {dir.file("plain.txt/out.txt"), "cannot create a temporary file (Not a directory)"},
+        {dir.file("folder"), "cannot replace the file (Is a directory)"},
+        {dir.file("folder/"), "not a file name"},
+        {"/proc/self/ember-out.txt", "cannot create a temporary file ("},  // a folder nobody may write
     };
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(fu->writeStringToFile("new", path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        EXPECT_FALSE(fu->writeStringToFile("new", c.path));
+        Data data;
+        data.copy(reinterpret_cast<const unsigned char*>("new"), 3);
+        EXPECT_FALSE(fu->writeDataToFile(data, c.path));
+        ASSERT_EQ(log.count(), 2u);
+        const std::string expected = "FileUtils::writeDataToFile: cannot write " + c.path + ": " + c.reason;
+        EXPECT_EQ(log.first().rfind(expected, 0), 0u) << log.first();
     }
+    LogCapture log;
+    EXPECT_FALSE(fu->writeStringToFile("new", ""));
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first(), "FileUtils::writeDataToFile: cannot write a file without a path");
     EXPECT_EQ(readAll(file), "keep");
     EXPECT_TRUE(entries(dir.file("folder")).empty());
+    for (const std::string& name : entries(dir.path())) EXPECT_NE(name[0], '.') << name;
+}
+
+// A write the file system cuts short (as on a full disk; here a file-size limit) is logged with its
+// reason and leaves the old file.
+TEST_F(FileUtilsTest, AWriteCutShortIsLoggedAndKeepsTheOldFile) {
+    const std::string path = dir.write("big.txt", "keep");
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogCapture log;
+    const bool written = fu->writeStringToFile(std::string(4096, 'x'), path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first(), "FileUtils::writeDataToFile: cannot write " + path + ": write failed (" +
+                               std::strerror(EFBIG) + ")");
+    EXPECT_EQ(readAll(path), "keep");
     for (const std::string& name : entries(dir.path())) EXPECT_NE(name[0], '.') << name;
 }
 

@@ -1,12 +1,14 @@
 #include "ember/core/UserDefault.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ember/core/FileUtils.h"
 #include "ember/platform/host/StandardFolders.h"
@@ -274,6 +276,58 @@ TEST_F(UserDefaultTest, LegacyValuesThatCannotBeRemovedNeverOverwriteNewerOnes) 
     EXPECT_EQ(legacy(), original);  // nothing could be saved
 }
 
+// The preferences folder turned into a plain file while it lives, so the store can save nothing (as
+// on a read-only folder, but also for root).
+class UnsavableStore {
+public:
+    UnsavableStore() : _folder(ember::host::preferencesFolder()) {
+        _folder.pop_back();  // the trailing slash
+        const std::string store = _folder + "/" + ember::host::applicationName() + ".plist";
+        ::unlink(store.c_str());
+        EXPECT_EQ(::rmdir(_folder.c_str()), 0) << _folder;
+        writeFile(_folder, "not a folder");
+        UserDefaults::resetStandardUserDefaults();
+    }
+    ~UnsavableStore() {
+        ::unlink(_folder.c_str());
+        ember::host::preferencesFolder();  // made again
+        UserDefaults::resetStandardUserDefaults();
+    }
+
+private:
+    std::string _folder;
+};
+
+TEST_F(UserDefaultTest, ALegacyValueStaysInTheFileUntilTheStoreHasSavedIt) {
+    writeLegacy("<copper>120</copper><tin>5</tin><zinc>8</zinc>");
+    {
+        UnsavableStore unsavable;
+        LogCapture log;
+        // The store's own failures are logged too; these are the lines about the legacy file.
+        auto kept = [&log] {
+            std::vector<std::string> lines;
+            for (const std::string& line : log.all()) {
+                if (line.rfind("UserDefault::keepLegacyElement: ", 0) == 0) lines.push_back(line);
+            }
+            return lines;
+        };
+        EXPECT_EQ(store->getIntegerForKey("copper", 0), 120);
+        ASSERT_EQ(kept().size(), 1u);
+        EXPECT_NE(kept()[0].find("\"copper\""), std::string::npos) << kept()[0];
+        // Set while the store cannot save: the legacy value is all a later run would have.
+        store->setIntegerForKey("tin", 6);
+        EXPECT_EQ(store->getIntegerForKey("tin", 0), 6);
+        EXPECT_EQ(store->getIntegerForKey("copper", 0), 120);
+        EXPECT_EQ(kept().size(), 2u);
+        EXPECT_NE(legacy().find("<copper>120</copper>"), std::string::npos) << legacy();
+        EXPECT_NE(legacy().find("<tin>5</tin>"), std::string::npos) << legacy();
+    }
+    // Once the store saves again, the legacy element goes.
+    store->setIntegerForKey("zinc", 9);
+    EXPECT_EQ(legacy().find("zinc"), std::string::npos) << legacy();
+    EXPECT_EQ(defaults().objectForKey("zinc")->integerValue(), 9);
+}
+
 TEST_F(UserDefaultTest, ALeftoverLegacyElementLosesToTheStoredValue) {
     // A key in both places means an earlier run could not save the legacy file after moving the key.
     defaults().setIntegerForKey("gems", 9);
@@ -283,22 +337,31 @@ TEST_F(UserDefaultTest, ALeftoverLegacyElementLosesToTheStoredValue) {
     EXPECT_NE(legacy().find("rubies"), std::string::npos);
 }
 
-TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
-    TempDir data;
+// Runs the store-checking program on the data folder (a launch of the game); its exit status, with
+// what it printed in `output`.
+int runCheck(const TempDir& data, const char* mode, std::string& output) {
+    const std::string command =
+        std::string("'") + EMBER_USERDEFAULT_CHECK + "' '--data=" + data.path() + "' " + mode + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A data folder whose legacy file holds 120 under "legacyCoins".
+void writeLegacyCoins(const TempDir& data) {
     ASSERT_EQ(::mkdir(data.file("Caches").c_str(), 0755), 0);
     writeFile(data.file("Caches/UserDefault.xml"), legacyDocument("<legacyCoins>120</legacyCoins>"));
+}
 
-    auto run = [&](const char* mode, std::string& output) {
-        const std::string command =
-            std::string("'") + EMBER_USERDEFAULT_CHECK + "' '--data=" + data.path() + "' " + mode + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
+    TempDir data;
+    writeLegacyCoins(data);
+
+    auto run = [&](const char* mode, std::string& output) { return runCheck(data, mode, output); };
 
     std::string first;
     ASSERT_EQ(run("write", first), 0) << first;
@@ -311,6 +374,27 @@ TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
     bool exists = true;
     readFile(data.file("Caches/UserDefault.xml"), &exists);
     EXPECT_FALSE(exists);
+}
+
+TEST(UserDefaultProcessTest, ALegacyValueReadWhileTheStoreCannotSaveIsThereForTheNextLaunch) {
+    TempDir data;
+    writeLegacyCoins(data);
+    writeFile(data.file("Preferences"), "not a folder");  // the store can save nothing
+
+    auto run = [&](const char* mode, std::string& output) { return runCheck(data, mode, output); };
+
+    std::string first;
+    ASSERT_EQ(run("write", first), 0) << first;
+    EXPECT_NE(first.find("legacyCoins 120"), std::string::npos) << first;
+
+    // The folder can be written again: the next launch still finds the value and moves it.
+    ASSERT_EQ(::unlink(data.file("Preferences").c_str()), 0);
+    std::string second;
+    ASSERT_EQ(run("write", second), 0) << second;
+    EXPECT_NE(second.find("legacyCoins 120"), std::string::npos) << second;
+    std::string third;
+    EXPECT_EQ(run("read", third), 0) << third;
+    EXPECT_NE(third.find("OK"), std::string::npos) << third;
 }
 
 }  // namespace

@@ -444,3 +444,58 @@ TEST(ZipUtilsCipherTest, FixtureCipherMatchesThePublishedVector) {
     EXPECT_EQ(block[0], 0x053704ABu);
     EXPECT_EQ(block[1], 0x575D8C80u);
 }
+
+TEST(ZipUtilsInflateTest, ACappedInflationStopsAtTheCapAndDecodesNoFurther) {
+    const Bytes data = patterned(100000);
+    struct Case {
+        ssize_t cap;
+        ssize_t expected;
+    };
+    for (const Case& c : {Case{1, 1}, Case{4096, 4096}, Case{99999, 99999}, Case{100000, 100000},
+                          Case{1 << 20, 100000}}) {
+        for (const Bytes& stream : {zlibOf(data), gzipOf(data)}) {
+            unsigned char* out = nullptr;
+            const ssize_t length = ZipUtils::inflateMemoryWithCap(
+                stream.data(), static_cast<ssize_t>(stream.size()), &out, c.cap);
+            ASSERT_EQ(length, c.expected) << "cap " << c.cap;
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::memcmp(out, data.data(), static_cast<size_t>(length)), 0) << "cap " << c.cap;
+            std::free(out);
+        }
+    }
+    // A stream far beyond the ceiling costs only what the cap lets through.
+    const Bytes huge = zlibOfZeros(ZipUtils::kMaxInflatedSize + 4096);
+    unsigned char* out = nullptr;
+    EXPECT_EQ(ZipUtils::inflateMemoryWithCap(huge.data(), static_cast<ssize_t>(huge.size()), &out, 64), 64);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out[63], 0);
+    std::free(out);
+}
+
+TEST(ZipUtilsInflateTest, ACappedInflationOfBadDataFailsWithOneLogLine) {
+    const Bytes zlib = zlibOf(patterned(300000));
+    Bytes badBlock = zlib;
+    badBlock[2] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes input;
+        ssize_t cap;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", {}, 16, "no input"},
+        {"no room", zlib, 0, "no room"},
+        {"truncated below the cap", Bytes(zlib.begin(), zlib.begin() + zlib.size() / 2), 300000, "truncated"},
+        {"bad block", badBlock, 16, "block type"},
+        {"wrong magic", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0}, 16, "incorrect header"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        const auto length = static_cast<ssize_t>(c.input.size());
+        EXPECT_EQ(ZipUtils::inflateMemoryWithCap(c.input.data(), length, &out, c.cap), 0) << c.name;
+        EXPECT_EQ(out, nullptr) << c.name;
+        ASSERT_EQ(log.all().size(), 1u) << c.name;
+        EXPECT_NE(log.all()[0].find(c.reason), std::string::npos) << c.name << ": " << log.all()[0];
+    }
+}

@@ -229,6 +229,37 @@ TEST_P(BlockDecoderGL, S3TCMatchesTheGPU) {
     }
 }
 
+// DXT5 blocks whose two alpha end points are equal take the six-value palette (index 6 is 0, index
+// 7 is 255) on the GPU; the software decoder must agree.
+TEST(BlockDecoderGLAlpha, EqualDXT5EndPointsMatchTheGPU) {
+    OracleContext* context = OracleContext::get();
+    if (!context) GTEST_SKIP() << "no headless GLES 2 context on this machine";
+    if (context->extensions().find("GL_EXT_texture_compression_s3tc") == std::string::npos) {
+        GTEST_SKIP() << "no S3TC on this GPU";
+    }
+    const int size = 16;  // 4 x 4 blocks, one end point value each
+    Bytes data;
+    const Bytes colours = test::randomBytes(16 * 8, 5);
+    for (int block = 0; block < 16; ++block) {
+        const int alpha = block * 17;
+        uint64_t bits = static_cast<uint64_t>(alpha) | (static_cast<uint64_t>(alpha) << 8);
+        for (int pixel = 0; pixel < 16; ++pixel) bits |= static_cast<uint64_t>(pixel % 8) << (16 + 3 * pixel);
+        for (int i = 0; i < 8; ++i) data += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        data += colours.substr(static_cast<size_t>(block) * 8, 8);
+    }
+    std::vector<uint8_t> software(size * size * 4);
+    decodeS3TCImage(test::bytesOf(data), software.data(), size, size, S3TCDecodeFlag::DXT5);
+    const GLuint texture = context->uploadCompressed(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, size, size, data);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<uint8_t> gpu = context->drawTexture(texture, size, size);
+    glDeleteTextures(1, &texture);
+    for (size_t i = 3; i < software.size(); i += 4) {
+        ASSERT_EQ(software[i], gpu[i]) << "pixel " << i / 4;
+    }
+    // Index 7 of the block with both end points 0 is opaque.
+    EXPECT_EQ(software[(1 * size + 3) * 4 + 3], 255);
+}
+
 TEST_P(BlockDecoderGL, ETC1MatchesTheGPU) {
     if (context->extensions().find("GL_OES_compressed_ETC1_RGB8_texture") == std::string::npos) {
         GTEST_SKIP() << "no ETC1 on this GPU";

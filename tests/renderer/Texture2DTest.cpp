@@ -334,6 +334,48 @@ TEST_F(Texture2DTest, APictureLargerThanTheGPUTakesMakesNoGLCall) {
     EXPECT_EQ(texture->getName(), 0u);
 }
 
+TEST_F(Texture2DTest, SizesAboveTheGPUsLimitAreRefusedOnEveryRoad) {
+    {
+        // This GPU's own limit, before any GL call (a driver may abort on such a size).
+        Held<Texture2D> texture(new Texture2D());
+        test::LogCapture log;
+        GLCallCounter calls;
+        EXPECT_FALSE(texture->initWithData(nullptr, 0, PF::RGBA8888, 1000000000, 1, Size()));
+        EXPECT_EQ(calls.total(), 0u) << calls.describe();
+        EXPECT_EQ(log.count(), 1u);
+    }
+    GPUTextureSupport gpu;
+    gpu.maxTextureSize = 64;
+    test::ScopedGPUSupport support(gpu);
+    const std::vector<uint8_t> pixels(4 * 65, 9);
+    Texture2D::MipmapInfo levels[2];
+    levels[0].address = const_cast<unsigned char*>(pixels.data());
+    levels[0].len = static_cast<int>(pixels.size());
+    levels[1] = levels[0];
+    struct Case {
+        int width, height;
+    } const cases[] = {{1000000000, 1}, {1, 1000000000}, {65, 1}, {1, 65}, {INT32_MAX, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Held<Texture2D> texture(new Texture2D());
+        test::LogCapture log;
+        GLCallCounter calls;
+        EXPECT_FALSE(texture->initWithData(nullptr, 0, PF::RGBA8888, c.width, c.height, Size()));
+        EXPECT_FALSE(texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PF::RGBA8888,
+                                           c.width, c.height, Size()));
+        EXPECT_FALSE(texture->initWithMipmaps(levels, 2, PF::RGBA8888, c.width, c.height));
+        EXPECT_EQ(calls.total(), 0u) << calls.describe();
+        ASSERT_EQ(log.count(), 3u);
+        EXPECT_EQ(log.first(), "Texture2D::initWithMipmaps: " + std::to_string(c.width) + " x " +
+                                   std::to_string(c.height) + " is larger than the GPU's 64 x 64");
+        EXPECT_EQ(texture->getName(), 0u);
+    }
+    // The limit itself is taken.
+    Held<Texture2D> widest(new Texture2D());
+    EXPECT_TRUE(widest->initWithData(nullptr, 0, PF::RGBA8888, 64, 1, Size()));
+    EXPECT_EQ(widest->getPixelWidth(), 64);
+}
+
 TEST_F(Texture2DTest, FilteringChangesReachGLOnlyWhenTheyChangeSomething) {
     Held<Texture2D> unnamed(new Texture2D());
     GLCallCounter calls;

@@ -103,7 +103,9 @@ TEST(S3TCDecoder, InterpolatedAlphaPalettes) {
     } cases[] = {
         {255, 0, {255, 0, 218, 182, 145, 109, 72, 36}},
         {0, 255, {0, 255, 51, 102, 153, 204, 0, 255}},
-        {100, 100, {100, 100, 100, 100, 100, 100, 100, 100}},
+        // Equal end points take the six-value palette: index 6 is 0 and index 7 is 255.
+        {100, 100, {100, 100, 100, 100, 100, 100, 0, 255}},
+        {0, 0, {0, 0, 0, 0, 0, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         uint64_t alpha = static_cast<uint64_t>(c.a0) | (static_cast<uint64_t>(c.a1) << 8);
@@ -170,6 +172,11 @@ TEST(ATCDecoder, AlphaKinds) {
     const uint64_t interpolated = 255 | (0u << 8) | (2ull << 16);
     decodeATCBlock(bytesOf(block), interpolated, ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA, out);
     EXPECT_EQ(unpack(out[0]).a, 218);
+    // Equal end points: index 7 is opaque, index 6 transparent.
+    const uint64_t equal = 40 | (40u << 8) | (7ull << 16) | (6ull << 19);
+    decodeATCBlock(bytesOf(block), equal, ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA, out);
+    EXPECT_EQ(unpack(out[0]).a, 255);
+    EXPECT_EQ(unpack(out[1]).a, 0);
 }
 
 TEST(ATCDecoder, PartialLevelWritesInsideOnly) {

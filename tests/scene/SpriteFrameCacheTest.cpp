@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,13 @@ Value format3(const std::string& textureRect, const std::string& size,
     if (uv) m["verticesUV"] = Value(uv);
     if (triangles) m["triangles"] = Value(triangles);
     return Value(m);
+}
+
+// A 16 x 16 format-2 frame at the origin with one key's text replaced.
+Value squareWith(const char* key, const char* text) {
+    Value frame = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
+    frame.asValueMap()[key] = Value(text);
+    return frame;
 }
 
 class SpriteFrameCacheTest : public test::SpriteGLTest {
@@ -242,12 +251,9 @@ TEST_F(SpriteFrameCacheTest, MalformedEntriesAndFormatsAreSkipped) {
     LogCapture logs;
     ValueMap frames;
     frames["not a map"] = Value("{{0,0},{16,16}}");
-    frames["short.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["short.png"].asValueMap()["frame"] = Value("{3.5}");
-    frames["brace.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["brace.png"].asValueMap()["frame"] = Value("{{1,2},{3,4}");
-    frames["digits.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
-    frames["digits.png"].asValueMap()["offset"] = Value("{1.123456789,2.5}");
+    frames["short.png"] = squareWith("frame", "{3.5}");
+    frames["brace.png"] = squareWith("frame", "{{1,2},{3,4}");
+    frames["digits.png"] = squareWith("offset", "{1.123456789,2.5}");
     load("bad.plist", sheet::sheetDict(frames, 2, "sheet.png"));
     EXPECT_EQ(frame("not a map"), nullptr);
     ASSERT_NE(frame("short.png"), nullptr);
@@ -266,6 +272,53 @@ TEST_F(SpriteFrameCacheTest, MalformedEntriesAndFormatsAreSkipped) {
     logs.clear();
     cache()->addSpriteFramesWithDictionary(four, nullptr);
     EXPECT_EQ(logs.count(), 1u);
+}
+
+TEST_F(SpriteFrameCacheTest, FramesThatCannotBeDrawnAreSkippedAndFramesPastTheTextureNamed) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    ValueMap frames;
+    frames["good.png"] = sheet::frame2(Rect(0, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
+    frames["negative.png"] = sheet::frame2(Rect(0, 0, -4, 16), false, Vec2::ZERO, Size(16, 16));
+    frames["negative source.png"] = sheet::frame2(Rect(0, 0, 4, 4), false, Vec2::ZERO, Size(4, -4));
+    frames["nan.png"] = squareWith("frame", "{{0,0},{nan,16}}");
+    frames["infinite.png"] = squareWith("frame", "{{0,0},{16,inf}}");
+    frames["nan offset.png"] = squareWith("offset", "{nan,0}");
+    frames["past.png"] = sheet::frame2(Rect(56, 0, 16, 16), false, Vec2::ZERO, Size(16, 16));
+    frames["turned past.png"] = sheet::frame2(Rect(40, 40, 8, 32), true, Vec2::ZERO, Size(8, 32));
+    frames["left.png"] = sheet::frame2(Rect(-2, 0, 8, 8), false, Vec2::ZERO, Size(8, 8));
+    LogCapture logs;
+    const std::string path = load("faulty.plist", sheet::sheetDict(frames, 2, "sheet.png"));
+    EXPECT_NE(frame("good.png"), nullptr);
+    for (const char* skipped : {"negative.png", "negative source.png", "nan.png", "infinite.png", "nan offset.png"})
+        EXPECT_EQ(frame(skipped), nullptr) << skipped;
+    for (const char* kept : {"past.png", "turned past.png", "left.png"}) EXPECT_NE(frame(kept), nullptr) << kept;
+    // One line a bad frame, naming the sheet and the frame.
+    ASSERT_EQ(logs.count(), 8u);
+    for (const char* bad : {"negative.png", "negative source.png", "nan.png", "infinite.png", "nan offset.png",
+                            "past.png", "turned past.png", "left.png"}) {
+        int lines = 0;
+        for (const std::string& line : logs.all()) {
+            if (line.find(std::string("frame \"") + bad + "\"") != std::string::npos) {
+                ++lines;
+                EXPECT_NE(line.find("sheet \"" + path + "\""), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(lines, 1) << bad;
+    }
+
+    // Format 0 carries plain numbers.
+    logs.clear();
+    ValueMap zero;
+    zero["nan0.png"] = format0(0, 0, nan, 16, 0, 0, 16, 16);
+    zero["inf0.png"] = format0(inf, 0, 16, 16, 0, 0, 16, 16);
+    zero["fine0.png"] = format0(0, 0, 16, 16, 0, 0, 16, 16);
+    ValueMap dict = sheet::sheetDict(zero, 0);
+    cache()->addSpriteFramesWithDictionary(dict, frame("good.png")->getTexture());
+    EXPECT_EQ(frame("nan0.png"), nullptr);
+    EXPECT_EQ(frame("inf0.png"), nullptr);
+    EXPECT_NE(frame("fine0.png"), nullptr);
+    EXPECT_EQ(logs.count(), 2u);
 }
 
 TEST_F(SpriteFrameCacheTest, NinePatchFramesRegisterTheirInsetsClippedToThePicture) {

@@ -144,18 +144,22 @@ GLuint GLTest::makeTexture(int width, int height, const std::vector<Color4B>& te
 }
 
 std::string GLTest::savePNG(const std::string& name) const {
+    return savePNG(name, readPixels(), kGLTestSize, kGLTestSize);
+}
+
+std::string GLTest::savePNG(const std::string& name, const std::vector<Color4B>& pixels, int width, int height) {
     const std::string folder = std::string(EMBER_BINARY_DIR) + "/test-output";
     mkdir(folder.c_str(), 0755);
     const std::string path = folder + "/" + name + ".png";
-    const std::vector<Color4B> pixels = readPixels();
     PngImage image;
-    image.width = image.height = kGLTestSize;
+    image.width = width;
+    image.height = height;
     image.rgba.resize(pixels.size() * 4);
     // GL rows run bottom to top, PNG rows top to bottom.
-    for (int y = 0; y < kGLTestSize; ++y) {
-        for (int x = 0; x < kGLTestSize; ++x) {
-            const Color4B& c = pixels[static_cast<size_t>(y) * kGLTestSize + x];
-            uint8_t* out = &image.rgba[(static_cast<size_t>(kGLTestSize - 1 - y) * kGLTestSize + x) * 4];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color4B& c = pixels[static_cast<size_t>(y) * width + x];
+            uint8_t* out = &image.rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
             out[0] = c.r;
             out[1] = c.g;
             out[2] = c.b;

@@ -84,6 +84,8 @@ protected:
     GLuint makeSolidTexture(const Color4B& color) { return makeTexture(1, 1, {color}); }
     // Writes the surface to a PNG in the build tree's test output folder; returns its path.
     std::string savePNG(const std::string& name) const;
+    // The same for any picture of width x height pixels, rows bottom to top.
+    static std::string savePNG(const std::string& name, const std::vector<Color4B>& pixels, int width, int height);
 
     TestRenderEnvironment environment;
     std::vector<GLuint> textures;

@@ -1,15 +1,22 @@
-// The chunk maps: their structure, and a simulation of the hero's per-frame rules proving each chunk can be
-// crossed.
+// The chunk maps: their structure as the engine's TMX parser reads them, and a simulation of the hero's
+// per-frame rules proving each chunk can be crossed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <unordered_set>
 
 #include "ResourceReaders.h"
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/scene/TMXMapInfo.h"
 
 using namespace restest;
+using ember::TMXLayerInfo;
+using ember::TMXMapInfo;
+using ember::TMXObjectGroup;
 
 namespace {
 
@@ -23,11 +30,51 @@ std::string chunkName(int list, int index) {
     return kLists[list].prefix + std::to_string(index + 1) + ".tmx";
 }
 
-int intProp(const TmxMap& m, uint32_t gid, const char* key, int missing) {
-    auto t = m.tileProps.find(gid);
-    if (t == m.tileProps.end()) return missing;
-    auto p = t->second.find(key);
-    return p == t->second.end() ? missing : std::atoi(p->second.c_str());
+// The parsed maps live until the end of the test.
+class ChunkMaps : public testing::Test {
+protected:
+    void TearDown() override { ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+};
+
+TMXMapInfo* readMap(const std::string& name) {
+    return TMXMapInfo::create(resourcesDir() + "/" + name);
+}
+
+const TMXLayerInfo* layerOf(const TMXMapInfo* m, const std::string& name) {
+    for (const TMXLayerInfo* l : m->getLayers())
+        if (l->getName() == name) return l;
+    return nullptr;
+}
+
+// The layer's cells, or nothing when its data did not decode.
+std::vector<uint32_t> gidsOf(const TMXLayerInfo* l) {
+    if (!l || !l->getTiles()) return {};
+    const size_t n = size_t(l->getLayerSize().width) * size_t(l->getLayerSize().height);
+    return std::vector<uint32_t>(l->getTiles(), l->getTiles() + n);
+}
+
+const TMXObjectGroup* groupOf(const TMXMapInfo* m, const std::string& name) {
+    for (const TMXObjectGroup* g : m->getObjectGroups())
+        if (g->getGroupName() == name) return g;
+    return nullptr;
+}
+
+const ember::ValueMap* tilePropsOf(const TMXMapInfo* m, uint32_t gid) {
+    const auto t = m->getTileProperties().find(int(gid));
+    if (t == m->getTileProperties().end() || t->second.getType() != ember::Value::Type::MAP) return nullptr;
+    return &t->second.asValueMap();
+}
+
+int intProp(const TMXMapInfo* m, uint32_t gid, const char* key, int missing) {
+    const ember::ValueMap* props = tilePropsOf(m, gid);
+    if (!props) return missing;
+    const auto p = props->find(key);
+    return p == props->end() ? missing : p->second.asInt();
+}
+
+// An object's position as the game reads it (y up).
+int objectInt(const ember::Value& object, const char* key) {
+    return object.asValueMap().at(key).asInt();
 }
 
 // One chunk as the physics sees it.
@@ -47,12 +94,14 @@ struct Chunk {
 };
 
 Chunk loadChunk(const std::string& name) {
-    const TmxMap m = readTmx(resourcesDir() + "/" + name);
+    const TMXMapInfo* m = readMap(name);
     Chunk c;
-    c.root = m.layer("root") ? m.layer("root")->gids : std::vector<uint32_t>(375, 0);
-    c.hinder = m.layer("hinder") ? m.layer("hinder")->gids : std::vector<uint32_t>(375, 0);
-    for (const auto& [gid, props] : m.tileProps)
-        c.ground[gid] = {intProp(m, gid, "rootY", 0), intProp(m, gid, "rootX", -1)};
+    if (!m) return c;
+    c.root = layerOf(m, "root") ? gidsOf(layerOf(m, "root")) : std::vector<uint32_t>(375, 0);
+    c.hinder = layerOf(m, "hinder") ? gidsOf(layerOf(m, "hinder")) : std::vector<uint32_t>(375, 0);
+    for (const auto& [gid, props] : m->getTileProperties())
+        c.ground[uint32_t(gid)] = {intProp(m, uint32_t(gid), "rootY", 0),
+                                   intProp(m, uint32_t(gid), "rootX", -1)};
     return c;
 }
 
@@ -149,79 +198,82 @@ int cross(const World& w, int x0, int x1, bool allowTaps) {
 
 }  // namespace
 
-TEST(ChunkMaps, EveryChunkHasTheLayersAndPropertiesTheGameReads) {
+TEST_F(ChunkMaps, EveryChunkHasTheLayersAndPropertiesTheGameReads) {
     for (int list = 0; list < 3; ++list) {
         for (int i = 0; i < kLists[list].count; ++i) {
             const std::string name = chunkName(list, i);
-            const TmxMap m = readTmx(resourcesDir() + "/" + name);
-            ASSERT_TRUE(m.ok) << name;
-            EXPECT_EQ(m.orientation, "orthogonal") << name;
-            EXPECT_EQ(m.width, 25) << name;
-            EXPECT_EQ(m.height, 15) << name;
-            EXPECT_EQ(m.tileWidth, 32) << name;
-            EXPECT_EQ(m.tileHeight, 32) << name;
-            EXPECT_EQ(m.tilesets, 1) << name;
-            EXPECT_TRUE(decodePng(resourcesDir() + "/" + m.tilesetImage).ok)
-                << name << ": " << m.tilesetImage;
-            std::set<std::string> encodings;
+            const TMXMapInfo* m = readMap(name);
+            ASSERT_NE(m, nullptr) << name;
+            EXPECT_EQ(m->getOrientation(), TMXMapInfo::ORTHOGONAL) << name;
+            EXPECT_EQ(m->getMapSize().width, 25) << name;
+            EXPECT_EQ(m->getMapSize().height, 15) << name;
+            EXPECT_EQ(m->getTileSize().width, 32) << name;
+            EXPECT_EQ(m->getTileSize().height, 32) << name;
+            ASSERT_EQ(m->getTilesets().size(), 1) << name;
+            const std::string picture = m->getTilesets().at(0)->getSourceImage();
+            EXPECT_TRUE(decodePng(picture).ok) << name << ": " << picture;
             for (const char* ln : {"jewel", "hinder", "root"}) {
-                const TmxLayer* l = m.layer(ln);
+                const TMXLayerInfo* l = layerOf(m, ln);
                 ASSERT_NE(l, nullptr) << name << ": " << ln;
-                EXPECT_EQ(l->gids.size(), 375u) << name << ": " << ln;
-                encodings.insert(l->encoding + "/" + l->compression);
+                // Decoded (a CSV layer would have no tiles) and visible.
+                EXPECT_EQ(gidsOf(l).size(), 375u) << name << ": " << ln;
+                EXPECT_TRUE(l->isVisible()) << name << ": " << ln;
             }
-            // One encoding per file (the parser never clears its decoding flags), and never CSV.
-            EXPECT_EQ(encodings, (std::set<std::string>{"base64/zlib"})) << name;
             for (const char* ln : {"hinder", "root"})
-                for (uint32_t g : m.layer(ln)->gids) {
+                for (uint32_t g : gidsOf(layerOf(m, ln))) {
                     if (!g) continue;
-                    ASSERT_TRUE(m.tileProps.count(g)) << name << ": gid " << g;
-                    EXPECT_TRUE(m.tileProps.at(g).count("rootY") && m.tileProps.at(g).count("rootX"))
+                    const ember::ValueMap* props = tilePropsOf(m, g);
+                    ASSERT_NE(props, nullptr) << name << ": gid " << g;
+                    EXPECT_TRUE(props->count("rootY") && props->count("rootX"))
                         << name << ": gid " << g << " needs rootY and rootX";
                     const int ry = intProp(m, g, "rootY", 0);
                     EXPECT_TRUE(ry == -1 || (ry >= 0 && ry <= 31)) << name;
                 }
-            for (uint32_t g : m.layer("jewel")->gids) {
+            for (uint32_t g : gidsOf(layerOf(m, "jewel"))) {
                 if (!g) continue;
                 const int t = intProp(m, g, "jewelType", 0);
                 EXPECT_TRUE(t >= 1 && t <= 3) << name << ": jewel gid " << g;
             }
-            ASSERT_TRUE(m.groups.count("enemy")) << name;
-            // Enemies stand on a surface: y (flipped) is the top of a ground or platform tile in their
-            // column.
+            const TMXObjectGroup* enemies = groupOf(m, "enemy");
+            ASSERT_NE(enemies, nullptr) << name;
+            // Enemies stand on a surface: y (turned up by the parser) is the top of a ground or platform
+            // tile in their column.
             const Chunk c = loadChunk(name);
-            for (const auto& o : m.groups.at("enemy")) {
-                const int y = 480 - o.y - o.height, col = o.x / 32;
+            for (const ember::Value& o : enemies->getObjects()) {
+                const int x = objectInt(o, "x"), y = objectInt(o, "y"), col = x / 32;
                 bool onGround = false;
                 for (int row = 0; row < 15; ++row)
                     for (const auto* layer : {&c.hinder, &c.root})
                         if (c.rootY(*layer, col, row) >= 0 &&
                             c.rootY(*layer, col, row) + (14 - row) * 32 == y)
                             onGround = true;
-                EXPECT_TRUE(onGround) << name << ": enemy at " << o.x << "," << o.y;
+                EXPECT_TRUE(onGround) << name << ": enemy at " << x << "," << y;
             }
         }
     }
 }
 
-TEST(ChunkMaps, ChunkZeroIsFlatAndSafeAndChunkTwoHasEnemies) {
+TEST_F(ChunkMaps, ChunkZeroIsFlatAndSafeAndChunkTwoHasEnemies) {
     for (int list = 0; list < 3; ++list) {
         const Chunk c0 = loadChunk(chunkName(list, 0));
         World w{{&c0, &c0, &c0}};
         EXPECT_EQ(cross(w, 200, 2200, false), 0) << chunkName(list, 0) << " must need no jump";
-        const TmxMap m0 = readTmx(resourcesDir() + "/" + chunkName(list, 0));
-        ASSERT_TRUE(m0.groups.count("enemy"));
-        EXPECT_TRUE(m0.groups.at("enemy").empty()) << chunkName(list, 0);
-        const TmxMap m2 = readTmx(resourcesDir() + "/" + chunkName(list, 2));
-        ASSERT_TRUE(m2.groups.count("enemy"));
-        EXPECT_GE(m2.groups.at("enemy").size(), 2u) << chunkName(list, 2) << " teaches the attack";
+        const TMXMapInfo* m0 = readMap(chunkName(list, 0));
+        ASSERT_NE(m0, nullptr);
+        ASSERT_NE(groupOf(m0, "enemy"), nullptr);
+        EXPECT_TRUE(groupOf(m0, "enemy")->getObjects().empty()) << chunkName(list, 0);
+        const TMXMapInfo* m2 = readMap(chunkName(list, 2));
+        ASSERT_NE(m2, nullptr);
+        ASSERT_NE(groupOf(m2, "enemy"), nullptr);
+        EXPECT_GE(groupOf(m2, "enemy")->getObjects().size(), 2u)
+            << chunkName(list, 2) << " teaches the attack";
         const Chunk c2 = loadChunk(chunkName(list, 2));
         World w2{{&c0, &c2, &c0}};
         EXPECT_EQ(cross(w2, 200, 2200, false), 0) << chunkName(list, 2) << " must be flat for the lesson";
     }
 }
 
-TEST(ChunkMaps, EveryChunkCanBeCrossedFromASafeEntryToASafeExit) {
+TEST_F(ChunkMaps, EveryChunkCanBeCrossedFromASafeEntryToASafeExit) {
     for (int list = 0; list < 3; ++list) {
         const Chunk c0 = loadChunk(chunkName(list, 0));
         for (int i = 0; i < kLists[list].count; ++i) {
@@ -236,7 +288,7 @@ TEST(ChunkMaps, EveryChunkCanBeCrossedFromASafeEntryToASafeExit) {
     }
 }
 
-TEST(ChunkMaps, TheSimulationMatchesTheKnownJumpFacts) {
+TEST_F(ChunkMaps, TheSimulationMatchesTheKnownJumpFacts) {
     // A flat world with one pit: 4 tiles are survivable without a jump (the hero sinks), 5 are not, and a
     // single jump clears 6.
     auto withPit = [](int width) {
@@ -266,24 +318,28 @@ TEST(ChunkMaps, TheSimulationMatchesTheKnownJumpFacts) {
     EXPECT_EQ(cross(w, 400, 1900, true), 1);
 }
 
-TEST(ChunkMaps, StageMapHoldsTheTwentyFourStageButtons) {
-    const TmxMap m = readTmx(resourcesDir() + "/choose.tmx");
-    ASSERT_TRUE(m.ok);
-    EXPECT_EQ(m.orientation, "orthogonal");
-    ASSERT_TRUE(m.groups.count("task"));
-    const auto& objects = m.groups.at("task");
+TEST_F(ChunkMaps, StageMapHoldsTheTwentyFourStageButtons) {
+    const TMXMapInfo* m = readMap("choose.tmx");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getOrientation(), TMXMapInfo::ORTHOGONAL);
+    const TMXObjectGroup* tasks = groupOf(m, "task");
+    ASSERT_NE(tasks, nullptr);
+    const ember::ValueVector& objects = tasks->getObjects();
     ASSERT_GE(objects.size(), 24u);
     int visibleLayers = 0;
-    for (const auto& l : m.layers) {
-        if (!l.visible) continue;
+    for (const TMXLayerInfo* l : m->getLayers()) {
+        if (!l->isVisible()) continue;
         ++visibleLayers;
-        EXPECT_EQ(l.gids.size(), size_t(m.width) * m.height);
-        EXPECT_TRUE(std::any_of(l.gids.begin(), l.gids.end(), [](uint32_t g) { return g != 0; }));
+        const std::vector<uint32_t> gids = gidsOf(l);
+        EXPECT_EQ(gids.size(), size_t(m->getMapSize().width * m->getMapSize().height));
+        EXPECT_TRUE(std::any_of(gids.begin(), gids.end(), [](uint32_t g) { return g != 0; }));
     }
     EXPECT_GE(visibleLayers, 1);
-    EXPECT_TRUE(decodePng(resourcesDir() + "/" + m.tilesetImage).ok);
+    ASSERT_EQ(m->getTilesets().size(), 1);
+    EXPECT_TRUE(decodePng(m->getTilesets().at(0)->getSourceImage()).ok);
     for (size_t i = 0; i < 24; ++i) {
-        const int x = objects[i].x, y = 480 - objects[i].y - objects[i].height;
+        // The parser has turned y up already.
+        const int x = objectInt(objects[i], "x"), y = objectInt(objects[i], "y");
         EXPECT_TRUE(x >= 30 && x <= 770 && y >= 30 && y <= 450) << "stage " << i + 1;
         // The task board (164 wide) sits 20 above the button and must stay on the screen.
         EXPECT_LE(x + 164, 800) << "stage " << i + 1;

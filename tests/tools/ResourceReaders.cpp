@@ -1,8 +1,5 @@
 #include "ResourceReaders.h"
 
-#include <tinyxml2.h>
-#include <zlib.h>
-
 #include "ember/core/FileUtils.h"
 #include "ember/core/GeometryParsers.h"
 #include "ember/core/Value.h"
@@ -135,111 +132,6 @@ SheetInfo readSheet(const std::string& path) {
     }
     info.ok = true;
     return info;
-}
-
-namespace {
-
-std::string unbase64(const std::string& in) {
-    std::string out;
-    int bits = 0;
-    uint32_t acc = 0;
-    for (char c : in) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else
-            continue;
-        acc = ((acc << 6) | uint32_t(v)) & 0xffffffu;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += char((acc >> bits) & 0xff);
-        }
-    }
-    return out;
-}
-
-bool inflateZlib(const std::string& in, std::string& out, size_t hint) {
-    out.assign(hint, '\0');
-    uLongf len = uLongf(hint);
-    if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(in.data()),
-                   in.size()) != Z_OK)
-        return false;
-    out.resize(len);
-    return true;
-}
-
-}  // namespace
-
-const TmxLayer* TmxMap::layer(const std::string& name) const {
-    for (const auto& l : layers)
-        if (l.name == name) return &l;
-    return nullptr;
-}
-
-TmxMap readTmx(const std::string& path) {
-    TmxMap m;
-    tinyxml2::XMLDocument doc;
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return m;
-    const auto* map = doc.FirstChildElement("map");
-    if (!map) return m;
-    m.orientation = map->Attribute("orientation") ? map->Attribute("orientation") : "";
-    m.width = map->IntAttribute("width");
-    m.height = map->IntAttribute("height");
-    m.tileWidth = map->IntAttribute("tilewidth");
-    m.tileHeight = map->IntAttribute("tileheight");
-    for (const auto* ts = map->FirstChildElement("tileset"); ts; ts = ts->NextSiblingElement("tileset")) {
-        ++m.tilesets;
-        m.firstGid = ts->IntAttribute("firstgid");
-        if (const auto* img = ts->FirstChildElement("image"))
-            m.tilesetImage = img->Attribute("source") ? img->Attribute("source") : "";
-        for (const auto* t = ts->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
-            const uint32_t gid = uint32_t(m.firstGid + t->IntAttribute("id"));
-            auto& props = m.tileProps[gid];
-            if (const auto* ps = t->FirstChildElement("properties"))
-                for (const auto* p = ps->FirstChildElement("property"); p;
-                     p = p->NextSiblingElement("property"))
-                    props[p->Attribute("name") ? p->Attribute("name") : ""] =
-                        p->Attribute("value") ? p->Attribute("value") : "";
-        }
-    }
-    for (const auto* l = map->FirstChildElement("layer"); l; l = l->NextSiblingElement("layer")) {
-        TmxLayer layer;
-        layer.name = l->Attribute("name") ? l->Attribute("name") : "";
-        layer.width = l->IntAttribute("width");
-        layer.height = l->IntAttribute("height");
-        layer.visible = l->IntAttribute("visible", 1) != 0;
-        if (const auto* d = l->FirstChildElement("data")) {
-            layer.encoding = d->Attribute("encoding") ? d->Attribute("encoding") : "";
-            layer.compression = d->Attribute("compression") ? d->Attribute("compression") : "";
-            std::string raw = unbase64(d->GetText() ? d->GetText() : "");
-            std::string bytes;
-            const size_t cells = size_t(layer.width) * layer.height;
-            if (layer.compression == "zlib" ? inflateZlib(raw, bytes, cells * 4 + 16) : (bytes = raw, true)) {
-                for (size_t i = 0; i + 3 < bytes.size(); i += 4)
-                    layer.gids.push_back(uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                                         uint32_t(uint8_t(bytes[i + 2])) << 16 |
-                                         uint32_t(uint8_t(bytes[i + 3])) << 24);
-            }
-        }
-        m.layers.push_back(layer);
-    }
-    for (const auto* g = map->FirstChildElement("objectgroup"); g; g = g->NextSiblingElement("objectgroup")) {
-        auto& objects = m.groups[g->Attribute("name") ? g->Attribute("name") : ""];
-        for (const auto* o = g->FirstChildElement("object"); o; o = o->NextSiblingElement("object"))
-            objects.push_back({o->Attribute("name") ? o->Attribute("name") : "", o->IntAttribute("x"),
-                               o->IntAttribute("y"), o->IntAttribute("width"), o->IntAttribute("height")});
-    }
-    m.ok = true;
-    return m;
 }
 
 std::vector<std::vector<std::string>> parseCsv(const std::string& text) {

@@ -1,6 +1,6 @@
 #pragma once
-// Readers the resource checks use: pictures and sheets go through the engine's own readers; TMX and CSV
-// are read here until the engine's readers for them exist.
+// Readers the resource checks use: pictures and sheets go through the engine's own readers; CSV is read
+// here until the engine's reader for it exists. Maps are read with the engine's TMX parser directly.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,31 +40,6 @@ struct SheetInfo {
 };
 // Read with ember::FileUtils::getValueMapFromFile and the geometry parsers.
 SheetInfo readSheet(const std::string& path);
-
-struct TmxLayer {
-    std::string name;
-    int width = 0, height = 0;
-    bool visible = true;
-    std::string encoding, compression;
-    std::vector<uint32_t> gids;  // empty when the data did not decode
-};
-struct TmxObject {
-    std::string name;
-    int x = 0, y = 0, width = 0, height = 0;  // as written in the file (y downwards)
-};
-struct TmxMap {
-    bool ok = false;
-    std::string orientation;
-    int width = 0, height = 0, tileWidth = 0, tileHeight = 0;
-    int tilesets = 0, firstGid = 0;
-    std::string tilesetImage;
-    std::vector<TmxLayer> layers;
-    std::map<std::string, std::vector<TmxObject>> groups;
-    std::map<uint32_t, std::map<std::string, std::string>> tileProps;  // by GID
-    const TmxLayer* layer(const std::string& name) const;
-};
-// Stand-in for ember::TMXMapInfo::create (the engine's TMX parser).
-TmxMap readTmx(const std::string& path);
 
 // Splits CSV text the way the game's CSV reader does (quoted fields, doubled quotes).
 std::vector<std::vector<std::string>> parseCsv(const std::string& text);

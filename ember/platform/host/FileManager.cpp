@@ -1,11 +1,14 @@
 #include "ember/platform/host/FileManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -76,6 +79,59 @@ bool writeAll(int fd, const void* bytes, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// Gives the temporary file the target's mode and the bytes, flushes it to the disk and closes it.
+// Null on success, else the failed step with its errno in `error`.
+const char* fillTemporary(int fd, const std::string& target, const void* bytes, size_t size, int& error) {
+    const char* step = nullptr;
+    struct stat existing;
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) {
+        step = "cannot set the mode";
+    } else if (!writeAll(fd, bytes, size)) {
+        step = "write failed";
+    } else if (::fsync(fd) != 0) {
+        step = "flush to disk failed";
+    }
+    if (step) error = errno;
+    if (::close(fd) != 0 && !step) {
+        step = "close failed";
+        error = errno;
+    }
+    return step;
+}
+
+// Temporary files of a target are "<folder>/.<name>.XXXXXX", the name cut to 200 bytes.
+std::string temporaryStem(const std::string& name) {
+    return "." + name.substr(0, 200) + ".";
+}
+
+bool isTemporaryOf(const char* entry, const std::string& stem) {
+    if (std::strncmp(entry, stem.c_str(), stem.size()) != 0) return false;
+    const char* suffix = entry + stem.size();
+    if (std::strlen(suffix) != 6) return false;
+    for (const char* c = suffix; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of a target left by writers that were killed mid-write. A writer holds
+// a lock on its temporary file while it lives, so a file nobody holds locked is stale.
+void removeStaleTemporaries(const std::string& folder, const std::string& stem, const std::string& own) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, stem) || own == entry->d_name) continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -194,39 +250,32 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
         return false;
     }
     const std::string folder = folderOf(path);
-    std::string temp = folder + (folder.back() == '/' ? "." : "/.") + name.substr(0, 200) + ".XXXXXX";
+    const std::string stem = temporaryStem(name);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + stem + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
         ember::log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
                    std::strerror(errno));
         return false;
     }
+    // Locked until the rename is done (the duplicate keeps the lock past the checked close), so
+    // another writer's clean-up never takes this file for a stale one.
+    ::flock(fd, LOCK_EX);
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    const char* step = nullptr;
     int error = 0;
-    struct stat existing;
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) {
-        step = "cannot set the mode";
-    } else if (!writeAll(fd, bytes, size)) {
-        step = "write failed";
-    } else if (::fsync(fd) != 0) {
-        step = "flush to disk failed";
-    }
-    if (step) error = errno;
-    if (::close(fd) != 0 && !step) {
-        step = "close failed";
-        error = errno;
-    }
+    const char* step = fillTemporary(fd, path, bytes, size, error);
     if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
         step = "rename failed";
         error = errno;
     }
+    if (step) ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
     if (step) {
-        ::unlink(temp.c_str());
         ember::log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
         return false;
     }
+    removeStaleTemporaries(folder, stem, temp.substr(temp.size() - stem.size() - 6));
     // Make the rename itself durable. Some file systems cannot flush a folder; only a real I/O error
     // means the new file may not survive a crash.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

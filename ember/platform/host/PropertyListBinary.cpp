@@ -4,14 +4,18 @@
 // size of an offset, the size of an object reference, the object count, the root object and the
 // table's position. Every size, offset, reference and count is checked against the input before use;
 // containers being read are marked so a reference cycle is refused, and the total expansion is bounded
-// so shared sub-trees cannot multiply into an unbounded tree.
+// so shared sub-trees cannot multiply into an unbounded tree. Unique ids (the references of keyed
+// archives) have no value of their own here: an array element or dictionary entry holding one is
+// left out and the rest is kept.
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/UTF8.h"
 
 namespace ember::host {
 
@@ -27,7 +31,9 @@ public:
     BinaryReader(const uint8_t* bytes, size_t size) : _p(bytes), _size(size) {}
 
     bool read(PlistObject& out, std::string& reason) {
-        const bool ok = readTrailer() && readObject(_top, 0, out);
+        bool kept = false;
+        const bool ok = readTrailer() && readObject(_top, 0, out, kept) &&
+                        (kept || fail("the root object is a unique id"));
         if (!ok) reason = _error;
         return ok;
     }
@@ -57,7 +63,7 @@ private:
         _count = be(t + 8, 8);
         _top = be(t + 16, 8);
         _tableOffset = be(t + 24, 8);
-        auto validWidth = [](unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; };
+        auto validWidth = [](unsigned w) { return w >= 1 && w <= 8; };
         if (!validWidth(_offsetSize)) return fail("bad offset size in trailer");
         if (!validWidth(_refSize)) return fail("bad object reference size in trailer");
         if (_count == 0) return fail("no objects");
@@ -116,25 +122,20 @@ private:
         return true;
     }
 
-    static void appendUTF8(std::string& s, uint32_t c) {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (c >> 18));
-            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    // Signed 128-bit big-endian integer at `at`, saturated to the 64-bit range.
+    int64_t saturated128(size_t at) const {
+        const uint64_t high = be(at, 8);
+        const uint64_t low = be(at + 8, 8);
+        const bool negative = high >> 63;
+        const uint64_t extension = negative ? ~uint64_t{0} : 0;
+        if (high == extension && (low >> 63) == (negative ? 1u : 0u)) return static_cast<int64_t>(low);
+        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     }
 
-    bool readObject(uint64_t ref, int depth, PlistObject& out) {
+    // Reads object `ref` into `out`; `kept` is false (and `out` untouched) for a kind that has no
+    // value here, which the caller leaves out.
+    bool readObject(uint64_t ref, int depth, PlistObject& out, bool& kept) {
+        kept = true;
         if (depth > kMaxPropertyListDepth) return fail("nesting too deep");
         size_t pos = 0;
         if (!objectOffset(ref, pos)) return false;
@@ -151,12 +152,13 @@ private:
                 }
                 return fail("unsupported object (null or fill)");
             case 0x1: {
-                if (low > 3) return fail("unsupported integer size");
+                if (low > 4) return fail("unsupported integer size");
                 const size_t width = size_t{1} << low;
                 ++pos;
                 if (available(pos) < width) return fail("truncated integer");
-                // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
-                out = PlistObject::integer(static_cast<int64_t>(be(pos, width)));
+                // 1, 2 and 4 bytes are unsigned, 8 bytes signed; 16 bytes (signed) saturate.
+                out = PlistObject::integer(width == 16 ? saturated128(pos)
+                                                       : static_cast<int64_t>(be(pos, width)));
                 return true;
             }
             case 0x2: {
@@ -191,6 +193,12 @@ private:
                 uint64_t count = 0;
                 if (!readCount(pos, 1, count) || !spend(static_cast<size_t>(count))) return false;
                 out = PlistObject::data(_p + pos, static_cast<size_t>(count));
+                return true;
+            }
+            case 0x8: {
+                ++pos;
+                if (available(pos) < size_t{low} + 1) return fail("truncated unique id");
+                kept = false;
                 return true;
             }
             case 0x5: {
@@ -231,11 +239,13 @@ private:
                 elements.reserve(static_cast<size_t>(count));
                 for (size_t i = 0; i < count; ++i) {
                     uint64_t child = 0;
+                    bool keptChild = false;
                     elements.emplace_back();
                     if (!readRef(pos + i * _refSize, child) ||
-                        !readObject(child, depth + 1, elements.back())) {
+                        !readObject(child, depth + 1, elements.back(), keptChild)) {
                         return false;
                     }
+                    if (!keptChild) elements.pop_back();
                 }
                 leave(ref);
                 out = PlistObject::array(std::move(elements));
@@ -249,14 +259,15 @@ private:
                 for (size_t i = 0; i < count; ++i) {
                     uint64_t keyRef = 0, valueRef = 0;
                     PlistObject key, value;
+                    bool keptKey = false, keptValue = false;
                     if (!readRef(pos + i * _refSize, keyRef) ||
                         !readRef(pos + (count + i) * _refSize, valueRef)) {
                         return false;
                     }
-                    if (!readObject(keyRef, depth + 1, key)) return false;
-                    if (!key.isString()) return fail("dictionary key is not a string");
-                    if (!readObject(valueRef, depth + 1, value)) return false;
-                    entries[key.stringValue()] = std::move(value);
+                    if (!readObject(keyRef, depth + 1, key, keptKey)) return false;
+                    if (!keptKey || !key.isString()) return fail("dictionary key is not a string");
+                    if (!readObject(valueRef, depth + 1, value, keptValue)) return false;
+                    if (keptValue) entries[key.stringValue()] = std::move(value);
                 }
                 leave(ref);
                 out = PlistObject::dictionary(std::move(entries));

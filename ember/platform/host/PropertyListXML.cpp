@@ -1,4 +1,8 @@
 // The XML property-list form: reader (over tinyxml2) and writer.
+//
+// tinyxml2 lets some ill-formed XML through (a stray "&", an undefined entity, a second root element,
+// text before the root, "<!...>" inside an element), so the reader resolves references itself and
+// checks what the parser leaves alone: a document that is not well-formed is no property list.
 
 #include <tinyxml2.h>
 
@@ -11,6 +15,7 @@
 #include <string>
 
 #include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/UTF8.h"
 
 namespace ember::host {
 
@@ -57,10 +62,65 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+// A character XML allows in a document: no control characters but tab, line feed and return.
+bool isXMLChar(unsigned char c) {
+    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The code point of a character reference's digits ("65" or "x41"); 0 when they are malformed or
+// name no character (zero, a surrogate, beyond U+10FFFF).
+uint32_t characterReference(const char* p, const char* end) {
+    const int base = p < end && *p == 'x' ? 16 : 10;
+    if (base == 16) ++p;
+    uint32_t c = 0;
+    const auto r = std::from_chars(p, end, c, base);
+    if (p == end || r.ec != std::errc() || r.ptr != end) return 0;
+    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return 0;
+    return c;
+}
+
+// Appends the raw text of an XML text node with its references resolved; false for a stray "&",
+// a reference XML does not define, "]]>" or a character XML does not allow.
+bool appendResolved(std::string& out, const char* raw) {
+    static const struct {
+        const char* name;
+        char c;
+    } kEntities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const char* p = raw; *p; ++p) {
+        if (!isXMLChar(static_cast<unsigned char>(*p))) return false;
+        if (*p == ']' && std::strncmp(p, "]]>", 3) == 0) return false;
+        if (*p != '&') {
+            out += *p;
+            continue;
+        }
+        const char* semicolon = std::strchr(p + 1, ';');
+        if (!semicolon) return false;
+        const char* name = p + 1;
+        const size_t length = static_cast<size_t>(semicolon - name);
+        bool known = false;
+        if (length > 1 && name[0] == '#') {
+            const uint32_t c = characterReference(name + 1, semicolon);
+            if (c == 0) return false;
+            appendUTF8(out, c);
+            known = true;
+        }
+        for (const auto& entity : kEntities) {
+            if (!known && std::strlen(entity.name) == length && std::strncmp(name, entity.name, length) == 0) {
+                out += entity.c;
+                known = true;
+            }
+        }
+        if (!known) return false;
+        p = semicolon;
+    }
+    return true;
+}
+
 class XMLReader {
 public:
     bool read(const void* bytes, size_t size, PlistObject& out, std::string& reason) {
-        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        // References are resolved by appendResolved, which refuses what tinyxml2 would let through.
+        tinyxml2::XMLDocument doc(false, tinyxml2::PRESERVE_WHITESPACE);
         if (doc.Parse(static_cast<const char*>(bytes), size) != tinyxml2::XML_SUCCESS) {
             reason = std::string("malformed XML (") + doc.ErrorName() + " at line " +
                      std::to_string(doc.ErrorLineNum()) + ")";
@@ -68,8 +128,13 @@ public:
         }
         const tinyxml2::XMLElement* root = doc.RootElement();
         if (!root) return fail(reason, "no root element");
+        if (!checkProlog(doc, reason)) return false;
         const tinyxml2::XMLElement* value = root;
         if (std::strcmp(root->Name(), "plist") == 0) {
+            if (!checkSeparators(root)) {
+                reason = _error;
+                return false;
+            }
             value = root->FirstChildElement();
             if (!value) return fail(reason, "empty plist element");
             if (value->NextSiblingElement()) return fail(reason, "plist element holds more than one value");
@@ -94,16 +159,77 @@ private:
         return false;
     }
 
-    // The element's text: its text and CDATA children joined, comments skipped; a child element is an error.
+    // What lies outside the root element: declarations, comments, blank text and one document type
+    // before the root; nothing else (tinyxml2 takes text before the root and further root elements).
+    static bool checkProlog(const tinyxml2::XMLDocument& doc, std::string& reason) {
+        bool seenRoot = false, seenDoctype = false;
+        for (const tinyxml2::XMLNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
+            if (n->ToElement()) {
+                if (seenRoot) return fail(reason, "malformed XML (more than one root element)");
+                seenRoot = true;
+            } else if (const tinyxml2::XMLText* t = n->ToText()) {
+                if (t->CData() || !trimmed(t->Value()).empty())
+                    return fail(reason, "malformed XML (text outside the root element)");
+            } else if (const tinyxml2::XMLUnknown* u = n->ToUnknown()) {
+                if (seenRoot || seenDoctype || std::strncmp(u->Value(), "DOCTYPE", 7) != 0)
+                    return fail(reason, "malformed XML (misplaced <!...> markup)");
+                seenDoctype = true;
+            }
+        }
+        return true;
+    }
+
+    // Markup XML does not allow inside an element ("<!...>" other than comments and CDATA).
+    bool checkContent(const tinyxml2::XMLNode* n, const tinyxml2::XMLElement* parent) {
+        if (n->ToUnknown())
+            return fail(std::string("malformed XML (<!...> markup inside <") + parent->Name() + ">)", n);
+        return true;
+    }
+
+    // The element's text: its text and CDATA children joined with references resolved, comments
+    // skipped; a child element, ill-formed text or stray markup is an error.
     bool text(const tinyxml2::XMLElement* e, std::string& out) {
         out.clear();
         for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
             if (const tinyxml2::XMLText* t = n->ToText()) {
-                out += t->Value();
+                if (!appendRaw(*t, out)) return false;
             } else if (n->ToElement()) {
                 return fail(std::string("unexpected element inside <") + e->Name() + ">", n);
+            } else if (!checkContent(n, e)) {
+                return false;
             }
         }
+        return true;
+    }
+
+    bool appendRaw(const tinyxml2::XMLText& t, std::string& out) {
+        if (!t.CData()) {
+            if (appendResolved(out, t.Value())) return true;
+        } else {
+            const char* p = t.Value();
+            while (*p && isXMLChar(static_cast<unsigned char>(*p))) ++p;
+            if (!*p) {
+                out += t.Value();
+                return true;
+            }
+        }
+        return fail("malformed XML (bad character or reference)", &t);
+    }
+
+    // Whether the element holds only blank text and allowed markup besides its elements.
+    bool checkSeparators(const tinyxml2::XMLElement* e) {
+        for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
+            const tinyxml2::XMLText* t = n->ToText();
+            if (t ? !separator(*t, e->Name()) : !checkContent(n, e)) return false;
+        }
+        return true;
+    }
+
+    // Blank text between elements.
+    bool separator(const tinyxml2::XMLText& t, const char* container) {
+        std::string s;
+        if (!appendRaw(t, s)) return false;
+        if (t.CData() || !trimmed(s).empty()) return fail(std::string("text inside <") + container + ">", &t);
         return true;
     }
 
@@ -125,7 +251,10 @@ private:
         if (p == end || r.ec == std::errc::invalid_argument || r.ptr != end) return fail("bad integer", e);
         constexpr uint64_t maxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (r.ec == std::errc::result_out_of_range || magnitude > maxPositive + (negative ? 1 : 0)) {
-            return fail("integer out of range", e);
+            // Beyond the 64-bit range: the nearest value that fits, so the rest of the list is kept.
+            out = PlistObject::integer(negative ? std::numeric_limits<int64_t>::min()
+                                                : std::numeric_limits<int64_t>::max());
+            return true;
         }
         out = PlistObject::integer(negative ? static_cast<int64_t>(0 - magnitude)
                                             : static_cast<int64_t>(magnitude));
@@ -223,22 +352,19 @@ private:
         if (std::strcmp(name, "integer") == 0) return readInteger(e, out);
         if (std::strcmp(name, "real") == 0) return readReal(e, out);
         if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
-            if (e->FirstChildElement())
-                return fail(std::string("unexpected element inside <") + name + ">", e);
+            std::string s;
+            if (!text(e, s)) return false;
+            if (!trimmed(s).empty()) return fail(std::string("text inside <") + name + ">", e);
             out = PlistObject::boolean(name[0] == 't');
             return true;
         }
         if (std::strcmp(name, "data") == 0) return readData(e, out);
         if (std::strcmp(name, "date") == 0) return readDate(e, out);
         if (std::strcmp(name, "array") == 0) {
+            if (!checkSeparators(e)) return false;
             PlistObject::Array elements;
-            for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
-                if (const tinyxml2::XMLText* t = n->ToText()) {
-                    if (!trimmed(t->Value()).empty()) return fail("text inside <array>", n);
-                    continue;
-                }
-                const tinyxml2::XMLElement* child = n->ToElement();
-                if (!child) continue;
+            for (const tinyxml2::XMLElement* child = e->FirstChildElement(); child;
+                 child = child->NextSiblingElement()) {
                 elements.emplace_back();
                 if (!readValue(child, depth + 1, elements.back())) return false;
             }
@@ -246,16 +372,12 @@ private:
             return true;
         }
         if (std::strcmp(name, "dict") == 0) {
+            if (!checkSeparators(e)) return false;
             PlistObject::Dictionary entries;
             const tinyxml2::XMLElement* pendingKey = nullptr;
             std::string key;
-            for (const tinyxml2::XMLNode* n = e->FirstChild(); n; n = n->NextSibling()) {
-                if (const tinyxml2::XMLText* t = n->ToText()) {
-                    if (!trimmed(t->Value()).empty()) return fail("text inside <dict>", n);
-                    continue;
-                }
-                const tinyxml2::XMLElement* child = n->ToElement();
-                if (!child) continue;
+            for (const tinyxml2::XMLElement* child = e->FirstChildElement(); child;
+                 child = child->NextSiblingElement()) {
                 if (!pendingKey) {
                     if (std::strcmp(child->Name(), "key") != 0)
                         return fail("dictionary value without a key", child);

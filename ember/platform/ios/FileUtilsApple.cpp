@@ -1,5 +1,7 @@
 #include "ember/platform/ios/FileUtilsApple.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -53,9 +55,12 @@ bool toValue(const PlistObject& object, Value& out) {
         case PlistObject::Type::Real64:
             out = Value(object.doubleValue());
             return true;
-        case PlistObject::Type::Integer:
-            out = Value(static_cast<int>(object.intValue()));
+        case PlistObject::Type::Integer: {
+            // Engine integers are 32-bit: a wider value takes the nearest one that fits.
+            const int64_t v = object.integerValue();
+            out = Value(static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
             return true;
+        }
         case PlistObject::Type::Dictionary:
             out.reset(Value::Type::MAP);
             toValueMap(object.dictionaryValue(), out.asValueMap());

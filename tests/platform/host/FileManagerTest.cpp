@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -239,4 +242,46 @@ TEST(FileManagerTest, WritesAtomically) {
     EXPECT_FALSE(fm().writeAtomically(dir.file("trailing/"), "x", 1));
     EXPECT_EQ(log.count(), 3u);
     EXPECT_EQ(entries(dir.file("folder")), std::vector<std::string>{"inside"});
+}
+
+// What writers killed mid-write leave beside the target goes with the next write that succeeds; the
+// temporary file of a writer still at work (it holds its lock), and other files, stay.
+TEST(FileManagerTest, AWriteRemovesWhatKilledWritesOfTheSameTargetLeft) {
+    ember::test::TempDir dir;
+    const std::string path = dir.file("store.plist");
+    ASSERT_TRUE(fm().writeAtomically(path, "old", 3));
+    const std::string big(1 << 16, 'x');
+    for (const char* stale : {".store.plist.AbC123", ".store.plist.zzzzzz"}) dir.write(stale, big);
+    for (const char* other : {".other.plist.AbC123", ".store.plist.seven77", "store.plist.AbC123", ".store.plist."})
+        dir.write(other, "keep");
+
+    // A writer killed while it held its temporary file: its lock went with it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(dir.file(".store.plist.Killed").c_str(), O_CREAT | O_WRONLY, 0600);
+        ::flock(fd, LOCK_EX);
+        (void)!::write(fd, big.data(), big.size());
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // A writer at work.
+    const std::string busy = dir.write(".store.plist.Busy00", "half");
+    const int held = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(fm().writeAtomically(path, "new", 3));
+    std::vector<std::string> left = entries(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".other.plist.AbC123", ".store.plist.", ".store.plist.Busy00",
+                                              ".store.plist.seven77", "store.plist", "store.plist.AbC123"}));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(fm().contentsAtPath(path, out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "new");
+    ::close(held);
 }

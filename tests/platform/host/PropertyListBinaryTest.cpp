@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ember/platform/host/PropertyList.h"
 #include "tests/platform/host/HostTestSupport.h"
@@ -80,7 +82,7 @@ TEST(PropertyListBinaryTest, ReadsEveryKindOfValue) {
 }
 
 TEST(PropertyListBinaryTest, ReadsWideReferencesOffsetsAndExtendedCounts) {
-    for (int width : {1, 2, 4, 8}) {
+    for (int width = 1; width <= 8; ++width) {
         SCOPED_TRACE(width);
         BinaryPlist b;
         // One-byte references address 256 objects; offsets past 255 need two bytes.
@@ -214,7 +216,9 @@ TEST(PropertyListBinaryTest, MalformedInputFailsWithOneLogLine) {
         {"truncated to the header", good.substr(0, 20)},
         {"truncated trailer", good.substr(0, good.size() - 1)},
         {"wrong version", patched(6, "01")},
-        {"offset size 3", patched(trailer + 6, "\x03")},
+        {"offset size 0", patched(trailer + 6, std::string(1, '\0'))},
+        {"offset size 9", patched(trailer + 6, "\x09")},
+        {"reference size 9", patched(trailer + 7, "\x09")},
         {"reference size 0", patched(trailer + 7, std::string(1, '\0'))},
         {"no objects", variant([](BinaryPlist& b) { b.countOverride = 0; })},
         {"object count beyond the table", variant([](BinaryPlist& b) { b.countOverride = 7; })},
@@ -237,12 +241,15 @@ TEST(PropertyListBinaryTest, MalformedInputFailsWithOneLogLine) {
          variant([](BinaryPlist& b) { b.objects[5] = "\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF"; })},
         {"bad extended count marker", variant([](BinaryPlist& b) { b.objects[5] = "\x5F\x23\x00"; })},
         {"array longer than the data", variant([](BinaryPlist& b) { b.objects[2] = "\xAE\x03\x04"; })},
-        {"16-byte integer", variant([](BinaryPlist& b) { b.objects[3] = "\x14" + std::string(16, '\0'); })},
+        {"32-byte integer", variant([](BinaryPlist& b) { b.objects[3] = "\x15" + std::string(32, '\0'); })},
+        {"truncated 16-byte integer", variant([](BinaryPlist& b) { b.objects = {"\x14" + std::string(15, '\0')}; })},
         {"truncated integer", variant([](BinaryPlist& b) { b.objects = {"\x13\x01"}; })},
         {"2-byte real", variant([](BinaryPlist& b) { b.objects[4] = "\x21\x00\x00"; })},
         {"bad date marker", variant([](BinaryPlist& b) { b.objects[4] = "\x34" + std::string(8, '\0'); })},
         {"null object", variant([](BinaryPlist& b) { b.objects[3] = std::string(1, '\0'); })},
-        {"unique id", variant([](BinaryPlist& b) { b.objects[3] = "\x80\x01"; })},
+        {"unique id as the root", variant([](BinaryPlist& b) { b.objects = {"\x80\x01"}; })},
+        {"truncated unique id", variant([](BinaryPlist& b) { b.objects = {b.array({1}), "\x81\x01"}; })},
+        {"unique id as a key", variant([](BinaryPlist& b) { b.objects[1] = "\x80\x01"; })},
         {"set", variant([](BinaryPlist& b) {
              b.objects[2] = b.array({3});
              b.objects[2][0] = '\xC1';
@@ -277,6 +284,62 @@ TEST(PropertyListBinaryTest, MalformedInputFailsWithOneLogLine) {
     EXPECT_FALSE(ember::host::decodeBinaryPropertyList("xplist00", 8, out, &reason));
     EXPECT_FALSE(ember::host::decodeBinaryPropertyList(std::string(64, 'x').data(), 64, out, &reason));
     EXPECT_NE(reason.find("magic"), std::string::npos) << reason;
+}
+
+TEST(PropertyListBinaryTest, SixteenByteIntegersSaturateAndTheRestIsKept) {
+    auto wide = [](uint64_t high, uint64_t low) {
+        return "\x14" + BinaryPlist::be(high, 8) + BinaryPlist::be(low, 8);
+    };
+    BinaryPlist b;
+    b.add("");
+    std::vector<uint64_t> keys, values;
+    const std::pair<const char*, std::string> entries[] = {
+        {"small", wide(0, 5)},
+        {"unsigned", wide(0, uint64_t{1} << 63)},
+        {"big", wide(1, 0)},
+        {"minus three", wide(~uint64_t{0}, ~uint64_t{0} - 2)},
+        {"very negative", wide(~uint64_t{0}, 5)},
+        {"most negative", wide(uint64_t{1} << 63, 0)},
+        {"name", BinaryPlist::ascii("kept")},
+    };
+    for (const auto& [key, value] : entries) {
+        keys.push_back(b.add(BinaryPlist::ascii(key)));
+        values.push_back(b.add(value));
+    }
+    b.objects[0] = b.dict(keys, values);
+    PlistObject expected;
+    expected.set("small", PlistObject::integer(5));
+    expected.set("unsigned", PlistObject::integer(INT64_MAX));
+    expected.set("big", PlistObject::integer(INT64_MAX));
+    expected.set("minus three", PlistObject::integer(-3));
+    expected.set("very negative", PlistObject::integer(INT64_MIN));
+    expected.set("most negative", PlistObject::integer(INT64_MIN));
+    expected.set("name", PlistObject::string("kept"));
+    EXPECT_EQ(decoded(b.build()), expected);
+}
+
+// A keyed archive: unique ids have no value here, so entries and elements holding one are left out.
+TEST(PropertyListBinaryTest, UniqueIdsAreLeftOutAndTheRestIsKept) {
+    BinaryPlist b;
+    b.add("");
+    const uint64_t archiver = b.add(BinaryPlist::ascii("$archiver"));
+    const uint64_t archiverName = b.add(BinaryPlist::ascii("NSKeyedArchiver"));
+    const uint64_t top = b.add(BinaryPlist::ascii("$top"));
+    const uint64_t rootKey = b.add(BinaryPlist::ascii("root"));
+    const uint64_t uid1 = b.add("\x80\x01");
+    const uint64_t uid2 = b.add("\x81\x00\x02");  // two bytes
+    const uint64_t topDict = b.add(b.dict({rootKey}, {uid1}));
+    const uint64_t objects = b.add(BinaryPlist::ascii("$objects"));
+    const uint64_t null = b.add(BinaryPlist::ascii("$null"));
+    const uint64_t text = b.add(BinaryPlist::ascii("x"));
+    const uint64_t list = b.add(b.array({null, uid2, text, uid1}));
+    b.objects[0] = b.dict({archiver, top, objects}, {archiverName, topDict, list});
+
+    PlistObject expected;
+    expected.set("$archiver", PlistObject::string("NSKeyedArchiver"));
+    expected.set("$top", PlistObject::dictionary());
+    expected.set("$objects", PlistObject::array({PlistObject::string("$null"), PlistObject::string("x")}));
+    EXPECT_EQ(decoded(b.build()), expected);
 }
 
 TEST(PropertyListBinaryTest, NestingIsLimited) {

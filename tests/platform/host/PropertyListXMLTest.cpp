@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ember/platform/host/FileManager.h"
@@ -216,8 +217,6 @@ TEST(PropertyListXMLTest, MalformedInputFailsWithOneLogLineNamingTheSource) {
         {"element in key", plist("<dict><key>a<i/></key><true/></dict>")},
         {"bad integer", plist("<integer>12x</integer>")},
         {"empty integer", plist("<integer></integer>")},
-        {"integer too large", plist("<integer>9223372036854775808</integer>")},
-        {"integer far too large", plist("<integer>123456789012345678901234567890</integer>")},
         {"bad real", plist("<real>1.2.3</real>")},
         {"empty real", plist("<real/>")},
         {"bad base64", plist("<data>@@@@</data>")},
@@ -227,6 +226,28 @@ TEST(PropertyListXMLTest, MalformedInputFailsWithOneLogLineNamingTheSource) {
         {"short date", plist("<date>2001-01-01</date>")},
         {"too deep", plist(deep)},
         {"mismatched tags", plist("<array></dict>")},
+        // Ill-formed XML that tinyxml2 alone would take.
+        {"unterminated reference", plist("<dict><key>x&amp</key><true/></dict>")},
+        {"bare ampersand", plist("<string>a & b</string>")},
+        {"undefined entity", plist("<string>&nbsp;</string>")},
+        {"reference to zero", plist("<string>&#0;</string>")},
+        {"reference to a surrogate", plist("<string>&#xD800;</string>")},
+        {"reference beyond Unicode", plist("<string>&#x110000;</string>")},
+        {"upper-case hex reference", plist("<string>&#X41;</string>")},
+        {"empty reference", plist("<string>&#;</string>")},
+        {"control character", plist("<string>a\x01</string>")},
+        {"control character in CDATA", plist("<string><![CDATA[\x02]]></string>")},
+        {"CDATA end in text", plist("<string>a]]>b</string>")},
+        {"markup in dict", plist("<dict><key>a</key><!bogus><true/></dict>")},
+        {"markup in string", plist("<string>a<!bogus>b</string>")},
+        {"markup in plist", plist("<!bogus><true/>")},
+        {"text in plist", plist("loose<true/>")},
+        {"reference in dict", plist("<dict>&amp;<key>a</key><true/></dict>")},
+        {"text in true", plist("<true>yes</true>")},
+        {"second root", plist("<true/>") + "<plist><true/></plist>"},
+        {"text before the root", "loose" + plist("<true/>")},
+        {"doctype after the root", plist("<true/>") + "<!DOCTYPE plist>"},
+        {"two doctypes", "<!DOCTYPE a><!DOCTYPE b><plist><true/></plist>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,6 +262,41 @@ TEST(PropertyListXMLTest, MalformedInputFailsWithOneLogLineNamingTheSource) {
         ASSERT_EQ(log.count(), 1u);
         EXPECT_EQ(log.first(), "Property list <data>: " + reason);
     }
+}
+
+TEST(PropertyListXMLTest, WellFormedReferencesAndMarkupAreRead) {
+    const PlistObject root = decoded(
+        "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<!DOCTYPE plist>\n<plist>\n"
+        "<dict>\n\t<!-- a comment between entries -->\n"
+        "\t<key>&#65;&#x42;&#x4e2d;&lt;&gt;&amp;&quot;&apos;</key><string>t&#x9;&#xA;</string>\n"
+        "\t<key>raw</key><string><![CDATA[&amp; & ]>]]></string>\n"
+        "\t<key>on</key><true> </true>\n"
+        "</dict>\n</plist>\n<!-- after -->\n");
+    PlistObject expected;
+    expected.set("AB\xE4\xB8\xAD<>&\"'", PlistObject::string("t\t\n"));
+    expected.set("raw", PlistObject::string("&amp; & ]>"));
+    expected.set("on", PlistObject::boolean(true));
+    EXPECT_EQ(root, expected);
+}
+
+TEST(PropertyListXMLTest, IntegersBeyondSixtyFourBitsSaturateAndTheRestIsKept) {
+    const PlistObject root = decoded(
+        plist("<dict><key>big</key><integer>9223372036854775808</integer>"
+              "<key>huge</key><integer>123456789012345678901234567890</integer>"
+              "<key>low</key><integer>-123456789012345678901234567890</integer>"
+              "<key>max</key><integer>9223372036854775807</integer>"
+              "<key>min</key><integer>-9223372036854775808</integer>"
+              "<key>hex</key><integer>0x10000000000000000</integer>"
+              "<key>name</key><string>kept</string></dict>"));
+    PlistObject expected;
+    expected.set("big", PlistObject::integer(INT64_MAX));
+    expected.set("huge", PlistObject::integer(INT64_MAX));
+    expected.set("low", PlistObject::integer(INT64_MIN));
+    expected.set("max", PlistObject::integer(INT64_MAX));
+    expected.set("min", PlistObject::integer(INT64_MIN));
+    expected.set("hex", PlistObject::integer(INT64_MAX));
+    expected.set("name", PlistObject::string("kept"));
+    EXPECT_EQ(root, expected);
 }
 
 TEST(PropertyListXMLTest, EveryPrefixOfADocumentIsHandled) {

@@ -339,13 +339,31 @@ TEST_F(FileUtilsAppleTest, BinaryRealSizesAreKeptAndDataAndDatesDropped) {
     EXPECT_EQ(at(map, "double").getType(), Value::Type::DOUBLE);
     EXPECT_EQ(at(map, "double").asDouble(), 0.1);
     EXPECT_EQ(at(map, "wide").getType(), Value::Type::INTEGER);
-    EXPECT_EQ(at(map, "wide").asInt(), 5);
+    EXPECT_EQ(at(map, "wide").asInt(), INT32_MAX);
     EXPECT_EQ(map.count("blob"), 0u);
     EXPECT_EQ(map.count("when"), 0u);
     const ValueVector& elements = at(map, "list").asValueVector();
     ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].asInt(), 1);
     EXPECT_EQ(elements[1].asInt(), 2);
+}
+
+TEST_F(FileUtilsAppleTest, IntegersOutsideThirtyTwoBitsSaturateAndTheRestIsKept) {
+    const std::string xml =
+        "<plist><dict><key>wide</key><integer>4294967301</integer>"
+        "<key>low</key><integer>-5000000000</integer>"
+        "<key>huge</key><integer>123456789012345678901234567890</integer>"
+        "<key>edge</key><integer>-2147483648</integer>"
+        "<key>name</key><string>kept</string></dict></plist>";
+    LogCapture log;
+    const ValueMap map = fu->getValueMapFromData(xml.data(), static_cast<int>(xml.size()));
+    EXPECT_EQ(log.count(), 0u);
+    ASSERT_EQ(map.size(), 5u);
+    EXPECT_EQ(at(map, "wide").asInt(), INT32_MAX);
+    EXPECT_EQ(at(map, "low").asInt(), INT32_MIN);
+    EXPECT_EQ(at(map, "huge").asInt(), INT32_MAX);
+    EXPECT_EQ(at(map, "edge").asInt(), INT32_MIN);
+    EXPECT_EQ(at(map, "name").asString(), "kept");
 }
 
 TEST_F(FileUtilsAppleTest, AnArrayRootIsAVectorNotAMap) {
