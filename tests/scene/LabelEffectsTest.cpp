@@ -52,6 +52,14 @@ Color4B premultiplied(const Color4B& c) {
     return Color4B(scale(c.r), scale(c.g), scale(c.b), c.a);
 }
 
+// "A" of the white font with its bottom-left corner at (left, bottom), over its shadow.
+Surface shadowedA(int left, int bottom, int dx, int dy, const Color4B& shadow) {
+    Surface surface;
+    surface.fill(left + dx, bottom + dy, 6, 6, premultiplied(shadow));
+    surface.fill(left, bottom, 6, 6, Color4B::WHITE);
+    return surface;
+}
+
 class LabelEffectsTest : public LabelGLTest {
 protected:
     void SetUp() override {
@@ -101,10 +109,7 @@ TEST_F(LabelEffectsTest, ABitmapFontShadowIsDrawnOffsetInTheShadowColourUnderThe
         label->enableShadow(shadow, Size(4, -4), 0);
         EXPECT_EQ(render(), 2);
         savePNG("label_effects_shadow");
-        Surface expected;
-        expected.fill(14, 16, 6, 6, premultiplied(shadow));
-        expected.fill(10, 20, 6, 6, Color4B::WHITE);
-        EXPECT_TRUE(drawn(expected));
+        EXPECT_TRUE(drawn(shadowedA(10, 20, 4, -4, shadow)));
         EXPECT_EQ(label->pageQuads()[0].tl.colors, Color4B::WHITE);
     }
 }
@@ -115,10 +120,7 @@ TEST_F(LabelEffectsTest, ABitmapFontLabelMovedAfterItsShadowWasSetDrawsBothAtThe
     render();
     label->setPosition(Vec2(30, 10));
     EXPECT_EQ(render(), 2);
-    Surface expected;
-    expected.fill(27, 15, 6, 6, Color4B(0, 0, 255, 255));
-    expected.fill(30, 10, 6, 6, Color4B::WHITE);
-    EXPECT_TRUE(drawn(expected));
+    EXPECT_TRUE(drawn(shadowedA(30, 10, -3, 5, Color4B(0, 0, 255, 255))));
 }
 
 TEST_F(LabelEffectsTest, WithoutItsShadowABitmapFontLabelDrawsWhereItDidBefore) {
@@ -136,10 +138,7 @@ TEST_F(LabelEffectsTest, WithoutItsShadowABitmapFontLabelDrawsWhereItDidBefore) 
     // And again with it.
     label->enableShadow(Color4B(0, 255, 0, 255), Size(4, -4), 0);
     EXPECT_EQ(render(), 2);
-    Surface shadowed;
-    shadowed.fill(14, 16, 6, 6, Color4B(0, 255, 0, 255));
-    shadowed.fill(10, 20, 6, 6, Color4B::WHITE);
-    EXPECT_TRUE(drawn(shadowed));
+    EXPECT_TRUE(drawn(shadowedA(10, 20, 4, -4, Color4B(0, 255, 0, 255))));
 }
 
 TEST_F(LabelEffectsTest, OutlinesAndGlowsLeaveBitmapFontLettersAsTheyAre) {

@@ -7,33 +7,23 @@
 
 #include "ember/scene/FontFNT.h"
 #include "ember/scene/Label.h"
-#include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemFont.h"
-#include "ember/scene/Scene.h"
 #include "tests/scene/FontTestSupport.h"
-#include "tests/scene/HeadlessDirectorTest.h"
+#include "tests/scene/MenuTestSupport.h"
 
 namespace ember::test {
 namespace {
 
-// A menu over a clear 160 x 120 window on the headless director (its origin at the window's centre)
-// holding a label item of the fixture font.
-class MenuItemLabelTest : public HeadlessDirectorTest {
+// A label item of the fixture font in the menu.
+class MenuItemLabelTest : public MenuDirectorTest {
 protected:
     void SetUp() override {
-        HeadlessDirectorTest::SetUp();
+        MenuDirectorTest::SetUp();
         if (HasFatalFailure()) return;
-        view->setDesignResolutionSize(160, 120, GLView::ResolutionPolicy::STRETCH);
         fnt = fonts.writeFixtureFont();
-        scene = Scene::create();
-        menu = Menu::create();
-        scene->addChild(menu);
-        director->runWithScene(scene);
-        frame();
     }
     void TearDown() override {
-        if (touchDown) view->touchCancelled(1, 0, 0);
-        HeadlessDirectorTest::TearDown();
+        MenuDirectorTest::TearDown();
         FontFNT::purgeCachedData();
     }
 
@@ -56,21 +46,9 @@ protected:
         return item;
     }
 
-    void began(float x, float y) {
-        touchDown = true;
-        view->touchBegan(1, x, 120 - y);
-    }
-    void ended(float x, float y) {
-        touchDown = false;
-        view->touchEnded(1, x, 120 - y);
-    }
-
     FontFiles fonts;
     std::string fnt;
-    Scene* scene = nullptr;
-    Menu* menu = nullptr;
     std::vector<Ref*> activations;
-    bool touchDown = false;
 };
 
 TEST_F(MenuItemLabelTest, ALabelItemIsAsLargeAsItsLabelWhichItHoldsAtItsOrigin) {

@@ -180,6 +180,24 @@ TEST_F(LabelSystemFontTest, AShadowInTheTextsOwnColourSharesItsTexture) {
     EXPECT_EQ(render(), 2);
 }
 
+TEST_F(LabelSystemFontTest, TheLabelsBlendOrderAndCameraReachBothSprites) {
+    LabelProbe* label = systemLabel("Hi", 20, 4, 20);
+    label->setBlendFunc(BlendFunc::STRAIGHT);
+    label->setGlobalZOrder(3);
+    label->setCameraMask(4);
+    label->setColor(Color3B(10, 20, 30));
+    label->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 0);
+    for (Sprite* sprite : {label->textSprite(), label->shadowNode()}) {
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getBlendFunc().src, BlendFunc::STRAIGHT.src);
+        EXPECT_EQ(sprite->getBlendFunc().dst, BlendFunc::STRAIGHT.dst);
+        EXPECT_EQ(sprite->getGlobalZOrder(), 3);
+        EXPECT_EQ(sprite->getCameraMask(), 4);
+        EXPECT_EQ(sprite->getDisplayedColor(), Color3B(10, 20, 30));
+        EXPECT_EQ(sprite->getAnchorPoint(), Vec2::ZERO);
+    }
+}
+
 TEST_F(LabelSystemFontTest, ANewShadowOffsetMovesTheShadowAndANewColourRedrawsIt) {
     LabelProbe* label = systemLabel("Hi", 20, 4, 20);
     label->getContentSize();
