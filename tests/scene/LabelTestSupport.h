@@ -52,6 +52,7 @@ public:
     }
     bool contentDirty() const { return _contentDirty; }
     LabelType labelType() const { return _currentLabelType; }
+    void setLabelType(LabelType type) { _currentLabelType = type; }
     TextHAlignment hAlignment() const { return _hAlignment; }
     const std::u16string& utf16Text() const { return _utf16Text; }
     void setLineBreakWithoutSpaces(bool value) {
