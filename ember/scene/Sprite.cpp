@@ -590,6 +590,19 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     }
 }
 
+void Sprite::setQuadCorners(const Mat4& transform) {
+    const float x1 = _offsetPosition.x;
+    const float y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width;
+    const float y2 = y1 + _rect.size.height;
+    const float* m = transform.m;
+    const float z = _positionZ;
+    _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
+    _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
+    _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
+    _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
+}
+
 void Sprite::updateTransform() {
     if (isDirty()) {
         Sprite* parentSprite = nullptr;
@@ -605,17 +618,7 @@ void Sprite::updateTransform() {
                 _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
             }
 
-            // The flip is in the texture coordinates already.
-            const float x1 = _offsetPosition.x;
-            const float y1 = _offsetPosition.y;
-            const float x2 = x1 + _rect.size.width;
-            const float y2 = y1 + _rect.size.height;
-            const float* m = _transformToBatch.m;
-            const float z = _positionZ;
-            _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
-            _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
-            _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
-            _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
+            setQuadCorners(_transformToBatch);
         }
         if (_textureAtlas) writeQuadToAtlas();
         _recursiveDirty = false;

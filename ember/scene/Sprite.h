@@ -149,6 +149,9 @@ protected:
 
     // The quad's positions from offsetPosition and the rectangle, in the sprite's own space.
     void setQuadPositions();
+    // The quad's corners from offsetPosition and the rectangle, through a transform into the batch's
+    // space; the flip is in the texture coordinates already.
+    void setQuadCorners(const Mat4& transform);
     void markDirtyAfterGeometryChange();
     // Re-derives what a flip changes: the texture coordinates and offset of a quad, the positions of a
     // mesh.

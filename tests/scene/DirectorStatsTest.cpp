@@ -161,6 +161,7 @@ TEST_F(DirectorStatsTest, TheLinesFollowTheFrameRateAndTheCounts) {
     ASSERT_NE(fps, nullptr);
     EXPECT_EQ(director->getDrawnBatchesLabel()->getString(), "GL calls:     1");
     EXPECT_EQ(director->getDrawnVerticesLabel()->getString(), "GL verts:     6");
+    savePNG("director_stats_counts");
     // Set once more than a tenth of a second has gone by; close to 60 from the first, since the filter
     // starts from a 60-a-second step.
     const std::string text = fps->getString();

@@ -113,6 +113,16 @@ TEST_F(LabelLayoutTest, ALetterWithoutADefinitionIsAnInvisiblePlaceholder) {
     EXPECT_EQ(label->pageQuads().size(), 2u);
 }
 
+TEST_F(LabelLayoutTest, TheTextIsLaidOutInUTF16Units) {
+    // H, e-acute (two bytes, one unit), U+1F600 (four bytes, a surrogate pair), e.
+    LabelProbe* label = fixtureLabel("H\xC3\xA9\xF0\x9F\x98\x80" "e");
+    EXPECT_EQ(label->utf16Text(), (std::u16string{u'H', 0x00E9, 0xD83D, 0xDE00, u'e'}));
+    expectLetters(label, {{'H', 0, -1, 0}, {0x00E9, 0, 0, -1}, {0xD83D, 0, 0, -1}, {0xDE00, 0, 0, -1},
+                          {'e', 6, -3, 0}});
+    EXPECT_EQ(label->getStringLength(), 5);
+    EXPECT_EQ(label->pageQuads().size(), 2u);
+}
+
 TEST_F(LabelLayoutTest, AHeightBelowTheTextClipsLettersAtBothEdges) {
     // Three lines of 10 in a box 12 high, from the top: the second line keeps one row, the third none.
     LabelProbe* label = fixtureLabel("H\nH\nH");

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ember/renderer/TextureCache.h"
+#include "ember/scene/Font.h"
+#include "ember/scene/FontAtlas.h"
 #include "tests/scene/LabelTestSupport.h"
 
 namespace ember::test {
@@ -91,6 +94,81 @@ TEST_F(LabelRenderTest, TheByteFormDrawsTheSameLetters) {
         ASSERT_TRUE(colorNear(actual[i], expected[i], 1))
             << "pixel " << i % kGLTestSize << ", " << i / kGLTestSize;
     }
+}
+
+// A font of two pages, each the fixture picture: H lies on page 0, e on page 1.
+class TwoPageFont : public Font {
+public:
+    TwoPageFont(Texture2D* first, Texture2D* second) : _pages{first, second} {}
+
+    FontAtlas* createFontAtlas() override {
+        auto* atlas = new FontAtlas(this);
+        atlas->setLineHeight(fixture::kLineHeight);
+        for (const FixtureGlyph& g : fixture::glyphs()) {
+            if (g.id != 'H' && g.id != 'e') continue;
+            FontLetterDefinition d;
+            d.U = static_cast<float>(g.x);
+            d.V = static_cast<float>(g.y);
+            d.width = static_cast<float>(g.width);
+            d.height = static_cast<float>(g.height);
+            d.offsetX = static_cast<float>(g.xOffset);
+            d.offsetY = static_cast<float>(g.yOffset);
+            d.xAdvance = g.xAdvance;
+            d.validDefinition = true;
+            d.textureID = g.id == 'H' ? 0 : 1;
+            atlas->addLetterDefinition(static_cast<char16_t>(g.id), d);
+        }
+        atlas->addTexture(_pages[0], 0);
+        atlas->addTexture(_pages[1], 1);
+        return atlas;
+    }
+    std::vector<int> getHorizontalKerningForText(const std::u16string&) const override { return {}; }
+
+private:
+    Texture2D* _pages[2];
+};
+
+TEST_F(LabelRenderTest, TheQuadCommandDrawsPageZeroAndTheShadowsCommandEveryPage) {
+    fonts.writePage("second.png", fixture::page(fixture::glyphs()));
+    TextureCache* cache = director->getTextureCache();
+    Texture2D* first = cache->addImage(fonts.dir.file("fixture.png"));
+    Texture2D* second = cache->addImage(fonts.dir.file("second.png"));
+    ASSERT_TRUE(first && second);
+    auto* font = new TwoPageFont(first, second);
+    FontAtlas* atlas = font->createFontAtlas();
+    font->release();
+
+    LabelProbe* label = LabelProbe::create();
+    label->setFontAtlas(atlas);
+    label->setLabelType(LabelType::BMFONT);
+    label->setString("He");
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setPosition(Vec2(2, 2));
+    scene->addChild(label);
+    ASSERT_EQ(label->pageQuads(1).size(), 1u);
+
+    const int top = 2 + 10;
+    auto expectSurface = [&](const std::vector<Placement>& placements) {
+        const std::vector<Color4B> expected = blit(placements);
+        const std::vector<Color4B> actual = readPixels();
+        for (size_t i = 0; i < actual.size(); ++i) {
+            ASSERT_TRUE(colorNear(actual[i], expected[i], 1))
+                << "pixel " << i % kGLTestSize << ", " << i / kGLTestSize;
+        }
+    };
+    EXPECT_EQ(render(), 1);
+    expectSurface({{'H', 2, top - 1}});
+
+    // A clear shadow far to the right: only the label's own command draws, and it draws both pages.
+    label->enableShadow(Color4B(0, 0, 0, 0), Size(30, 0), 0);
+    render();
+    savePNG("label_two_pages");
+    expectSurface({{'H', 2, top - 1}, {'e', 8, top - 3}});
+
+    // The label lets the atlas go; it was never the cache's.
+    label->setFontAtlas(nullptr);
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);
+    atlas->release();
 }
 
 }  // namespace

@@ -237,6 +237,43 @@ TEST_F(LabelTest, FontAtlasEventsOnlyConcernTrueTypeLabels) {
     EXPECT_EQ(render(), 1);
 }
 
+TEST_F(LabelTest, ATrueTypeLabelLetsAPurgedAtlasGoAndItsResetAsksForAnother) {
+    LabelProbe* label = fixtureLabel("He");
+    scene->addChild(label);
+    FontAtlas* atlas = label->getFontAtlas();
+    Texture2D* page = atlas->getTexture(0);
+    label->setLabelType(LabelType::TTF);
+    Sprite* h = label->getLetter(0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->getTexture(), page);
+    ASSERT_EQ(atlas->getReferenceCount(), 1u);
+    const size_t cached = FontAtlasCache::getCachedAtlasCount();
+    auto post = [&](const char* name, void* data) {
+        EventCustom event(name);
+        event.setUserData(data);
+        director->getEventDispatcher()->dispatchEvent(&event);
+    };
+
+    post("__em_PURGE_FONTATLAS", atlas);
+    // The label's was the last reference: the cache let the atlas go.
+    EXPECT_EQ(label->getFontAtlas(), nullptr);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached - 1);
+    EXPECT_NE(h->getTexture(), page);
+    EXPECT_EQ(h->getTextureAtlas(), nullptr);
+    EXPECT_EQ(label->batchCount(), 0);
+    EXPECT_EQ(render(), 0);
+
+    // Another atlas's reset is not the label's; its own asks the cache for a TrueType atlas, which
+    // cannot be had here, so the label ends empty as any failed font setter leaves it.
+    int other = 0;
+    post("__em_RESET_FONTATLAS", &other);
+    EXPECT_EQ(label->labelType(), LabelType::TTF);
+    post("__em_RESET_FONTATLAS", atlas);
+    EXPECT_EQ(label->labelType(), LabelType::STRING_TEXTURE);
+    EXPECT_EQ(label->getChildrenCount(), 0);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached - 1);
+}
+
 TEST_F(LabelTest, TheContentIsBroughtUpToDateByItsReaders) {
     LabelProbe* label = fixtureLabel("He");
     EXPECT_TRUE(label->contentDirty());

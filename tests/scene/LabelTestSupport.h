@@ -52,6 +52,7 @@ public:
     }
     bool contentDirty() const { return _contentDirty; }
     LabelType labelType() const { return _currentLabelType; }
+    void setLabelType(LabelType type) { _currentLabelType = type; }
     TextHAlignment hAlignment() const { return _hAlignment; }
     const std::u16string& utf16Text() const { return _utf16Text; }
     void setLineBreakWithoutSpaces(bool value) {
@@ -69,6 +70,16 @@ public:
         return quads;
     }
     ssize_t batchCount() const { return _batchNodes.size(); }
+    // The system-font sprites, after the content is brought up to date.
+    Sprite* textSprite() {
+        getContentSize();
+        return _textSprite;
+    }
+    Sprite* shadowNode() {
+        getContentSize();
+        return _shadowNode;
+    }
+    float outlineSize() const { return _outlineSize; }
 
 protected:
     using Label::Label;
