@@ -1,11 +1,13 @@
 #include "ember/scene/Label.h"
 
+#include <cmath>
 #include <new>
 
 #include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
+#include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/Camera.h"
 #include "ember/renderer/GLProgram.h"
@@ -32,6 +34,25 @@ const char* const kResetFontAtlasEvent = "__em_RESET_FONTATLAS";
 Color4F toColor4F(const Color4B& color) {
     return Color4F(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
 }
+
+Color4B withAlpha(const Color3B& color, uint8_t alpha) {
+    return Color4B(color.r, color.g, color.b, alpha);
+}
+
+// Truncated towards zero and held in range: definitions come from callers, and a float beyond the
+// integer's range has no integer value.
+int truncatedInt(float value, int limit) {
+    if (!(value > -static_cast<float>(limit))) return std::isnan(value) ? 0 : -limit;
+    if (value >= static_cast<float>(limit)) return limit;
+    return static_cast<int>(value);
+}
+
+uint8_t truncatedByte(float value) {
+    const int byte = truncatedInt(value, 255);
+    return static_cast<uint8_t>(byte < 0 ? 0 : byte);
+}
+
+constexpr int kIntLimit = 2147483520;  // the largest float below 2^31
 
 }  // namespace
 
@@ -75,9 +96,7 @@ Label::~Label() {
         listener->release();
     }
     _purgeTextureListener = _resetTextureListener = nullptr;
-    if (_textSprite) _textSprite->release();
-    if (_shadowNode) _shadowNode->release();
-    _textSprite = _shadowNode = nullptr;
+    releaseSystemFontSprites();
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
@@ -94,9 +113,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 }
 
 void Label::reset() {
-    if (_textSprite) _textSprite->release();
-    if (_shadowNode) _shadowNode->release();
-    _textSprite = _shadowNode = nullptr;
+    releaseSystemFontSprites();
     Node::removeAllChildrenWithCleanup(true);
     if (_reusedLetter) _reusedLetter->release();
     _reusedLetter = nullptr;
@@ -309,15 +326,105 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
     _shadowOffset = offset;
     _shadowColor3B = Color3B(shadowColor.r, shadowColor.g, shadowColor.b);
     _shadowOpacity = shadowColor.a;
-    // A system-font label already rendered makes its shadow sprite with the text sprite, when the
-    // platform's text drawing is there.
+    // A system-font label already rendered: a new colour needs new pixels, a new offset only a move.
+    if (!_systemFontDirty && !_contentDirty && _textSprite) {
+        if (_shadowNode && shadowColor != _shadowColor4F) {
+            _shadowNode->release();
+            _shadowNode = nullptr;
+        }
+        if (_shadowNode) {
+            _shadowNode->setPosition(Vec2(offset.width, offset.height));
+        } else {
+            createShadowSpriteForSystemFont(getFontDefinition());
+        }
+    }
     _shadowColor4F = toColor4F(shadowColor);
     if (_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) {
         // The shadow pass draws the page quads itself and needs the full model-view-projection program.
-        setGLProgramState(GLProgramState::getForProgramKey(
-            _shadowEnabled ? GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR
-                           : GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+        setGLProgramState(GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     }
+}
+
+void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
+    if (outlineSize <= 0 && _currLabelEffect != LabelEffect::OUTLINE) return;
+    if (_currentLabelType == LabelType::TTF) {
+        // The outline lives in the atlas: another size is another atlas.
+        _effectColorF = toColor4F(outlineColor);
+        if (outlineSize > 0 && outlineSize != _fontConfig.outlineSize) {
+            TTFConfig config = _fontConfig;
+            config.outlineSize = outlineSize;
+            setTTFConfig(config);
+        }
+        return;
+    }
+    // Also when the outline was switched off with these very settings: enabling it again must show it.
+    if (outlineColor != _effectColorF || static_cast<float>(outlineSize) != _outlineSize ||
+        _currLabelEffect != LabelEffect::OUTLINE) {
+        _effectColorF = toColor4F(outlineColor);
+        _outlineSize = static_cast<float>(outlineSize);
+        _currLabelEffect = LabelEffect::OUTLINE;
+        _contentDirty = true;
+    }
+}
+
+void Label::enableGlow(const Color4B& glowColor) {
+    if (_currentLabelType != LabelType::TTF) return;
+    if (!_fontConfig.distanceFieldEnabled) {
+        // A glow is drawn from a distance field, which an outlined atlas cannot have.
+        TTFConfig config = _fontConfig;
+        config.outlineSize = 0;
+        config.distanceFieldEnabled = true;
+        // A font that cannot be had has reset the label: there is nothing left to glow.
+        if (!setTTFConfig(config)) return;
+        _contentDirty = true;
+    }
+    _currLabelEffect = LabelEffect::GLOW;
+    _effectColorF = toColor4F(glowColor);
+    updateShaderProgram();
+}
+
+void Label::disableEffect(LabelEffect effect) {
+    switch (effect) {
+        case LabelEffect::NORMAL:
+            break;
+        case LabelEffect::OUTLINE:
+            if (_currLabelEffect != LabelEffect::OUTLINE) break;
+            if (_currentLabelType == LabelType::TTF) {
+                _fontConfig.outlineSize = 0;
+                setTTFConfig(_fontConfig);
+            }
+            _currLabelEffect = LabelEffect::NORMAL;
+            _contentDirty = true;
+            break;
+        case LabelEffect::SHADOW:
+            if (!_shadowEnabled) break;
+            _shadowEnabled = false;
+            if (_shadowNode) _shadowNode->release();
+            _shadowNode = nullptr;
+            // Without the shadow pass the page quads go to the renderer, which has transformed them
+            // already: the full model-view-projection program would transform them twice.
+            if (_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) {
+                setGLProgramState(
+                    GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+            }
+            break;
+        case LabelEffect::GLOW:
+            if (_currLabelEffect != LabelEffect::GLOW) break;
+            _currLabelEffect = LabelEffect::NORMAL;
+            updateShaderProgram();
+            break;
+        case LabelEffect::ALL:
+            disableEffect(LabelEffect::SHADOW);
+            disableEffect(LabelEffect::GLOW);
+            disableEffect(LabelEffect::OUTLINE);
+            break;
+    }
+}
+
+void Label::disableAllEffects() {
+    disableEffect(LabelEffect::GLOW);
+    disableEffect(LabelEffect::OUTLINE);
+    disableEffect(LabelEffect::SHADOW);
 }
 
 void Label::setBlendFunc(const BlendFunc& blendFunc) {
@@ -340,9 +447,7 @@ void Label::updateContent() {
         }
         _systemFontDirty = false;
     }
-    if (_textSprite) _textSprite->release();
-    if (_shadowNode) _shadowNode->release();
-    _textSprite = _shadowNode = nullptr;
+    releaseSystemFontSprites();
 
     if (_fontAtlas) {
         StringUtils::UTF8ToUTF16(_utf8Text, _utf16Text);
@@ -356,9 +461,118 @@ void Label::updateContent() {
     _contentDirty = false;
 }
 
+// ---- System fonts ----
+
+void Label::setFontDefinition(const FontDefinition& definition) {
+    setSystemFontName(definition.fontName);
+    setSystemFontSize(static_cast<float>(definition.fontSize));
+    // The alignments are drawn into the texture: another one needs new pixels.
+    if (definition.alignment != _hAlignment || definition.verticalAlignment != _vAlignment) {
+        _hAlignment = definition.alignment;
+        _vAlignment = definition.verticalAlignment;
+        _contentDirty = true;
+    }
+    setDimensions(definition.dimensions.width, definition.dimensions.height);
+    setTextColor(withAlpha(definition.fillColor, definition.fontAlpha));
+    const FontStroke& stroke = definition.stroke;
+    if (stroke.enabled && stroke.size > 0.0f)
+        enableOutline(withAlpha(stroke.color, stroke.alpha), truncatedInt(stroke.size, kIntLimit));
+    const FontShadow& shadow = definition.shadow;
+    if (shadow.enabled) {
+        enableShadow(Color4B(0, 0, 0, truncatedByte(shadow.opacity * 255.0f)), shadow.offset,
+                     truncatedInt(shadow.blur, kIntLimit));
+    }
+}
+
+FontDefinition Label::getFontDefinition() const {
+    FontDefinition definition;
+    definition.fontName = _systemFont;
+    definition.fontSize = truncatedInt(_systemFontSize, kIntLimit);
+    definition.alignment = _hAlignment;
+    definition.verticalAlignment = _vAlignment;
+    definition.dimensions = Size(_labelWidth, _labelHeight);
+    definition.fillColor = Color3B(_textColor.r, _textColor.g, _textColor.b);
+    definition.fontAlpha = _textColor.a;
+    definition.shadow.enabled = false;
+    if (_currLabelEffect == LabelEffect::OUTLINE && _outlineSize > 0.0f) {
+        FontStroke& stroke = definition.stroke;
+        stroke.enabled = true;
+        stroke.size = _outlineSize;
+        stroke.color = Color3B(truncatedByte(_effectColorF.r * 255.0f), truncatedByte(_effectColorF.g * 255.0f),
+                               truncatedByte(_effectColorF.b * 255.0f));
+        stroke.alpha = truncatedByte(_effectColorF.a * 255.0f);
+    } else {
+        definition.stroke.enabled = false;
+    }
+    return definition;
+}
+
 void Label::updateSystemFontSprites() {
-    // System-font text is rendered into a texture by the platform's text drawing, which plugs in
-    // here; until then a system-font label shows nothing.
+    const FontDefinition definition = getFontDefinition();
+    createSpriteForSystemFont(definition);
+    if (_shadowEnabled) createShadowSpriteForSystemFont(definition);
+}
+
+namespace {
+
+// A sprite over a new texture of the text, or null; the sprite holds the only reference.
+Sprite* spriteOfText(const std::string& text, const FontDefinition& definition) {
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture) return nullptr;
+    Sprite* sprite = texture->initWithText(text.c_str(), definition) ? Sprite::createWithTexture(texture) : nullptr;
+    texture->release();
+    return sprite;
+}
+
+}  // namespace
+
+void Label::createSpriteForSystemFont(const FontDefinition& definition) {
+    _currentLabelType = LabelType::STRING_TEXTURE;
+    Sprite* sprite = spriteOfText(_utf8Text, definition);
+    if (!sprite) {
+        if (!_utf8Text.empty()) log("Label::createSpriteForSystemFont: the text could not be rendered");
+        setContentSize(Size::ZERO);
+        return;
+    }
+    adoptSystemFontSprite(sprite);
+    _textSprite = sprite;
+    setContentSize(sprite->getContentSize());
+}
+
+void Label::createShadowSpriteForSystemFont(const FontDefinition& definition) {
+    if (!_textSprite) return;
+    Sprite* shadow = nullptr;
+    if (!definition.stroke.enabled && definition.fillColor == _shadowColor3B &&
+        definition.fontAlpha == _shadowOpacity) {
+        shadow = Sprite::createWithTexture(_textSprite->getTexture());
+    } else {
+        FontDefinition shadowDefinition = definition;
+        shadowDefinition.fillColor = _shadowColor3B;
+        shadowDefinition.fontAlpha = _shadowOpacity;
+        shadowDefinition.stroke.color = _shadowColor3B;
+        shadowDefinition.stroke.alpha = _shadowOpacity;
+        shadow = spriteOfText(_utf8Text, shadowDefinition);
+    }
+    if (!shadow) return;
+    adoptSystemFontSprite(shadow);
+    shadow->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
+    _shadowNode = shadow;
+}
+
+void Label::adoptSystemFontSprite(Sprite* sprite) {
+    if (_blendFuncDirty) sprite->setBlendFunc(_blendFunc);
+    sprite->setCameraMask(getCameraMask(), true);
+    sprite->setGlobalZOrder(_globalZOrder);
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->retain();
+    sprite->updateDisplayedColor(_displayedColor);
+    sprite->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::releaseSystemFontSprites() {
+    if (_textSprite) _textSprite->release();
+    if (_shadowNode) _shadowNode->release();
+    _textSprite = _shadowNode = nullptr;
 }
 
 bool Label::alignText() {

@@ -16,6 +16,7 @@
 #include "ember/core/Vec2.h"
 #include "ember/core/Vector.h"
 #include "ember/renderer/CustomCommand.h"
+#include "ember/renderer/FontDefinition.h"
 #include "ember/renderer/QuadCommand.h"
 #include "ember/scene/BlendProtocol.h"
 #include "ember/scene/LabelProtocol.h"
@@ -112,8 +113,30 @@ public:
     }
     Size getDimensions() const { return Size(_labelWidth, _labelHeight); }
 
+    // ---- Effects: one of outline and glow at a time; the shadow goes with either ----
+
     // A drop shadow, offset in points. The blur radius has no effect.
     virtual void enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius);
+    // An outline of `outlineSize` (pixels for TrueType fonts, points for system fonts); a size of 0
+    // only recolours an outline already on. Bitmap and character-map labels show none.
+    virtual void enableOutline(const Color4B& outlineColor, int outlineSize);
+    // TrueType labels only: the glyphs are drawn from a distance field with a glow around them, in
+    // place of an outline.
+    virtual void enableGlow(const Color4B& glowColor);
+    virtual void disableAllEffects();
+    // NORMAL does nothing; ALL drops the shadow, the glow and the outline.
+    virtual void disableEffect(LabelEffect effect);
+    LabelEffect getLabelEffectType() const { return _currLabelEffect; }
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    const Size& getShadowOffset() const { return _shadowOffset; }
+    const Color4F& getEffectColor() const { return _effectColorF; }
+
+    // ---- System fonts ----
+
+    // Takes the font, alignments, dimensions, colour and effects of a system-font text.
+    virtual void setFontDefinition(const FontDefinition& definition);
+    // The label's system-font settings as the platform renders them (in points; shadow off).
+    FontDefinition getFontDefinition() const;
 
     // Rebuilds the letters (or the system-font sprite) when the content is dirty.
     virtual void updateContent();
@@ -201,8 +224,18 @@ protected:
     void drawShadowPass();
     void drawAllBatches();
     void updateLetterTransforms();
-    // The system-font text sprite and its shadow, rendered by the platform's text drawing.
+
+    // ---- System-font sprites, rendered by the platform's text drawing ----
+
     void updateSystemFontSprites();
+    // The text sprite; none (and no content size) when the text cannot be rendered.
+    void createSpriteForSystemFont(const FontDefinition& definition);
+    // The shadow node: the text sprite's own texture when the shadow would render the same pixels,
+    // else the text rendered again in the shadow colour.
+    void createShadowSpriteForSystemFont(const FontDefinition& definition);
+    // Gives a system-font sprite the label's blend function, camera, order and colours.
+    void adoptSystemFontSprite(Sprite* sprite);
+    void releaseSystemFontSprites();
 
     void onPurgeFontAtlas(EventCustom* event);
     void onResetFontAtlas(EventCustom* event);

@@ -69,6 +69,16 @@ public:
         return quads;
     }
     ssize_t batchCount() const { return _batchNodes.size(); }
+    // The system-font sprites, after the content is brought up to date.
+    Sprite* textSprite() {
+        getContentSize();
+        return _textSprite;
+    }
+    Sprite* shadowNode() {
+        getContentSize();
+        return _shadowNode;
+    }
+    float outlineSize() const { return _outlineSize; }
 
 protected:
     using Label::Label;

@@ -12,7 +12,7 @@
 #include "ember/scene/MenuItemSprite.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
-#include "tests/scene/HeadlessDirectorTest.h"
+#include "tests/scene/MenuTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
@@ -22,27 +22,9 @@ namespace {
 
 const Rgba kGrey{128, 128, 128, 255};
 
-// A menu over a blue 160 x 120 window on the headless director; the menu's origin is the window's
-// centre (80, 60). Pictures are 20 x 20 squares of one colour.
-class MenuTest : public HeadlessDirectorTest {
+// Pictures are 20 x 20 squares of one colour.
+class MenuTest : public MenuDirectorTest {
 protected:
-    void SetUp() override {
-        HeadlessDirectorTest::SetUp();
-        if (HasFatalFailure()) return;
-        view->setDesignResolutionSize(160, 120, GLView::ResolutionPolicy::STRETCH);
-        scene = Scene::create();
-        scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255)), -1);
-        menu = Menu::create();
-        scene->addChild(menu);
-        director->runWithScene(scene);
-        frame();
-    }
-    void TearDown() override {
-        // Touch slots outlive the director: nothing may stay down.
-        if (touchDown) view->touchCancelled(1, 0, 0);
-        HeadlessDirectorTest::TearDown();
-    }
-
     std::string picture(const std::string& name, const Rgba& c) {
         PngImage png;
         png.width = png.height = 20;
@@ -68,21 +50,6 @@ protected:
         return item;
     }
 
-    // Touches at world points (y up); the view takes pixels with y down.
-    void began(float x, float y) {
-        touchDown = true;
-        view->touchBegan(1, x, 120 - y);
-    }
-    void moved(float x, float y) { view->touchMoved(1, x, 120 - y); }
-    void ended(float x, float y) {
-        touchDown = false;
-        view->touchEnded(1, x, 120 - y);
-    }
-    void tap(float x, float y) {
-        began(x, y);
-        ended(x, y);
-    }
-
     // A listener behind the menu that claims every touch it is offered.
     void listenBehind() {
         auto* listener = EventListenerTouchOneByOne::create();
@@ -94,9 +61,6 @@ protected:
     }
 
     TempDir dir;
-    Scene* scene = nullptr;
-    Menu* menu = nullptr;
-    bool touchDown = false;
     std::vector<std::string> activated;
     std::vector<Ref*> senders;
     int behind = 0;

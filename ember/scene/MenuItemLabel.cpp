@@ -1,0 +1,93 @@
+#include "ember/scene/MenuItemLabel.h"
+
+#include <new>
+
+#include "ember/scene/ScaleTo.h"
+
+namespace ember {
+
+namespace {
+
+// The tag of the selection zoom, so that a new one can stop the last.
+constexpr int kZoomActionTag = static_cast<int>(0xC0C05002u);
+constexpr float kZoomDuration = 0.1f;
+constexpr float kZoomFactor = 1.2f;
+
+}  // namespace
+
+MenuItemLabel* MenuItemLabel::create(Node* label, const Callback& callback) {
+    return createAutoreleased(new (std::nothrow) MenuItemLabel(), &MenuItemLabel::initWithLabel, label, callback);
+}
+
+MenuItemLabel* MenuItemLabel::create(Node* label) {
+    return create(label, Callback());
+}
+
+bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback) {
+    initWithCallback(callback);
+    _originalScale = 1.0f;
+    _colorBackup = Color3B::WHITE;
+    _disabledColor = Color3B(126, 126, 126);
+    setLabel(label);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemLabel::setLabel(Node* label) {
+    if (label == _label) return;
+    if (label) {
+        label->setAnchorPoint(Vec2::ZERO);
+        setContentSize(label->getContentSize());
+        addChild(label);
+    }
+    if (_label) removeChild(_label, true);
+    _label = label;
+}
+
+void MenuItemLabel::activate() {
+    if (!_enabled) return;
+    stopAllActions();
+    setScale(_originalScale);
+    MenuItem::activate();
+}
+
+void MenuItemLabel::select() {
+    if (!_enabled) return;
+    MenuItem::select();
+    // A zoom still running is stopped where it is: measuring the scale then would take the half-zoomed
+    // size for the item's own.
+    if (Action* running = getActionByTag(kZoomActionTag)) {
+        stopAction(running);
+    } else {
+        _originalScale = getScale();
+    }
+    zoomTo(_originalScale * kZoomFactor);
+}
+
+void MenuItemLabel::unselect() {
+    if (!_enabled) return;
+    MenuItem::unselect();
+    stopActionByTag(kZoomActionTag);
+    zoomTo(_originalScale);
+}
+
+void MenuItemLabel::zoomTo(float scale) {
+    Action* zoom = ScaleTo::create(kZoomDuration, scale);
+    if (!zoom) return;
+    zoom->setTag(kZoomActionTag);
+    runAction(zoom);
+}
+
+void MenuItemLabel::setEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    if (enabled) {
+        setColor(_colorBackup);
+    } else {
+        _colorBackup = getColor();
+        setColor(_disabledColor);
+    }
+    MenuItem::setEnabled(enabled);
+}
+
+}  // namespace ember
