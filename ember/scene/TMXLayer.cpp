@@ -363,4 +363,10 @@ void TMXLayer::removeChild(Node* child, bool cleanup) {
     SpriteBatchNode::removeChild(sprite, cleanup);
 }
 
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
+    // The batch's own would drop every quad, the cells without a sprite too.
+    const Vector<Node*> children = _children;
+    for (Node* child : children) removeChild(child, cleanup);
+}
+
 }  // namespace ember

@@ -61,6 +61,8 @@ public:
     void addChild(Node* child, int zOrder, const std::string& name) override;
     // A tile's sprite leaves and its cell becomes empty; anything else is ignored with a log line.
     void removeChild(Node* child, bool cleanup = true) override;
+    // Every tile's sprite leaves as removeChild has it; the cells without a sprite stay drawn.
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
 protected:
     TMXLayer();

@@ -85,6 +85,15 @@ uint32_t readLittleEndian32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Elements of the map itself. Inside a tile set they belong to something else: a tile's collision
+// shapes are object groups, and a tile-set file that is really a map must not replace this one's records.
+bool isMapElement(const char* name) {
+    for (const char* element : {"map", "layer", "data", "objectgroup", "object", "polygon", "polyline"}) {
+        if (std::strcmp(name, element) == 0) return true;
+    }
+    return false;
+}
+
 int64_t cellCount(const TMXLayerInfo* layer) {
     const Size& size = layer->getLayerSize();
     return static_cast<int64_t>(size.width) * static_cast<int64_t>(size.height);
@@ -173,6 +182,10 @@ ValueMap* TMXMapInfo::lastObject() {
 
 void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts) {
     if (_refused || !name) return;
+    if (_skippedDepth > 0 || (_tilesetDepth > 0 && isMapElement(name))) {
+        ++_skippedDepth;
+        return;
+    }
     const char** attributes = atts;
 
     if (std::strcmp(name, "map") == 0) {
@@ -202,6 +215,10 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
 
 void TMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     if (_refused || !name) return;
+    if (_skippedDepth > 0) {
+        --_skippedDepth;
+        return;
+    }
     if (std::strcmp(name, "data") == 0) {
         endData();
     } else if (std::strcmp(name, "map") == 0 || std::strcmp(name, "layer") == 0 ||
@@ -270,7 +287,12 @@ void TMXMapInfo::readExternalTileset(const char** attributes) {
     _recordFirstGID = false;
     ++_externalTilesetDepth;
     // A tile set that cannot be read is left out; the map goes on.
-    if (!parseXMLFile(path)) log("TMXMapInfo: the tile set \"%s\" is left out", path.c_str());
+    const ssize_t before = _tilesets.size();
+    if (!parseXMLFile(path)) {
+        log("TMXMapInfo: the tile set \"%s\" is left out", path.c_str());
+    } else if (_tilesets.size() == before) {
+        log("TMXMapInfo: \"%s\" holds no tile set", path.c_str());
+    }
     --_externalTilesetDepth;
 }
 

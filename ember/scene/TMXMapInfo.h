@@ -16,8 +16,9 @@ namespace ember {
 
 // Reads a TMX map, and the external tile sets (TSX) it names, into plain records: layers, tile sets,
 // object groups, the map's properties and the tiles' properties. Elements and attributes it does not
-// know are skipped. A read that cannot be used (a missing, empty or malformed document, an infinite
-// map) fails as a whole with a log line; a layer whose data cannot be decoded is kept without tiles.
+// know are skipped, and so are the map's elements inside a tile set. A read that cannot be used (a missing,
+// empty or malformed document, an infinite map) fails as a whole with a log line; a layer whose data cannot
+// be decoded is kept without tiles.
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     enum Orientation : int {
@@ -157,6 +158,8 @@ protected:
     std::string _currentFile;
     int _externalTilesetDepth = 0;
     int _tilesetDepth = 0;
+    // Inside a map element met within a tile set: it and everything in it are skipped.
+    int _skippedDepth = 0;
     // The data element being read belongs to the last layer.
     bool _inLayerData = false;
     // Set by a map that is refused; every later element is ignored and the read fails.

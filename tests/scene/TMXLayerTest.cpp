@@ -221,6 +221,26 @@ TEST_F(TMXLayerTest, ATileSpriteTakesOverItsCellsQuad) {
     EXPECT_TRUE(colorNear(quarter(32, 0, 0, 1), tmx::tileColor(0)));
 }
 
+TEST_F(TMXLayerTest, RemovingAllChildrenEmptiesOnlyTheirCells) {
+    TMXLayer* layer = ground(showLayer(3, 1, {1, 2, 3}));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->getTileAt(Vec2(0, 0)), nullptr);
+    ASSERT_NE(layer->getTileAt(Vec2(2, 0)), nullptr);
+    layer->removeAllChildren();
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 1);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 0u);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0)), 2u);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(2, 0)), 0u);
+    Sprite* middle = layer->getTileAt(Vec2(1, 0));
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->getAtlasIndex(), 0);
+    EXPECT_EQ(render(), 1);
+    EXPECT_TRUE(colorNear(quarter(0, 0, 0, 1), test::sheet::kClear));
+    EXPECT_TRUE(colorNear(quarter(16, 0, 0, 1), tmx::tileColor(1)));
+    EXPECT_TRUE(colorNear(quarter(32, 0, 0, 1), test::sheet::kClear));
+}
+
 TEST_F(TMXLayerTest, ForeignChildrenAreNeitherAddedNorRemoved) {
     TMXLayer* layer = ground(showLayer(2, 1, {1, 2}));
     ASSERT_NE(layer, nullptr);

@@ -274,6 +274,46 @@ TEST_F(TMXMapInfoTest, TilesetsInlineAndExternal) {
     EXPECT_TRUE(missingLogged);
 }
 
+TEST_F(TMXMapInfoTest, ATilesetHoldsNothingOfTheMap) {
+    // A tile's collision shapes, and a tile-set file that is a whole map of its own.
+    dir.write("other.tmx", mapXml(9, 9, 8, 8,
+                                  tilesetXml(1, "other.png", 8, 8, 8) +
+                                      layerXml("foreign", 9, 9, dataXml({1}, Encoding::TileElements)) +
+                                      "<objectgroup name=\"foreign\"><object x=\"1\" y=\"1\"/></objectgroup>",
+                                  "isometric"));
+    const std::string shapes =
+        "  <tile id=\"0\"><properties><property name=\"solid\" value=\"1\"/></properties>\n"
+        "   <objectgroup draworder=\"index\"><object id=\"1\" x=\"0\" y=\"0\" width=\"16\" "
+        "height=\"8\"><polygon points=\"0,0 4,4\"/></object></objectgroup>\n"
+        "   <properties><property name=\"after\" value=\"2\"/></properties>\n"
+        "  </tile>\n";
+    const std::string body = tilesetXml(1, "tiles.png", 64, 64, 16, 0, 0, shapes) +
+                             " <tileset firstgid=\"20\" source=\"other.tmx\"/>\n" +
+                             layerXml("ground", 2, 1, dataXml({1, 2}, Encoding::Base64)) +
+                             " <objectgroup name=\"enemy\"><object x=\"3\" y=\"4\"/></objectgroup>\n";
+    dir.write("map.tmx", mapXml(2, 1, 16, 16, body));
+    LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::create(dir.file("map.tmx"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getOrientation(), TMXMapInfo::ORTHOGONAL);
+    EXPECT_TRUE(info->getMapSize().equals(Size(2, 1)));
+    EXPECT_TRUE(info->getTileSize().equals(Size(16, 16)));
+    ASSERT_EQ(info->getLayers().size(), 1);
+    EXPECT_EQ(info->getLayers().at(0)->getName(), "ground");
+    ASSERT_EQ(info->getObjectGroups().size(), 1);
+    EXPECT_EQ(info->getObjectGroups().at(0)->getGroupName(), "enemy");
+    const ValueMap& tile = info->getTileProperties().at(1).asValueMap();
+    EXPECT_EQ(tile.at("solid").asString(), "1");
+    EXPECT_EQ(tile.at("after").asString(), "2");  // still the tile's, after its shapes
+    EXPECT_EQ(info->getTileProperties().size(), 1u);
+    // The map file named as a tile set gives none.
+    EXPECT_EQ(info->getTilesets().size(), 1);
+    bool told = false;
+    for (const std::string& line : log.all())
+        told |= line.find("other.tmx\" holds no tile set") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
 TEST_F(TMXMapInfoTest, RectForGIDWalksTheGridWithMarginAndSpacing) {
     TMXTilesetInfo set;
     set.setFirstGid(10);
