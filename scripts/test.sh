@@ -24,7 +24,9 @@ case "$mode" in
     ;;
   asan)
     bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DEMBER_SANITIZE=address -DEMBER_BUILD_BENCH=OFF
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    # llvmpipe draws on the calling thread: its rasteriser threads, alive at exit, have crashed
+    # LeakSanitizer's stop-the-world tracer on a loaded machine.
+    LP_NUM_THREADS=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
     ;;
   tsan)
     # Only the programs that hold threaded suites, and in them only those suites.
