@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-plain}
 bash scripts/deps.sh
 
-jobs=$(nproc)
+jobs=${EMBER_JOBS:-$(nproc)}  # EMBER_JOBS caps parallel builds and test runs
 # The suites never need a sound card or a display.
 export ALSOFT_DRIVERS=null
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
