@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 
@@ -48,7 +48,7 @@ bool loopbackAvailable() {
 
 bool AudioOutput::useLoopback(int sampleRate) {
     if (!loopbackAvailable()) {
-        ember::log("audio output: the OpenAL library has no ALC_SOFT_loopback");
+        log("audio output: the OpenAL library has no ALC_SOFT_loopback");
         return false;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -92,7 +92,7 @@ ALCcontext* AudioOutput::createContext(ALCdevice* device) {
     }
     if (!loopback) return alcCreateContext(device, nullptr);
     if (!loopbackFunctions().isFormatSupported(device, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
-        ember::log("audio output: loopback format of %d Hz stereo 16-bit is not supported", rate);
+        log("audio output: loopback format of %d Hz stereo 16-bit is not supported", rate);
         return nullptr;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 
@@ -25,7 +25,7 @@ constexpr int kMaxWalkDescriptors = 64;
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     if (::remove(path) != 0) {
-        ember::log("Fail to remove: %s ", path);
+        log("Fail to remove: %s ", path);
         return 1;
     }
     return 0;
@@ -161,7 +161,7 @@ bool FileManager::directoryExistsAtPath(const std::string& path) const {
 
 bool FileManager::createDirectoryAtPath(const std::string& path) const {
     if (path.empty()) {
-        ember::log("Cannot create a folder at the empty path");
+        log("Cannot create a folder at the empty path");
         return false;
     }
     if (directoryExistsAtPath(path)) return true;
@@ -171,11 +171,11 @@ bool FileManager::createDirectoryAtPath(const std::string& path) const {
         if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0777) != 0) {
             const int error = errno;
             if (error != EEXIST) {
-                ember::log("Cannot create folder %s: %s", prefix.c_str(), std::strerror(error));
+                log("Cannot create folder %s: %s", prefix.c_str(), std::strerror(error));
                 return false;
             }
             if (!directoryExistsAtPath(prefix)) {
-                ember::log("Cannot create folder %s: %s is not a folder", path.c_str(), prefix.c_str());
+                log("Cannot create folder %s: %s is not a folder", path.c_str(), prefix.c_str());
                 return false;
             }
         }
@@ -186,7 +186,7 @@ bool FileManager::createDirectoryAtPath(const std::string& path) const {
 
 bool FileManager::removeTreeAtPath(const std::string& path) const {
     if (path.empty()) {
-        ember::log("Refusing to remove the empty path");
+        log("Refusing to remove the empty path");
         return false;
     }
     struct stat target;
@@ -194,7 +194,7 @@ bool FileManager::removeTreeAtPath(const std::string& path) const {
         const char* env = std::getenv("HOME");
         if (isFolderOrAncestor(target, "/") || isFolderOrAncestor(target, env ? env : "") ||
             isFolderOrAncestor(target, passwordHome())) {
-            ember::log("Refusing to remove %s: it is the root or home folder or holds the home folder",
+            log("Refusing to remove %s: it is the root or home folder or holds the home folder",
                        path.c_str());
             return false;
         }
@@ -246,7 +246,7 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
-        ember::log("Cannot write %s: not a file name", path.c_str());
+        log("Cannot write %s: not a file name", path.c_str());
         return false;
     }
     const std::string folder = folderOf(path);
@@ -254,7 +254,7 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
     std::string temp = folder + (folder.back() == '/' ? "" : "/") + stem + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        ember::log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
+        log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
                    std::strerror(errno));
         return false;
     }
@@ -272,7 +272,7 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
     if (step) ::unlink(temp.c_str());
     if (lock >= 0) ::close(lock);
     if (step) {
-        ember::log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
+        log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
         return false;
     }
     removeStaleTemporaries(folder, stem, temp.substr(temp.size() - stem.size() - 6));
@@ -283,7 +283,7 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
         const bool ioError = ::fsync(dir) != 0 && errno == EIO;
         ::close(dir);
         if (ioError) {
-            ember::log("Cannot write %s: flushing the folder failed (%s)", path.c_str(), std::strerror(EIO));
+            log("Cannot write %s: flushing the folder failed (%s)", path.c_str(), std::strerror(EIO));
             return false;
         }
     }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 

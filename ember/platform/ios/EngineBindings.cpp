@@ -1,0 +1,28 @@
+#include "ember/platform/ios/EngineBindings.h"
+
+#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
+
+namespace ember {
+
+namespace {
+
+bool installed = false;
+
+void logHostLine(const char* line) {
+    log("%s", line);
+}
+
+}  // namespace
+
+void EngineBindings::install() {
+    if (installed) return;
+    installed = true;
+    host::setLogSink(&logHostLine);
+}
+
+bool EngineBindings::isInstalled() {
+    return installed;
+}
+
+}  // namespace ember
