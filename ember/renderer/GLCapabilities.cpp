@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ember/core/Configuration.h"
-#include "ember/platform/host/GLExtensions.h"
+#include "ember/renderer/GLExtensions.h"
 
 namespace ember {
 
@@ -34,7 +34,7 @@ void GLCapabilities::probe() {
     probed = Probed();
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!extensions) return;
-    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    const GLExtensionFunctions& f = glExtensionFunctions();
     probed.done = true;
     probed.mapBuffer = lists(extensions, "GL_OES_mapbuffer") && f.mapBufferOES && f.unmapBufferOES;
     probed.discardFramebuffer = lists(extensions, "GL_EXT_discard_framebuffer") && f.discardFramebufferEXT;
@@ -43,7 +43,7 @@ void GLCapabilities::probe() {
 bool GLCapabilities::supportsVertexArrayObject() {
     const Configuration* configuration = Configuration::getInstance();
     if (!configuration || !configuration->supportsVertexArrayObject()) return false;
-    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    const GLExtensionFunctions& f = glExtensionFunctions();
     return f.genVertexArraysOES && f.bindVertexArrayOES && f.deleteVertexArraysOES;
 }
 bool GLCapabilities::supportsMapBuffer() {

@@ -10,11 +10,11 @@
 #endif
 
 #include "ember/core/Log.h"
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BatchCommand.h"
 #include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/GroupCommand.h"
 #include "ember/renderer/GroupCommandManager.h"
@@ -84,7 +84,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(2, _buffersVBO);
     glDeleteBuffers(2, _quadbuffersVBO);
     if (_useVAO) {
-        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+        const GLExtensionFunctions& f = glExtensionFunctions();
         f.deleteVertexArraysOES(1, &_buffersVAO);
         f.deleteVertexArraysOES(1, &_quadVAO);
         GL::bindVertexArray(0);
@@ -123,7 +123,7 @@ void Renderer::createBuffers() {
 }
 
 void Renderer::createBuffersWithVAO() {
-    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    const GLExtensionFunctions& f = glExtensionFunctions();
     struct Set {
         GLuint* vao;
         GLuint* buffers;

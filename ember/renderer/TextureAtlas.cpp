@@ -8,9 +8,9 @@
 #include <new>
 
 #include "ember/core/Log.h"
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Renderer.h"
@@ -51,7 +51,7 @@ void TextureAtlas::releaseBuffers() {
     if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
     _buffersVBO[0] = _buffersVBO[1] = 0;
     if (_VAOname) {
-        host::glExtensionFunctions().deleteVertexArraysOES(1, &_VAOname);
+        glExtensionFunctions().deleteVertexArraysOES(1, &_VAOname);
         GL::bindVertexArray(0);
     }
     _VAOname = 0;
@@ -135,7 +135,7 @@ void TextureAtlas::setupBuffers() {
 }
 
 void TextureAtlas::createBuffersWithVAO() {
-    host::glExtensionFunctions().genVertexArraysOES(1, &_VAOname);
+    glExtensionFunctions().genVertexArraysOES(1, &_VAOname);
     GL::bindVertexArray(_VAOname);
     glGenBuffers(2, _buffersVBO);
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);

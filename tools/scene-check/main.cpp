@@ -30,6 +30,7 @@
 #include "ember/platform/host/HeadlessGLView.h"
 #include "ember/platform/host/MainLoop.h"
 #include "ember/platform/host/Screenshot.h"
+#include "ember/platform/ios/EngineBindings.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 
@@ -82,6 +83,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ember::EngineBindings::install();
     long frames = 61;
     std::string output = "scene-check.png";
     bool window = false;

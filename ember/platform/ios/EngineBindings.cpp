@@ -1,7 +1,9 @@
 #include "ember/platform/ios/EngineBindings.h"
 
 #include "ember/core/Log.h"
+#include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
+#include "ember/renderer/GLExtensions.h"
 
 namespace ember {
 
@@ -19,6 +21,7 @@ void EngineBindings::install() {
     if (installed) return;
     installed = true;
     host::setLogSink(&logHostLine);
+    installGLExtensionFunctions(&host::glProcAddress);
 }
 
 bool EngineBindings::isInstalled() {
