@@ -1,8 +1,10 @@
 #include "ember/platform/ios/EngineBindings.h"
 
+#include "ember/core/Configuration.h"
 #include "ember/core/Log.h"
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
+#include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
 
 namespace ember {
@@ -22,6 +24,7 @@ void EngineBindings::install() {
     installed = true;
     host::setLogSink(&logHostLine);
     installGLExtensionFunctions(&host::glProcAddress);
+    Configuration::setGPUProbe(&GLCapabilities::readGPUInfo);
 }
 
 bool EngineBindings::isInstalled() {
