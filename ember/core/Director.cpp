@@ -185,7 +185,7 @@ bool Director::init() {
     _accumDt = 0.0f;
     _frameRate = 0.0f;
     _totalFrames = 0;
-    _lastUpdate = host::TimeOfDay();
+    _lastUpdate = TimeOfDay();
     _secondsPerFrame = 1.0f;
     _paused = false;
     _purgeDirectorInNextLoop = false;
@@ -353,8 +353,8 @@ void Director::drawScene() {
 }
 
 void Director::calculateDeltaTime() {
-    host::TimeOfDay now;
-    if (!host::getTimeOfDay(&now)) {
+    TimeOfDay now;
+    if (!getTimeOfDay(&now)) {
         log("Director: the clock gave no time; this frame's time step is 0");
         _deltaTime = 0;
         return;
@@ -458,8 +458,8 @@ void Director::createStatsLabel() {
 }
 
 void Director::calculateMPF() {
-    host::TimeOfDay now;
-    if (!host::getTimeOfDay(&now)) return;
+    TimeOfDay now;
+    if (!getTimeOfDay(&now)) return;
     const float raw = static_cast<float>(now.seconds - _lastUpdate.seconds) +
                       static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
     _secondsPerFrame = raw * 0.1f + previousSecondsPerFrame * 0.9f;

@@ -8,9 +8,9 @@
 #include "ember/core/Mat4.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Size.h"
+#include "ember/core/TimeOfDay.h"
 #include "ember/core/Vec2.h"
 #include "ember/core/Vector.h"
-#include "ember/platform/host/TimeOfDay.h"
 
 namespace ember {
 
@@ -266,7 +266,7 @@ protected:
     bool _sendCleanupScene = false;
     Vector<Scene*> _scenesStack;
 
-    host::TimeOfDay _lastUpdate;
+    TimeOfDay _lastUpdate;
     bool _nextDeltaTimeZero = false;
 
     Projection _projection = Projection::THREE_D;

@@ -2,8 +2,10 @@
 
 #include "ember/core/Configuration.h"
 #include "ember/core/Log.h"
+#include "ember/core/TimeOfDay.h"
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
+#include "ember/platform/host/TimeOfDay.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
 
@@ -17,6 +19,15 @@ void logHostLine(const char* line) {
     log("%s", line);
 }
 
+// The frame clock is the main run loop's.
+bool hostTimeOfDay(TimeOfDay* out) {
+    host::TimeOfDay now;
+    if (!host::getTimeOfDay(&now)) return false;
+    out->seconds = now.seconds;
+    out->microseconds = now.microseconds;
+    return true;
+}
+
 }  // namespace
 
 void EngineBindings::install() {
@@ -25,6 +36,7 @@ void EngineBindings::install() {
     host::setLogSink(&logHostLine);
     installGLExtensionFunctions(&host::glProcAddress);
     Configuration::setGPUProbe(&GLCapabilities::readGPUInfo);
+    setTimeOfDaySource(&hostTimeOfDay);
 }
 
 bool EngineBindings::isInstalled() {
