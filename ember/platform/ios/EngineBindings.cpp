@@ -3,9 +3,11 @@
 #include "ember/core/Configuration.h"
 #include "ember/core/Log.h"
 #include "ember/core/TimeOfDay.h"
+#include "ember/core/UserDefault.h"
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/TimeOfDay.h"
+#include "ember/platform/ios/UserDefaultsStore.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
 
@@ -37,6 +39,8 @@ void EngineBindings::install() {
     installGLExtensionFunctions(&host::glProcAddress);
     Configuration::setGPUProbe(&GLCapabilities::readGPUInfo);
     setTimeOfDaySource(&hostTimeOfDay);
+    static UserDefaultsStore preferences;
+    UserDefault::setPreferencesStore(&preferences);
 }
 
 bool EngineBindings::isInstalled() {
