@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 namespace ember {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+FileUtils::InstanceFactory FileUtils::s_instanceFactory = nullptr;
 bool FileUtils::s_reportMissingFiles = true;
 
 namespace {
@@ -147,6 +149,26 @@ long regularFileLength(FILE* fp) {
 FileUtils::FileUtils() = default;
 
 FileUtils::~FileUtils() = default;
+
+FileUtils* FileUtils::getInstance() {
+    if (!s_sharedFileUtils) {
+        if (!s_instanceFactory) {
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) log("FileUtils::getInstance: no platform file utilities are installed");
+            return nullptr;
+        }
+        s_sharedFileUtils = s_instanceFactory();
+        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
+            delete s_sharedFileUtils;
+            s_sharedFileUtils = nullptr;
+        }
+    }
+    return s_sharedFileUtils;
+}
+
+void FileUtils::setInstanceFactory(InstanceFactory factory) {
+    s_instanceFactory = factory;
+}
 
 void FileUtils::destroyInstance() {
     delete s_sharedFileUtils;

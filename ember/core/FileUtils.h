@@ -21,9 +21,15 @@ namespace ember {
 // never touches the cache.
 class FileUtils {
 public:
-    // The single instance, made (and initialised) on first use; null when initialisation fails.
+    // The single instance, made by the installed factory (and initialised) on first use; null when
+    // initialisation fails or no factory is installed.
     static FileUtils* getInstance();
     static void destroyInstance();
+
+    // Makes the platform's file utilities, not yet initialised; null when it cannot.
+    using InstanceFactory = FileUtils* (*)();
+    // The platform installs its factory at start-up; without one there is nothing to make.
+    static void setInstanceFactory(InstanceFactory factory);
 
     virtual ~FileUtils();
 
@@ -136,6 +142,7 @@ protected:
 
 private:
     static bool s_reportMissingFiles;
+    static InstanceFactory s_instanceFactory;
 };
 
 }  // namespace ember

@@ -1,12 +1,14 @@
 #include "ember/platform/ios/EngineBindings.h"
 
 #include "ember/core/Configuration.h"
+#include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/TimeOfDay.h"
 #include "ember/core/UserDefault.h"
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/TimeOfDay.h"
+#include "ember/platform/ios/FileUtilsApple.h"
 #include "ember/platform/ios/UserDefaultsStore.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
@@ -39,6 +41,7 @@ void EngineBindings::install() {
     installGLExtensionFunctions(&host::glProcAddress);
     Configuration::setGPUProbe(&GLCapabilities::readGPUInfo);
     setTimeOfDaySource(&hostTimeOfDay);
+    FileUtils::setInstanceFactory(&FileUtilsApple::create);
     static UserDefaultsStore preferences;
     UserDefault::setPreferencesStore(&preferences);
 }

@@ -133,15 +133,8 @@ bool toPlist(const Value& value, PlistObject& out) {
 
 }  // namespace
 
-FileUtils* FileUtils::getInstance() {
-    if (!s_sharedFileUtils) {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsApple();
-        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
-            delete s_sharedFileUtils;
-            s_sharedFileUtils = nullptr;
-        }
-    }
-    return s_sharedFileUtils;
+FileUtils* FileUtilsApple::create() {
+    return new (std::nothrow) FileUtilsApple();
 }
 
 FileUtilsApple::FileUtilsApple() : _bundle(&host::Bundle::mainBundle()) {}
