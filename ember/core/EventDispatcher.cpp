@@ -13,7 +13,7 @@
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 

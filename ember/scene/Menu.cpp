@@ -8,7 +8,7 @@
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Touch.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/MenuItem.h"
 
 namespace ember {

@@ -16,10 +16,10 @@
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Timer.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/scene/ActionManager.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {

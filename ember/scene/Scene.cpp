@@ -8,9 +8,9 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/StringUtils.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/NavMesh.h"
 #include "ember/scene/Physics3DWorld.h"
 

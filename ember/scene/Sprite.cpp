@@ -1,7 +1,7 @@
-#include "ember/scene/Sprite.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationCache.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/Sprite.h"
 
 #include <cmath>
 #include <new>
@@ -10,7 +10,6 @@
 #include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/Image.h"
@@ -19,6 +18,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"

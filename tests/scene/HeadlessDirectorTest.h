@@ -12,7 +12,7 @@
 #include "ember/platform/host/HeadlessGLView.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 
 namespace ember::test {
 

@@ -18,7 +18,7 @@
 #include "ember/platform/host/GLViews.h"
 #include "ember/platform/host/MainLoop.h"
 #include "ember/platform/host/Screenshot.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 

@@ -1,4 +1,4 @@
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 
 #include "ember/core/Ref.h"
 

@@ -1,4 +1,4 @@
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 
 #include <GLES2/gl2.h>
 
@@ -8,8 +8,8 @@
 
 #include "ember/core/Director.h"
 #include "ember/core/Vec4.h"
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
 #include "ember/renderer/FrameBuffer.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 #include "ember/scene/Scene.h"
 
 namespace ember {
