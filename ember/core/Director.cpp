@@ -18,6 +18,7 @@
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/core/Touch.h"
 #include "ember/core/StatsImage.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/UserDefault.h"
@@ -27,6 +28,7 @@
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/Image.h"
+#include "ember/renderer/RenderDirector.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
@@ -55,10 +57,6 @@ Director::AnimationIntervalHandler& animationIntervalHandler() {
 }
 
 constexpr ssize_t kSceneStackCapacity = 15;
-
-// The eye distance of the 3-D projection is the window height divided by this: a 60-degree field of
-// view then shows (very nearly) exactly the window at z = 0.
-constexpr float kZEyeDivisor = 1.1566f;
 
 // While paused, frames are drawn at four a second.
 constexpr float kPausedAnimationInterval = 1.0f / 4;
@@ -118,6 +116,45 @@ void detachLogConsole(Console* console) {
     std::lock_guard<std::mutex> lock(logConsoleMutex);
     if (logConsole == console) logConsole = nullptr;
 }
+
+// The director as the renderer's caches ask for it.
+class RendererDirector : public RenderDirector {
+public:
+    Scheduler* getScheduler() override {
+        Director* director = Director::getInstance();
+        return director ? director->getScheduler() : nullptr;
+    }
+    Ref* addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) override {
+        Director* director = Director::getInstance();
+        EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+        if (!dispatcher) return nullptr;
+        dispatcher->retain();
+        dispatcher->addEventListenerWithFixedPriority(listener, fixedPriority);
+        return dispatcher;
+    }
+    void removeEventListener(Ref* dispatcher, EventListener* listener) override {
+        static_cast<EventDispatcher*>(dispatcher)->removeEventListener(listener);
+    }
+};
+
+SceneDirector* directorForScene() {
+    return Director::getInstance();
+}
+
+Vec2 touchLocation(const Vec2& pointInView) {
+    Director* director = Director::getInstance();
+    return director ? director->convertToGL(pointInView) : pointInView;
+}
+
+// The layers below reach the director through what they declare. It is installed before main runs,
+// so that a node, a touch or a cache made first still finds the director, and makes it, as asking the
+// director directly would. (The renderer's side is never destroyed: caches may outlive main.)
+[[maybe_unused]] const bool lowerLayersJoined = [] {
+    SceneDirector::setInstanceFunction(&directorForScene);
+    RenderDirector::set(new RendererDirector());
+    Touch::setLocationConverter(&touchLocation);
+    return true;
+}();
 
 }  // namespace
 
@@ -747,62 +784,6 @@ void Director::setNextScene() {
     }
 }
 
-// ---- Matrix stacks ----
-
-std::vector<Mat4>* Director::matrixStack(MatrixStackType type) {
-    switch (type) {
-        case MatrixStackType::MODELVIEW:
-            return &_modelViewMatrixStack;
-        case MatrixStackType::PROJECTION:
-            return &_projectionMatrixStack;
-        case MatrixStackType::TEXTURE:
-            return &_textureMatrixStack;
-    }
-    return nullptr;
-}
-
-void Director::resetMatrixStack() {
-    for (std::vector<Mat4>* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        stack->clear();
-        stack->push_back(Mat4::IDENTITY);
-    }
-}
-
-void Director::pushMatrix(MatrixStackType type) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) {
-        const Mat4 top = stack->back();
-        stack->push_back(top);
-    }
-}
-
-void Director::popMatrix(MatrixStackType type) {
-    std::vector<Mat4>* stack = matrixStack(type);
-    if (!stack) return;
-    if (stack->size() <= 1) {
-        log("Director: popMatrix of stack %d would empty it; the last matrix stays", static_cast<int>(type));
-        return;
-    }
-    stack->pop_back();
-}
-
-void Director::loadIdentityMatrix(MatrixStackType type) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back() = Mat4::IDENTITY;
-}
-
-void Director::loadMatrix(MatrixStackType type, const Mat4& mat) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back() = mat;
-}
-
-void Director::multiplyMatrix(MatrixStackType type, const Mat4& mat) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back().multiply(mat);
-}
-
-const Mat4& Director::getMatrix(MatrixStackType type) const {
-    if (type == MatrixStackType::PROJECTION) return _projectionMatrixStack.back();
-    if (type == MatrixStackType::TEXTURE) return _textureMatrixStack.back();
-    return _modelViewMatrixStack.back();
-}
-
 // ---- Projection and coordinates ----
 
 void Director::setProjection(Projection projection) {
@@ -840,10 +821,6 @@ void Director::setProjection(Projection projection) {
     _projection = projection;
     GL::onProjectionChanged();
     if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
-}
-
-float Director::getZEye() const {
-    return _winSizeInPoints.height / kZEyeDivisor;
 }
 
 Vec2 Director::convertToGL(const Vec2& point) const {

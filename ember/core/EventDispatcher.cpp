@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ember/core/Assert.h"
-#include "ember/core/Director.h"
 #include "ember/core/Event.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventListenerAcceleration.h"
@@ -16,6 +15,7 @@
 #include "ember/scene/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -447,7 +447,7 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
 
     if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listenerID);
     if (hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        Node* rootNode = Director::getInstance()->getRunningScene();
+        Node* rootNode = SceneDirector::getInstance()->getRunningScene();
         if (rootNode) {
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
         } else {
@@ -578,7 +578,7 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
         }
     }
 
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = SceneDirector::getInstance()->getRunningScene();
     if (sceneGraph && scene) {
         std::vector<EventListener*> sceneListeners;
         sceneListeners.reserve(sceneGraph->size());

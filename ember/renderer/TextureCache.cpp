@@ -6,11 +6,11 @@
 #include <new>
 #include <utility>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/renderer/NinePatchImageParser.h"
+#include "ember/renderer/RenderDirector.h"
 #include "ember/renderer/Texture2D.h"
 
 namespace ember {
@@ -212,7 +212,7 @@ void TextureCache::deliverLoadedImages(float dt) {
 
 void TextureCache::scheduleDelivery() {
     if (_deliveryScheduler) return;
-    Director* director = Director::getInstance();
+    RenderDirector* director = RenderDirector::get();
     Scheduler* scheduler = director ? director->getScheduler() : nullptr;
     if (!scheduler) {
         log("TextureCache: no scheduler; asynchronous loads are not delivered");

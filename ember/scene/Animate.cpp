@@ -3,12 +3,12 @@
 #include <cmath>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"
 
@@ -152,7 +152,7 @@ void Animate::update(float t) {
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &userInfo;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            SceneDirector::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
         }
     }
     animation->release();

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Vec4.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/scene/CameraBackgroundDepthBrush.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -28,7 +28,7 @@ Camera* Camera::create() {
 }
 
 Camera* Camera::getDefaultCamera() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = SceneDirector::getInstance()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
@@ -50,12 +50,12 @@ Camera::~Camera() {
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     const Size size = director->getWinSize();
     const float w = size.width;
     const float h = size.height;
     switch (director->getProjection()) {
-        case Director::Projection::THREE_D: {
+        case SceneDirector::Projection::THREE_D: {
             const float zeye = director->getZEye();
             _fieldOfView = 60.0f;
             _aspectRatio = w / h;
@@ -67,7 +67,7 @@ bool Camera::initDefault() {
             lookAt(Vec3(w / 2.0f, h / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
             break;
         }
-        case Director::Projection::TWO_D:
+        case SceneDirector::Projection::TWO_D:
             _zoom[0] = w;
             _zoom[1] = h;
             _nearPlane = -1024.0f;
@@ -151,7 +151,7 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 }
 
 Vec2 Camera::project(const Vec3& worldPoint) const {
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = SceneDirector::getInstance()->getWinSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(worldPoint.x, worldPoint.y, worldPoint.z, 1.0f), &clip);
     // A point on the eye plane has w = 0: there is nothing to divide by.
@@ -163,7 +163,7 @@ Vec2 Camera::project(const Vec3& worldPoint) const {
 }
 
 Vec3 Camera::unproject(const Vec3& windowPoint) const {
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = SceneDirector::getInstance()->getWinSize();
     Vec4 screen(windowPoint.x / size.width, windowPoint.y / size.height, windowPoint.z, 1.0f);
     screen.x = screen.x * 2.0f - 1.0f;
     screen.y = screen.y * 2.0f - 1.0f;

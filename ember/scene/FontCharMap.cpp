@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/Value.h"
@@ -10,6 +9,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/FontAtlas.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -39,7 +39,7 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
             charMapFile.c_str());
         return nullptr;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(charMapFile);
     if (!texture) {
         log("FontCharMap::create: cannot load the character map \"%s\"", charMapFile.c_str());
         return nullptr;

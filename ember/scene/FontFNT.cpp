@@ -2,20 +2,20 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/BMFontConfiguration.h"
 #include "ember/scene/FontAtlas.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
 FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = BMFontConfiguration::getOrCreate(fntFilePath);
     if (!configuration) return nullptr;
-    if (!Director::getInstance()->getTextureCache()->addImage(configuration->getAtlasName())) {
+    if (!SceneDirector::getInstance()->getTextureCache()->addImage(configuration->getAtlasName())) {
         log("FontFNT::create: the page \"%s\" of \"%s\" cannot be loaded",
             configuration->getAtlasName().c_str(), fntFilePath.c_str());
         return nullptr;
@@ -60,7 +60,8 @@ FontAtlas* FontFNT::createFontAtlas() {
         log("FontFNT::createFontAtlas: the font has no characters or no line height");
         return nullptr;
     }
-    Texture2D* page = Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
+    Texture2D* page =
+        SceneDirector::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
     if (!page) {
         log("FontFNT::createFontAtlas: the page \"%s\" cannot be loaded",
             _configuration->getAtlasName().c_str());

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
@@ -20,6 +19,7 @@
 #include "ember/scene/FontAtlas.h"
 #include "ember/scene/FontAtlasCache.h"
 #include "ember/scene/LabelLetter.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/VertexColor.h"

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/ScriptEngineManager.h"
@@ -10,6 +9,7 @@
 #include "ember/core/Touch.h"
 #include "ember/scene/Camera.h"
 #include "ember/scene/MenuItem.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 

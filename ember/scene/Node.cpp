@@ -9,7 +9,6 @@
 
 #include "ember/core/Assert.h"
 #include "ember/core/ComponentContainer.h"
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
@@ -21,6 +20,7 @@
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/Camera.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -52,12 +52,14 @@ Node* Node::create() {
     return createAutoreleased(new (std::nothrow) Node(), &Node::init);
 }
 
-Node::Node() : _director(Director::getInstance()) {
-    _scheduler = _director->getScheduler();
+Node::Node() : _director(SceneDirector::getInstance()) {
+    if (_director) {
+        _scheduler = _director->getScheduler();
+        _actionManager = _director->getActionManager();
+        _eventDispatcher = _director->getEventDispatcher();
+    }
     if (_scheduler) _scheduler->retain();
-    _actionManager = _director->getActionManager();
     if (_actionManager) _actionManager->retain();
-    _eventDispatcher = _director->getEventDispatcher();
     if (_eventDispatcher) _eventDispatcher->retain();
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
@@ -506,7 +508,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = _director;
+    SceneDirector* director = _director;
     director->pushModelViewMatrix(_modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
@@ -529,7 +531,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 }
 
 void Node::visit() {
-    visit(_director->getRenderer(), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+    visit(_director->getRenderer(), _director->getMatrix(SceneDirector::MatrixStackType::MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }
 

@@ -24,7 +24,7 @@ class ActionManager;
 class Camera;
 class Component;
 class ComponentContainer;
-class Director;
+class SceneDirector;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -380,7 +380,7 @@ protected:
     float _globalZOrder = 0.0f;
     Vector<Node*> _children;
     Node* _parent = nullptr;
-    Director* _director = nullptr;
+    SceneDirector* _director = nullptr;
     int32_t _tag = -1;
     std::string _name;
     size_t _nameHash = 0;

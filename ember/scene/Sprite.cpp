@@ -7,7 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
@@ -19,6 +18,7 @@
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"
@@ -34,7 +34,7 @@ float contentScale() {
 }
 
 TextureCache* textureCache() {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     return director ? director->getTextureCache() : nullptr;
 }
 

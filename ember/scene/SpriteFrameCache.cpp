@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/GeometryParsers.h"
 #include "ember/core/Log.h"
@@ -14,6 +13,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -136,7 +136,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         texturePath.append(".png");
     }
 
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* textures = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = textures ? textures->addImage(texturePath) : nullptr;
     if (!texture) {
@@ -265,7 +265,7 @@ void SpriteFrameCache::applyNinePatch(SpriteFrame* frame, Texture2D* texture, co
     if (!source.tried) {
         // The sheet's picture, read once per sheet.
         source.tried = true;
-        Director* director = Director::getInstance();
+        SceneDirector* director = SceneDirector::getInstance();
         TextureCache* textures = director ? director->getTextureCache() : nullptr;
         const std::string path = textures ? textures->keyOfTexture(texture) : std::string();
         source.image = new (std::nothrow) Image();

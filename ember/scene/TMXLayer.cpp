@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
@@ -15,6 +14,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/TMXLayerInfo.h"
 #include "ember/scene/TMXMapInfo.h"
@@ -76,7 +76,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         log("TMXLayer::initWithTilesetInfo: layer \"%s\" has no tiles", layerInfo->getName().c_str());
         return false;
     }
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* cache = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(tilesetInfo->getSourceImage()) : nullptr;
     if (!texture) {

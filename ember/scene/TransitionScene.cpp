@@ -1,9 +1,9 @@
 #include "ember/scene/TransitionScene.h"
 
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
