@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "ember/audio/AudioInterruptProtocol.h"
+#include "ember/audio/AudioServices.h"
 #include "ember/audio/LongAudioSourceDelegate.h"
-#include "ember/platform/host/AudioSession.h"
-#include "ember/platform/host/RunLoop.h"
 
 namespace ember::audio {
 
@@ -38,7 +37,7 @@ class SELongAudioSource;
 //   dealloc                        destructor
 class SEAudioManager : public SEAudioInterruptProtocol,
                        public SELongAudioSourceDelegate,
-                       public host::AudioSessionDelegate {
+                       public AudioSessionDelegate {
 public:
     enum Mode {
         kModeEffectsOnly = 0,            // ambient: mixes with other audio, no music
@@ -73,8 +72,8 @@ public:
 
     void setMode(int mode);
     int mode() const { return _mode; }
-    bool audioSessionSetCategory(host::AudioSession::Category category);
-    host::AudioSession::Category audioSessionCategory() const { return _audioSessionCategory; }
+    bool audioSessionSetCategory(AudioSessionCategory category);
+    AudioSessionCategory audioSessionCategory() const { return _audioSessionCategory; }
     bool audioSessionSetActive(bool active);
     bool isOtherAudioPlaying() const;
     bool isDeviceMuted() const;
@@ -127,7 +126,7 @@ private:
     std::shared_ptr<SESoundEngine> _soundEngine;
     std::shared_ptr<SELongAudioSource> _backgroundMusic;
     std::vector<std::shared_ptr<SELongAudioSource>> _audioSourceChannels;
-    host::AudioSession::Category _audioSessionCategory = host::AudioSession::Category::SoloAmbient;
+    AudioSessionCategory _audioSessionCategory = AudioSessionCategory::SoloAmbient;
     int _mode = kModeMusicUnlessOtherAudio;
     std::function<void()> _backgroundMusicCompletionListener;
     bool _willPlayBackgroundMusic = false;
@@ -139,7 +138,7 @@ private:
     bool _isObservingAppEvents = false;
     int _resignBehavior = kResignDoNothing;
 
-    host::RunLoop::TimerId _retryTimer = 0;
+    AudioServices::TimerId _retryTimer = 0;
     int _activationRetriesLeft = 0;
 };
 

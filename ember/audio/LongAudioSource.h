@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ember/audio/AudioInterruptProtocol.h"
-#include "ember/platform/host/AudioPlayer.h"
+#include "ember/audio/AudioServices.h"
 
 namespace ember::audio {
 
@@ -23,7 +23,7 @@ class SELongAudioSourceDelegate;
 //   audioPlayerBeginInterruption: audioPlayerEndInterruption:  same names
 //   audioSourcePlayer audioSourceFilePath delegate setDelegate: backgroundMusic setBackgroundMusic: paused
 //                                  same names
-class SELongAudioSource : public SEAudioInterruptProtocol, public host::AudioPlayerDelegate {
+class SELongAudioSource : public SEAudioInterruptProtocol, public AudioPlayerDelegate {
 public:
     SELongAudioSource();
     ~SELongAudioSource() override;
@@ -50,11 +50,11 @@ public:
     void setNumberOfLoops(std::int64_t loops);
     std::int64_t numberOfLoops() const { return _numberOfLoops; }
 
-    void audioPlayerDidFinishPlaying(host::AudioPlayer* player, bool successfully) override;
-    void audioPlayerBeginInterruption(host::AudioPlayer* player) override;
-    void audioPlayerEndInterruption(host::AudioPlayer* player) override;
+    void audioPlayerDidFinishPlaying(AudioPlayer* player, bool successfully) override;
+    void audioPlayerBeginInterruption(AudioPlayer* player) override;
+    void audioPlayerEndInterruption(AudioPlayer* player) override;
 
-    host::AudioPlayer* audioSourcePlayer() const { return _audioSourcePlayer.get(); }
+    AudioPlayer* audioSourcePlayer() const { return _audioSourcePlayer.get(); }
     const std::string& audioSourceFilePath() const { return _audioSourceFilePath; }
     SELongAudioSourceDelegate* delegate() const { return _delegate; }
     void setDelegate(SELongAudioSourceDelegate* delegate) { _delegate = delegate; }
@@ -71,7 +71,7 @@ public:
     void setSystemPauseLocation(double seconds) { _systemPauseLocation = seconds; }
 
 private:
-    std::unique_ptr<host::AudioPlayer> _audioSourcePlayer;
+    std::unique_ptr<AudioPlayer> _audioSourcePlayer;
     std::string _audioSourceFilePath;
     std::int64_t _numberOfLoops = 0;
     float _volume = 1.0f;

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "ember/audio/AudioInterruptProtocol.h"
+#include "ember/audio/AudioServices.h"
 #include "ember/audio/BufferLoadRequest.h"
-
-namespace ember::host {
-class OperationQueue;
-}
 
 namespace ember::audio {
 
@@ -172,7 +169,7 @@ private:
     int _sourceTotal = 0;
 
     std::mutex _mutexEngine;  // starting asynchronous loads
-    std::unique_ptr<host::OperationQueue> _loadQueue;
+    std::unique_ptr<TaskQueue> _loadQueue;
     std::set<SESoundSource*> _heldSources;
 };
 

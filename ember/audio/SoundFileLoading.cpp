@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "ember/audio/AudioServices.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/AudioFile.h"
-#include "ember/platform/host/ExtAudioFile.h"
 
 namespace ember::audio {
 
@@ -73,14 +73,14 @@ void* loadAudioFileForOpenAL(const std::string& path, std::size_t* size, ALenum*
 
 void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* format, ALsizei* rate) {
     std::string reason;
-    std::unique_ptr<host::AudioFile> file = host::AudioFile::open(path, &reason);
+    std::unique_ptr<SoundFile> file = AudioServices::get().openSoundFile(path, &reason);
     if (!file) {
         ember::log("sound file %s: cannot be opened (%s)", path.c_str(), reason.c_str());
         return nullptr;
     }
-    const host::AudioDataFormat& dataFormat = file->dataFormat();
+    const SoundDataFormat& dataFormat = file->dataFormat();
     const int bits = dataFormat.bitsPerChannel;
-    if (dataFormat.encoding != host::AudioDataFormat::Encoding::LinearPCM || dataFormat.isFloat ||
+    if (dataFormat.encoding != SoundDataFormat::Encoding::LinearPCM || dataFormat.isFloat ||
         dataFormat.isBigEndian || dataFormat.channelsPerFrame < 1 || dataFormat.channelsPerFrame > 2 ||
         (bits != 8 && bits != 16) || (bits == 8 && dataFormat.isSigned) || dataFormat.sampleRate < 1.0) {
         ember::log("sound file %s: not 1 or 2 channels of 8- or 16-bit little-endian PCM", path.c_str());
@@ -121,12 +121,12 @@ void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* f
 
 void* loadExtAudioFileForOpenAL(const std::string& path, std::size_t* size, ALenum* format, ALsizei* rate) {
     std::string reason;
-    std::unique_ptr<host::ExtAudioFile> file = host::ExtAudioFile::open(path, &reason);
+    std::unique_ptr<DecodedSoundFile> file = AudioServices::get().openDecodedSoundFile(path, &reason);
     if (!file) {
         ember::log("sound file %s: cannot be opened (%s)", path.c_str(), reason.c_str());
         return nullptr;
     }
-    const host::AudioDataFormat& client = file->clientDataFormat();
+    const SoundDataFormat& client = file->clientDataFormat();
     const int channels = client.channelsPerFrame;
     if (channels < 1 || channels > 2 || client.sampleRate < 1.0) {
         ember::log("sound file %s: only mono and stereo sound is played", path.c_str());

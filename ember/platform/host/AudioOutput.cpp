@@ -1,8 +1,10 @@
 #include "ember/platform/host/AudioOutput.h"
 
+#include <AL/al.h>
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -125,6 +127,12 @@ bool AudioOutput::renderSamples(ALCdevice* device, std::int16_t* interleaved, in
     if (!isLoopbackDevice(device) || !interleaved || frames < 0) return false;
     loopbackFunctions().renderSamples(device, interleaved, frames);
     return true;
+}
+
+void* AudioOutput::procAddress(const char* name) {
+    if (!name) return nullptr;
+    if (std::strncmp(name, "alc", 3) == 0) return alcGetProcAddress(nullptr, name);
+    return alGetProcAddress(name);
 }
 
 }  // namespace ember::host

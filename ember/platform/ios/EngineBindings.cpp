@@ -1,5 +1,6 @@
 #include "ember/platform/ios/EngineBindings.h"
 
+#include "ember/audio/AudioServices.h"
 #include "ember/core/Configuration.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
@@ -8,6 +9,7 @@
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/TimeOfDay.h"
+#include "ember/platform/ios/AudioHostServices.h"
 #include "ember/platform/ios/FileUtilsApple.h"
 #include "ember/platform/ios/UserDefaultsStore.h"
 #include "ember/renderer/GLCapabilities.h"
@@ -44,6 +46,8 @@ void EngineBindings::install() {
     FileUtils::setInstanceFactory(&FileUtilsApple::create);
     static UserDefaultsStore preferences;
     UserDefault::setPreferencesStore(&preferences);
+    // Never destroyed: the audio engine may still let sounds go while the process exits.
+    audio::AudioServices::install(new AudioHostServices());
 }
 
 bool EngineBindings::isInstalled() {
