@@ -42,38 +42,27 @@ Rect scaledRect(const Rect& r, float s) {
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
-template <class T>
-T* initOrDelete(T* object, bool ok) {
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- Factories ----
 
 Sprite* Sprite::create() {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->init()) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(), [](Sprite* sprite) { return sprite->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithFile(filename)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithFile(filename); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithTexture(texture)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithTexture(texture, rect, rotated)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
@@ -81,8 +70,8 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
         log("Sprite::createWithSpriteFrame: refused a null frame");
         return nullptr;
     }
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithSpriteFrame(spriteFrame)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
