@@ -243,38 +243,44 @@ bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& 
 }
 
 bool FileManager::writeAtomically(const std::string& path, const void* bytes, size_t size) const {
+    int error = 0;
+    const char* step = writeAtomically(path, bytes, size, &error);
+    if (!step) return true;
+    if (error) {
+        log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
+    } else {
+        log("Cannot write %s: %s", path.c_str(), step);
+    }
+    return false;
+}
+
+const char* FileManager::writeAtomically(const std::string& path, const void* bytes, size_t size,
+                                         int* error) const {
+    *error = 0;
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
-        log("Cannot write %s: not a file name", path.c_str());
-        return false;
-    }
+    if (name.empty() || name == "." || name == "..") return "not a file name";
     const std::string folder = folderOf(path);
     const std::string stem = temporaryStem(name);
     std::string temp = folder + (folder.back() == '/' ? "" : "/") + stem + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
-                   std::strerror(errno));
-        return false;
+        *error = errno;
+        return "cannot create a temporary file";
     }
     // Locked until the rename is done (the duplicate keeps the lock past the checked close), so
     // another writer's clean-up never takes this file for a stale one.
     ::flock(fd, LOCK_EX);
     const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    int error = 0;
-    const char* step = fillTemporary(fd, path, bytes, size, error);
+    const char* step = fillTemporary(fd, path, bytes, size, *error);
     if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
-        step = "rename failed";
-        error = errno;
+        step = "cannot replace the file";
+        *error = errno;
     }
     if (step) ::unlink(temp.c_str());
     if (lock >= 0) ::close(lock);
-    if (step) {
-        log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
-        return false;
-    }
+    if (step) return step;
     removeStaleTemporaries(folder, stem, temp.substr(temp.size() - stem.size() - 6));
     // Make the rename itself durable. Some file systems cannot flush a folder; only a real I/O error
     // means the new file may not survive a crash.
@@ -283,11 +289,11 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
         const bool ioError = ::fsync(dir) != 0 && errno == EIO;
         ::close(dir);
         if (ioError) {
-            log("Cannot write %s: flushing the folder failed (%s)", path.c_str(), std::strerror(EIO));
-            return false;
+            *error = EIO;
+            return "flushing the folder failed";
         }
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace ember::host

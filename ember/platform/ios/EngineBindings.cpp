@@ -6,6 +6,7 @@
 #include "ember/core/Log.h"
 #include "ember/core/TimeOfDay.h"
 #include "ember/core/UserDefault.h"
+#include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/GLProcAddress.h"
 #include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/TimeOfDay.h"
@@ -34,6 +35,15 @@ bool hostTimeOfDay(TimeOfDay* out) {
     return true;
 }
 
+// The file utilities write and remove through the host's file manager.
+const char* replaceFile(const std::string& path, const void* bytes, size_t size, int* error) {
+    return host::FileManager::defaultManager().writeAtomically(path, bytes, size, error);
+}
+
+bool removeTree(const std::string& path) {
+    return host::FileManager::defaultManager().removeTreeAtPath(path);
+}
+
 }  // namespace
 
 void EngineBindings::install() {
@@ -44,6 +54,7 @@ void EngineBindings::install() {
     Configuration::setGPUProbe(&GLCapabilities::readGPUInfo);
     setTimeOfDaySource(&hostTimeOfDay);
     FileUtils::setInstanceFactory(&FileUtilsApple::create);
+    FileUtils::setFileSystem(&replaceFile, &removeTree);
     static UserDefaultsStore preferences;
     UserDefault::setPreferencesStore(&preferences);
     // Never destroyed: the audio engine may still let sounds go while the process exits.
