@@ -16,56 +16,48 @@ namespace {
 
 using Category = AudioSessionCategory;
 
-std::recursive_mutex g_classLock;
-// Lives until end(); never torn down at exit, when the host's own objects may already be gone.
-SEAudioManager* g_manager = nullptr;
-int g_configuredMode = SEAudioManager::kModeMusicUnlessOtherAudio;
-bool g_configured = false;
-std::atomic<int> g_state{SEAudioManager::kStateNone};
-TaskQueue* g_initQueue = nullptr;
-
 }  // namespace
 
 SEAudioManager* SEAudioManager::sharedManager() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (!g_manager) {
-        const int mode = g_configured ? g_configuredMode : kModeMusicUnlessOtherAudio;
-        g_manager = alloc(mode).release();
-        if (!g_manager) return nullptr;
-        g_state.store(kStateInitialised);
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (!s_manager) {
+        const int mode = s_configured ? s_configuredMode : kModeMusicUnlessOtherAudio;
+        s_manager = alloc(mode).release();
+        if (!s_manager) return nullptr;
+        s_state.store(kStateInitialised);
         AudioServices::get().postNotification(kSEN_AudioManagerInitialised);
     }
-    return g_manager;
+    return s_manager;
 }
 
 SEAudioManager* SEAudioManager::existingManager() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    return g_manager;
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    return s_manager;
 }
 
 int SEAudioManager::sharedManagerState() {
-    return g_state.load();
+    return s_state.load();
 }
 
 void SEAudioManager::configure(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    g_configuredMode = mode;
-    g_configured = true;
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    s_configuredMode = mode;
+    s_configured = true;
 }
 
 void SEAudioManager::initAsynchronously(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (g_state.load() != kStateNone) return;
-    g_state.store(kStateInitialising);
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_state.load() != kStateNone) return;
+    s_state.store(kStateInitialising);
     configure(mode);
-    if (!g_initQueue) g_initQueue = AudioServices::get().makeTaskQueue(1).release();
+    if (!s_initQueue) s_initQueue = AudioServices::get().makeTaskQueue(1).release();
     auto initialiser = std::make_shared<SEAsynchInitialiser>();
-    g_initQueue->addTask([initialiser] { initialiser->main(); });
+    s_initQueue->addTask([initialiser] { initialiser->main(); });
 }
 
 std::unique_ptr<SEAudioManager> SEAudioManager::alloc(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (g_manager) {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_manager) {
         secondSingletonAllocation();
         return nullptr;
     }
@@ -76,16 +68,16 @@ void SEAudioManager::end() {
     // An asynchronous start-up still running needs the class lock: wait for it outside the lock.
     TaskQueue* queue = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_classLock);
-        queue = g_initQueue;
-        g_initQueue = nullptr;
+        std::lock_guard<std::recursive_mutex> lock(s_classLock);
+        queue = s_initQueue;
+        s_initQueue = nullptr;
     }
     delete queue;
     SEAudioManager* manager = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_classLock);
-        manager = g_manager;
-        g_manager = nullptr;
+        std::lock_guard<std::recursive_mutex> lock(s_classLock);
+        manager = s_manager;
+        s_manager = nullptr;
     }
     delete manager;
 }

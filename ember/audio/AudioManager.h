@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,23 +20,6 @@ class SELongAudioSource;
 // for effects and two long-sound channels for music (channel 0 is the background music), and handles
 // audio interruptions, bringing the OpenAL context back when they end. Main thread, except the
 // asynchronous start-up.
-//
-// Message names and their methods:
-//   sharedManager sharedManagerState configure: initAsynchronously: end   same names (static)
-//   alloc + init:                  alloc (static; refuses a second instance)
-//   setMode: audioSessionSetCategory: audioSessionSetActive: isOtherAudioPlaying isDeviceMuted  same names
-//   soundEngine backgroundMusic willPlayBackgroundMusic audioSourceForChannel:  same names
-//   audioSourceLoad:channel:       audioSourceLoad
-//   preloadBackgroundMusic: playBackgroundMusic:loop: stopBackgroundMusic pauseBackgroundMusic
-//   resumeBackgroundMusic rewindBackgroundMusic isBackgroundMusicPlaying   same names
-//   mute setMute: enabled setEnabled:   same names
-//   setBackgroundMusicCompletionListener:selector:  setBackgroundMusicCompletionListener (a function)
-//   seAudioSourceDidFinishPlaying:  seAudioSourceDidFinishPlaying
-//   setResignBehavior:autoHandle:  setResignBehavior
-//   applicationWillResignActive: applicationDidBecomeActive: applicationWillTerminate:  same names
-//   beginInterruption endInterruption   same names (audio session delegate)
-//   audioSessionInterrupted audioSessionResumed badAlContextHandler   same names
-//   dealloc                        destructor
 class SEAudioManager : public SEAudioInterruptProtocol,
                        public SELongAudioSourceDelegate,
                        public AudioSessionDelegate {
@@ -140,6 +125,14 @@ private:
 
     AudioServices::TimerId _retryTimer = 0;
     int _activationRetriesLeft = 0;
+
+    inline static std::recursive_mutex s_classLock;
+    // Lives until end(); never torn down at exit, when the system's own objects may already be gone.
+    inline static SEAudioManager* s_manager = nullptr;
+    inline static int s_configuredMode = kModeMusicUnlessOtherAudio;
+    inline static bool s_configured = false;
+    inline static std::atomic<int> s_state{kStateNone};
+    inline static TaskQueue* s_initQueue = nullptr;
 };
 
 }  // namespace ember::audio

@@ -100,18 +100,16 @@ private:
     AudioSessionDelegate* _delegate = nullptr;
 };
 
-AudioServices* installed = nullptr;
-
 }  // namespace
 
 AudioServices& AudioServices::get() {
     // Never destroyed: sounds may still be let go of while the process exits.
     static AudioServices* silent = new SilentServices();
-    return installed ? *installed : *silent;
+    return s_installed ? *s_installed : *silent;
 }
 
 void AudioServices::install(AudioServices* services) {
-    installed = services;
+    s_installed = services;
 }
 
 const char* audioSessionCategoryName(AudioSessionCategory category) {

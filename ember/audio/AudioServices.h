@@ -204,6 +204,9 @@ public:
     static AudioServices& get();
     // Not owned; null puts the stand-in back.
     static void install(AudioServices* services);
+
+private:
+    inline static AudioServices* s_installed = nullptr;
 };
 
 // The OpenAL entry points of the installed services.

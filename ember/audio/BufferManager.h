@@ -10,11 +10,6 @@ class SESoundEngine;
 
 // Gives each sound file a buffer id of the sound engine, loading it on first demand and reusing the
 // ids of released files. Main thread only.
-//
-// Message names and their methods:
-//   initWithEngine:          constructor
-//   bufferForFile:create:    bufferForFile
-//   releaseBufferForFile:    releaseBufferForFile
 class SEBufferManager {
 public:
     explicit SEBufferManager(SESoundEngine* engine);

@@ -12,17 +12,6 @@ namespace ember::audio {
 class SELongAudioSourceDelegate;
 
 // A channel for long sounds such as music: one whole file played by an audio player.
-//
-// Message names and their methods:
-//   init / dealloc                 constructor / destructor
-//   load:                          load
-//   play stop pause rewind resume isPlaying   same names
-//   setVolume: volume setMute: mute setEnabled: enabled   same names
-//   setNumberOfLoops: numberOfLoops            same names
-//   audioPlayerDidFinishPlaying:successfully:  audioPlayerDidFinishPlaying
-//   audioPlayerBeginInterruption: audioPlayerEndInterruption:  same names
-//   audioSourcePlayer audioSourceFilePath delegate setDelegate: backgroundMusic setBackgroundMusic: paused
-//                                  same names
 class SELongAudioSource : public SEAudioInterruptProtocol, public AudioPlayerDelegate {
 public:
     SELongAudioSource();

@@ -3,42 +3,32 @@
 #include <AL/al.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ember/audio/AudioInterruptProtocol.h"
 
 namespace ember::audio {
 
+class SEAudioManager;
+class SEBufferManager;
+class SESoundEngine;
 class SESoundSource;
 
 // The platform side of the audio front: music through the audio manager, effects through the sound
 // engine with buffers from the buffer manager. One shared instance, made on first use. Main thread.
-// (The game talks to EmberAudio::SimpleAudioEngine, which forwards here.)
-//
-// Message names and their methods:
-//   sharedEngine end               sharedEngine end (static)
-//   alloc + init                   alloc (static; refuses a second instance)
-//   dealloc                        destructor
-//   preloadBackgroundMusic: playBackgroundMusic: playBackgroundMusic:loop: stopBackgroundMusic
-//   pauseBackgroundMusic resumeBackgroundMusic rewindBackgroundMusic isBackgroundMusicPlaying
-//   willPlayBackgroundMusic        same names
-//   backgroundMusicVolume setBackgroundMusicVolume: effectsVolume setEffectsVolume:   same names
-//   playEffect:loop: playEffect:loop:pitch:pan:gain:   playEffect (two overloads)
-//   stopEffect: pauseEffect: resumeEffect: stopAllEffects pauseAllEffects resumeAllEffects  same names
-//   preloadEffect: unloadEffect:   same names
-//   mute setMute: enabled setEnabled:   same names
-//   soundSourceForFile:            soundSourceForFile
-class SimpleAudioEngine : public SEAudioInterruptProtocol {
+// (Programs talk to EmberAudio::SimpleAudioEngine, which forwards here.)
+class SESimpleAudioEngine : public SEAudioInterruptProtocol {
 public:
-    static SimpleAudioEngine* sharedEngine();
+    static SESimpleAudioEngine* sharedEngine();
     // A new instance; refused while the shared one exists.
-    static std::unique_ptr<SimpleAudioEngine> alloc();
+    static std::unique_ptr<SESimpleAudioEngine> alloc();
     // Shuts the audio system down: the audio manager (and with it OpenAL) and the shared instance.
     static void end();
 
-    ~SimpleAudioEngine() override;
-    SimpleAudioEngine(const SimpleAudioEngine&) = delete;
-    SimpleAudioEngine& operator=(const SimpleAudioEngine&) = delete;
+    ~SESimpleAudioEngine() override;
+    SESimpleAudioEngine(const SESimpleAudioEngine&) = delete;
+    SESimpleAudioEngine& operator=(const SESimpleAudioEngine&) = delete;
 
     void preloadBackgroundMusic(const std::string& filePath);
     void playBackgroundMusic(const std::string& filePath);
@@ -75,7 +65,14 @@ public:
     std::shared_ptr<SESoundSource> soundSourceForFile(const std::string& filePath);
 
 private:
-    SimpleAudioEngine();
+    SESimpleAudioEngine();
+
+    inline static std::recursive_mutex s_classLock;
+    // These live until end(); never torn down at exit.
+    inline static SESimpleAudioEngine* s_sharedEngine = nullptr;
+    inline static SEAudioManager* s_audioManager = nullptr;
+    inline static SESoundEngine* s_soundEngine = nullptr;
+    inline static SEBufferManager* s_bufferManager = nullptr;
 
     bool _mute = false;
     bool _enabled = true;

@@ -10,10 +10,6 @@ namespace ember::audio {
 
 namespace {
 
-std::mutex g_mixerRateMutex;
-float g_mixerRate = 44100.0f;
-bool g_mixerRateSet = false;
-
 using MixerOutputRateFunction = ALvoid (*)(const ALdouble);
 
 // Only some OpenAL implementations let the mixer rate be set this way; elsewhere the device keeps its own.
@@ -36,9 +32,9 @@ void postBadContext() {
 }  // namespace
 
 void SESoundEngine::setMixerSampleRate(float rate) {
-    std::lock_guard<std::mutex> lock(g_mixerRateMutex);
-    g_mixerRate = rate;
-    g_mixerRateSet = true;
+    std::lock_guard<std::mutex> lock(s_mixerRateMutex);
+    s_mixerRate = rate;
+    s_mixerRateSet = true;
 }
 
 SESoundEngine::SESoundEngine() {
@@ -72,12 +68,12 @@ void SESoundEngine::openAL() {
     _context = nullptr;
     float rate;
     {
-        std::lock_guard<std::mutex> lock(g_mixerRateMutex);
-        if (!g_mixerRateSet) {
-            g_mixerRate = 44100.0f;
-            g_mixerRateSet = true;
+        std::lock_guard<std::mutex> lock(s_mixerRateMutex);
+        if (!s_mixerRateSet) {
+            s_mixerRate = 44100.0f;
+            s_mixerRateSet = true;
         }
-        rate = g_mixerRate;
+        rate = s_mixerRate;
     }
     setOpenALMixerOutputRate(rate);
 

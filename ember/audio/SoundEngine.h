@@ -21,28 +21,6 @@ class SESoundSource;
 // Plays short sound effects: opens the OpenAL device and context, makes up to 32 sources arranged in
 // source groups, keeps a table of buffers filled from sound files and starts a buffer on a source of a
 // group. Main thread, except buffer filling, which the asynchronous loader also does from its thread.
-//
-// Message names and their methods:
-//   setMixerSampleRate:                         setMixerSampleRate (static)
-//   init / dealloc                              constructor / destructor
-//   playSound:sourceGroupId:pitch:pan:gain:loop: playSound
-//   stopSound: pauseSound: resumeSound:         stopSound pauseSound resumeSound
-//   stopAllSounds pauseAllSounds resumeAllSounds  same names
-//   stopSourceGroup:                            stopSourceGroup
-//   defineSourceGroups:total: / defineSourceGroups:  defineSourceGroups (pointer and count / vector)
-//   setSourceGroupNonInterruptible:isNonInterruptible:  setSourceGroupNonInterruptible
-//   setSourceGroupEnabled:enabled: / sourceGroupEnabled:  setSourceGroupEnabled / sourceGroupEnabled
-//   masterGain setMasterGain: mute setMute: enabled setEnabled:  same names
-//   soundSourceForSound:sourceGroupId:          soundSourceForSound
-//   loadBuffer:filePath:                        loadBuffer
-//   loadBufferFromData:soundData:format:size:freq:  loadBufferFromData
-//   unloadBuffer: validateBufferId:             unloadBuffer validateBufferId
-//   bufferDurationInSeconds: bufferSizeInBytes: bufferFrequencyInHertz:  same names
-//   loadBuffersAsynchronously:                  loadBuffersAsynchronously
-//   _generateBuffers:endIndex: _resizeBuffers:  generateBuffers resizeBuffers (private)
-//   _getSourceIndexForSourceGroup: _lockSource:lock:  sourceIndexForSourceGroup lockSource (private)
-//   _soundSourceAttachToBuffer:soundId: _soundSourcePreRelease:  soundSourceAttachToBuffer
-//   soundSourcePreRelease _dumpSourceGroupsInfo                       dumpSourceGroupsInfo
 class SESoundEngine : public SEAudioInterruptProtocol {
 public:
     static constexpr int kMaxSources = 32;
@@ -171,6 +149,11 @@ private:
     std::mutex _mutexEngine;  // starting asynchronous loads
     std::unique_ptr<TaskQueue> _loadQueue;
     std::set<SESoundSource*> _heldSources;
+
+    // The mixer rate every engine asks the device for.
+    inline static std::mutex s_mixerRateMutex;
+    inline static float s_mixerRate = 44100.0f;
+    inline static bool s_mixerRateSet = false;
 };
 
 }  // namespace ember::audio

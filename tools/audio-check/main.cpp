@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     }
     std::printf("wrote %s: %s\n", out.c_str(), ok ? "ok" : "FAILED");
 
-    ember::audio::SimpleAudioEngine::end();
+    ember::audio::SESimpleAudioEngine::end();
     if (!madeWork.empty()) {
         std::remove(music.c_str());
         std::remove(effect.c_str());
