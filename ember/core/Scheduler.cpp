@@ -80,11 +80,11 @@ Scheduler::~Scheduler() {
 
 // ---- Timers ----
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused) {
+void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval, bool paused) {
     schedule(selector, target, interval, REPEAT_FOREVER, 0.0f, paused);
 }
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval, uint32_t repeat, float delay,
                          bool paused) {
     EMBER_ASSERT(target != nullptr, "Scheduler: a timer needs a target");
     if (!target) return;
@@ -134,7 +134,7 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
     timer->release();
 }
 
-void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
+void Scheduler::unschedule(ScheduleSelector selector, Ref* target) {
     if (!selector || !target) return;
 
     void* key = target;

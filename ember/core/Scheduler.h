@@ -78,11 +78,11 @@ public:
     // Creates the target's timer for the selector. Scheduling a selector the target already has only
     // changes its interval (repeat, delay and the time counted so far stay). The paused flag applies
     // when this is the target's first timer; otherwise the target keeps its own.
-    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+    void schedule(ScheduleSelector selector, Ref* target, float interval, uint32_t repeat, float delay,
                   bool paused);
     // Repeats until unscheduled, no delay.
-    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
-    void unschedule(SEL_SCHEDULE selector, Ref* target);
+    void schedule(ScheduleSelector selector, Ref* target, float interval, bool paused);
+    void unschedule(ScheduleSelector selector, Ref* target);
 
     // All timers and the per-frame entry of the target.
     void unscheduleAllForTarget(void* target);

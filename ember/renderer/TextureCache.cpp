@@ -220,14 +220,14 @@ void TextureCache::scheduleDelivery() {
     }
     scheduler->retain();
     _deliveryScheduler = scheduler;
-    scheduler->schedule(static_cast<SEL_SCHEDULE>(&TextureCache::deliverLoadedImages), this, 0.0f, false);
+    scheduler->schedule(static_cast<ScheduleSelector>(&TextureCache::deliverLoadedImages), this, 0.0f, false);
 }
 
 void TextureCache::unscheduleDelivery() {
     if (!_deliveryScheduler) return;
     Scheduler* scheduler = _deliveryScheduler;
     _deliveryScheduler = nullptr;
-    scheduler->unschedule(static_cast<SEL_SCHEDULE>(&TextureCache::deliverLoadedImages), this);
+    scheduler->unschedule(static_cast<ScheduleSelector>(&TextureCache::deliverLoadedImages), this);
     scheduler->release();
 }
 

@@ -970,12 +970,12 @@ void Node::unscheduleUpdate() {
     if (_scheduler) _scheduler->unscheduleUpdate(this);
 }
 
-void Node::schedule(SEL_SCHEDULE selector, float interval) {
+void Node::schedule(ScheduleSelector selector, float interval) {
     if (!selector || !_scheduler) return;
     _scheduler->schedule(selector, this, interval, REPEAT_FOREVER, 0.0f, !_running);
 }
 
-void Node::unschedule(SEL_SCHEDULE selector) {
+void Node::unschedule(ScheduleSelector selector) {
     if (!selector || !_scheduler) return;
     _scheduler->unschedule(selector, this);
 }

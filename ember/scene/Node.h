@@ -316,10 +316,10 @@ public:
     void scheduleUpdate();
     void unscheduleUpdate();
     // A timer for a member function of this node, repeating until unscheduled, paused while the node
-    // is not running. Pass it as static_cast<SEL_SCHEDULE>(&Class::member).
-    void schedule(SEL_SCHEDULE selector, float interval);
+    // is not running. Pass it as static_cast<ScheduleSelector>(&Class::member).
+    void schedule(ScheduleSelector selector, float interval);
     // A null selector does nothing.
-    void unschedule(SEL_SCHEDULE selector);
+    void unschedule(ScheduleSelector selector);
     void pauseSchedulerAndActions() { pause(); }
     void resumeSchedulerAndActions() { resume(); }
 
