@@ -119,6 +119,17 @@ private:
     // Drops every timer of the element, keeping the one being stepped alive until its step ends.
     void dropTimers(HashTimerEntry* element);
 
+    // The steps of update: the per-frame entries by priority, the timers target by target, the
+    // entries removed meanwhile, the script timers, and the functions handed over from other threads.
+    void runUpdateEntries(float dt);
+    void runTimers(float dt);
+    void removeDeletedUpdateEntries();
+    void runScriptTimers(float dt);
+    void performHandedOverFunctions();
+    // Calls `step` for each per-frame entry, negative priorities first; `step` may unlink the entry.
+    template <typename Step>
+    void forEachUpdateEntry(Step step);
+
     float _timeScale;
 
     ListEntry* _updatesNegList;
