@@ -153,8 +153,8 @@ bool SEAudioManager::audioSessionSetCategory(Category category) {
     std::string error;
     const bool ok = AudioServices::get().setSessionCategory(category, &error);
     if (!ok)
-        ember::log("audio manager: category %s refused (%s)", audioSessionCategoryName(category),
-                   error.c_str());
+        ember::log("SEAudioManager::audioSessionSetCategory: category %s refused (%s)",
+                   audioSessionCategoryName(category), error.c_str());
     return ok;
 }
 
@@ -337,8 +337,9 @@ void SEAudioManager::retryActivation() {
     AudioServices::get().cancelTimer(_retryTimer);
     _retryTimer = 0;
     if (!active) {
-        ember::log("audio manager: the audio session could not be activated after %d attempts",
-                   kActivationAttempts);
+        ember::log(
+            "SEAudioManager::retryActivation: the audio session could not be activated after %d attempts",
+            kActivationAttempts);
     }
     restoreOpenALContext();
 }

@@ -26,7 +26,7 @@ void SELongAudioSource::load(const std::string& file) {
             _audioSourcePlayer->setDelegate(this);
             if (_delegate) _delegate->seAudioSourceFileDidChange(this);
         } else {
-            ember::log("long audio source: %s cannot be played (%s)", fullPath.c_str(), error.c_str());
+            ember::log("SELongAudioSource::load: %s cannot be played (%s)", fullPath.c_str(), error.c_str());
         }
     }
     if (_audioSourcePlayer) {

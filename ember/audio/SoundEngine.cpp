@@ -79,13 +79,13 @@ void SESoundEngine::openAL() {
 
     _device = AudioServices::get().openDevice();
     if (!_device) {
-        ember::log("sound engine: no OpenAL device could be opened; effects are off");
+        ember::log("SESoundEngine::openAL: no OpenAL device could be opened; effects are off");
         _functioning = false;
         return;
     }
     _context = AudioServices::get().createContext(_device);
     if (!_context) {
-        ember::log("sound engine: no OpenAL context could be created; effects are off");
+        ember::log("SESoundEngine::openAL: no OpenAL context could be created; effects are off");
         AudioServices::get().closeDevice(_device);
         _device = nullptr;
         _functioning = false;
@@ -291,14 +291,15 @@ bool SESoundEngine::defineSourceGroups(const int* sizes, int total) {
     long sum = 0;
     for (int i = 0; i < total; ++i) {
         if (sizes[i] < 1) {
-            ember::log("sound engine: source group %d of size %d refused", i, sizes[i]);
+            ember::log("SESoundEngine::defineSourceGroups: source group %d of size %d refused", i, sizes[i]);
             return false;
         }
         sum += sizes[i];
     }
     if (sum > _sourceTotal) {
-        ember::log("sound engine: source groups of %ld sources refused, only %d sources exist", sum,
-                   _sourceTotal);
+        ember::log(
+            "SESoundEngine::defineSourceGroups: source groups of %ld sources refused, only %d sources exist",
+            sum, _sourceTotal);
         return false;
     }
     if (!_sourceGroups.empty()) {

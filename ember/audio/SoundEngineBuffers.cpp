@@ -26,7 +26,7 @@ bool SESoundEngine::resizeBuffers(int count) {
     const int oldTotal = static_cast<int>(_buffers.size());
     if (count <= 0) return true;
     if (count > kMaxBufferTotal - oldTotal) {
-        ember::log("sound engine: a buffer table of %d records refused", oldTotal + count);
+        ember::log("SESoundEngine::resizeBuffers: a buffer table of %d records refused", oldTotal + count);
         return false;
     }
     try {

@@ -392,7 +392,7 @@ void Director::drawScene() {
 void Director::calculateDeltaTime() {
     TimeOfDay now;
     if (!getTimeOfDay(&now)) {
-        log("Director: the clock gave no time; this frame's time step is 0");
+        log("Director::calculateDeltaTime: the clock gave no time; this frame's time step is 0");
         _deltaTime = 0;
         return;
     }
@@ -679,7 +679,7 @@ Vec2 Director::getVisibleOrigin() const {
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) {
-        log("Director: runWithScene without a scene is ignored");
+        log("Director::runWithScene: no scene given; ignored");
         return;
     }
     pushScene(scene);
@@ -688,7 +688,7 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::pushScene(Scene* scene) {
     if (!scene) {
-        log("Director: pushScene without a scene is ignored");
+        log("Director::pushScene: no scene given; ignored");
         return;
     }
     _sendCleanupScene = false;
@@ -698,7 +698,7 @@ void Director::pushScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) {
-        log("Director: replaceScene without a scene is ignored");
+        log("Director::replaceScene: no scene given; ignored");
         return;
     }
     if (!_runningScene) {
@@ -721,7 +721,7 @@ void Director::replaceScene(Scene* scene) {
 
 void Director::popScene() {
     if (_scenesStack.empty()) {
-        log("Director: popScene with no scene on the stack is ignored");
+        log("Director::popScene: no scene on the stack; ignored");
         return;
     }
     _scenesStack.popBack();
@@ -735,7 +735,7 @@ void Director::popScene() {
 
 void Director::popToSceneStackLevel(int level) {
     if (level < 0) {
-        log("Director: popToSceneStackLevel(%d) is ignored", level);
+        log("Director::popToSceneStackLevel: level %d is ignored", level);
         return;
     }
     if (level == 0) {
@@ -825,7 +825,7 @@ void Director::setProjection(Projection projection) {
 
 Vec2 Director::convertToGL(const Vec2& point) const {
     if (!_openGLView) {
-        log("Director: convertToGL without a GL view; the point is returned as it is");
+        log("Director::convertToGL: no GL view; the point is returned as it is");
         return point;
     }
     const Size design = _openGLView->getDesignResolutionSize();
@@ -834,7 +834,7 @@ Vec2 Director::convertToGL(const Vec2& point) const {
     const Mat4 clip = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
     Mat4 inverse = clip;
     if (clip.m[15] == 0.0f || !inverse.inverse()) {
-        log("Director: convertToGL through a singular projection; the point is returned as it is");
+        log("Director::convertToGL: the projection is singular; the point is returned as it is");
         return point;
     }
     const float zClip = clip.m[14] / clip.m[15];
@@ -849,7 +849,7 @@ Vec2 Director::convertToGL(const Vec2& point) const {
 
 Vec2 Director::convertToUI(const Vec2& point) const {
     if (!_openGLView) {
-        log("Director: convertToUI without a GL view; the point is returned as it is");
+        log("Director::convertToUI: no GL view; the point is returned as it is");
         return point;
     }
     const Size design = _openGLView->getDesignResolutionSize();

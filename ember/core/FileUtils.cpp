@@ -158,7 +158,8 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     unzFile zip = nullptr;
     auto fail = [&](const char* reason) -> unsigned char* {
         if (zip) unzClose(zip);
-        log("Zip archive %s, member \"%s\": %s", path.c_str(), filename.c_str(), reason);
+        log("FileUtils::getFileDataFromZip: zip archive %s, member \"%s\": %s", path.c_str(),
+            filename.c_str(), reason);
         return nullptr;
     };
 

@@ -96,7 +96,7 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
     if (!element) {
         element = new (std::nothrow) HashTimerEntry();
         if (!element) {
-            log("Scheduler: out of memory scheduling a timer");
+            log("Scheduler::schedule: out of memory scheduling a timer");
             return;
         }
         element->target = key;
@@ -119,7 +119,7 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
 
     auto* timer = new (std::nothrow) TimerTargetSelector();
     if (!element->timers || !timer) {
-        log("Scheduler: out of memory scheduling a timer");
+        log("Scheduler::schedule: out of memory scheduling a timer");
         delete timer;
         if (!element->timers || element->timers->count == 0) {
             if (element == _currentTarget) {
@@ -402,7 +402,7 @@ void Scheduler::forEachUpdateEntry(Step step) {
 
 void Scheduler::update(float dt) {
     if (_updateHashLocked) {
-        log("Scheduler: update called from inside an update, ignored");
+        log("Scheduler::update: update called from inside an update, ignored");
         return;
     }
     _updateHashLocked = true;

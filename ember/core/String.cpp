@@ -40,7 +40,7 @@ bool StringObject::initWithFormatList(const char* format, va_list args) {
     const int written = std::vsnprintf(buffer, kBufferSize, format ? format : "", copy);
     va_end(copy);
     if (written < 0) {
-        log("StringObject: invalid format \"%.200s\"", format ? format : "");
+        log("StringObject::initWithFormatList: invalid format \"%.200s\"", format ? format : "");
         std::free(buffer);
         return false;
     }

@@ -135,7 +135,7 @@ void GLProgramCache::loadBuiltinPrograms() {
         if (loadBuiltinProgram(program, builtin.key)) {
             _programs.emplace(builtin.key, program);
         } else {
-            log("GLProgramCache: the built-in program %s is not available", builtin.key);
+            log("GLProgramCache::loadBuiltinPrograms: the built-in program %s is not available", builtin.key);
             program->release();
         }
     }

@@ -59,7 +59,7 @@ std::string TextureCache::getDescription() const {
 Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = fullPathOf(path);
     if (fullPath.empty()) {
-        log("TextureCache: \"%s\" not found", path.c_str());
+        log("TextureCache::addImage: \"%s\" not found", path.c_str());
         return nullptr;
     }
     auto cached = _textures.find(fullPath);
@@ -215,7 +215,7 @@ void TextureCache::scheduleDelivery() {
     RenderDirector* director = RenderDirector::get();
     Scheduler* scheduler = director ? director->getScheduler() : nullptr;
     if (!scheduler) {
-        log("TextureCache: no scheduler; asynchronous loads are not delivered");
+        log("TextureCache::scheduleDelivery: no scheduler; asynchronous loads are not delivered");
         return;
     }
     scheduler->retain();

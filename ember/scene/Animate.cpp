@@ -31,7 +31,7 @@ Animate::~Animate() {
 
 bool Animate::initWithAnimation(Animation* animation) {
     if (!animation) {
-        log("Animate: refused, the animation is missing");
+        log("Animate::initWithAnimation: refused, the animation is missing");
         return false;
     }
     const float singleDuration = animation->getDuration();
@@ -72,7 +72,7 @@ Animate* Animate::clone() const {
 
 Animate* Animate::reverse() const {
     if (!_animation) {
-        log("Animate: no reverse, the animation is missing");
+        log("Animate::reverse: no reverse, the animation is missing");
         return nullptr;
     }
     const Vector<AnimationFrame*>& frames = _animation->getFrames();
@@ -80,7 +80,7 @@ Animate* Animate::reverse() const {
     for (ssize_t i = frames.size() - 1; i >= 0; --i) {
         AnimationFrame* copy = frames.at(i)->clone();
         if (!copy) {
-            log("Animate: no reverse, a frame could not be copied");
+            log("Animate::reverse: no reverse, a frame could not be copied");
             return nullptr;
         }
         reversedFrames.pushBack(copy);
@@ -88,7 +88,7 @@ Animate* Animate::reverse() const {
     Animation* reversed =
         Animation::create(reversedFrames, _animation->getDelayPerUnit(), _animation->getLoops());
     if (!reversed) {
-        log("Animate: no reverse, the animation could not be made");
+        log("Animate::reverse: no reverse, the animation could not be made");
         return nullptr;
     }
     reversed->setRestoreOriginalFrame(_animation->getRestoreOriginalFrame());
@@ -99,7 +99,7 @@ void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (target && !sprite) {
-        log("Animate: refused %s, which is not a sprite", target->getDescription().c_str());
+        log("Animate::startWithTarget: refused %s, which is not a sprite", target->getDescription().c_str());
         _target = nullptr;
     }
     if (_origFrame) _origFrame->release();

@@ -56,7 +56,8 @@ void SceneDirector::popMatrix(MatrixStackType type) {
     std::vector<Mat4>* stack = matrixStack(type);
     if (!stack) return;
     if (stack->size() <= 1) {
-        log("Director: popMatrix of stack %d would empty it; the last matrix stays", static_cast<int>(type));
+        log("SceneDirector::popMatrix: stack %d would be emptied; the last matrix stays",
+            static_cast<int>(type));
         return;
     }
     stack->pop_back();

@@ -61,8 +61,9 @@ Sprite* Sprite::createWithTexture(Texture2D* texture) {
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return createAutoreleased(new (std::nothrow) Sprite(),
-                              [&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
+    return createAutoreleased(new (std::nothrow) Sprite(), [&](Sprite* sprite) {
+        return sprite->initWithTexture(texture, rect, rotated);
+    });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
@@ -459,8 +460,8 @@ void Sprite::updateColor() {
 bool Sprite::writeQuadToAtlas() {
     if (!_textureAtlas) return false;
     if (_atlasIndex < 0 || _atlasIndex >= _textureAtlas->getCapacity()) {
-        log("Sprite: atlas index %zd is outside the atlas (capacity %zd); quad not written", _atlasIndex,
-            _textureAtlas->getCapacity());
+        log("Sprite::writeQuadToAtlas: atlas index %zd is outside the atlas (capacity %zd); quad not written",
+            _atlasIndex, _textureAtlas->getCapacity());
         return false;
     }
     return _textureAtlas->updateQuad(&_quad, _atlasIndex);

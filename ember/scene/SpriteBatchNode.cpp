@@ -155,12 +155,15 @@ bool SpriteBatchNode::ensureRoomFor(ssize_t quads) {
 bool SpriteBatchNode::increaseAtlasCapacity() {
     const ssize_t capacity = _textureAtlas->getCapacity();
     if (capacity >= TextureAtlas::kMaxCapacity) {
-        log("SpriteBatchNode: the atlas is full at %zd quads (16-bit indices); no more sprites", capacity);
+        log("SpriteBatchNode::increaseAtlasCapacity: the atlas is full at %zd quads (16-bit indices); no "
+            "more sprites",
+            capacity);
         return false;
     }
     const ssize_t quantity = std::min((capacity + 1) * 4 / 3, TextureAtlas::kMaxCapacity);
     if (!_textureAtlas->resize(quantity)) {
-        log("SpriteBatchNode: cannot grow the atlas from %zd to %zd quads", capacity, quantity);
+        log("SpriteBatchNode::increaseAtlasCapacity: cannot grow the atlas from %zd to %zd quads", capacity,
+            quantity);
         return false;
     }
     return true;

@@ -146,7 +146,8 @@ void TMXLayer::setupTiles() {
         for (int x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + static_cast<int64_t>(y) * width];
             if (gid != 0 && !appendTileForGID(gid, x, y)) {
-                log("TMXLayer: layer \"%s\": the atlas is full at %zd tiles; cells from (%d, %d) on are not "
+                log("TMXLayer::setupTiles: layer \"%s\": the atlas is full at %zd tiles; cells from (%d, %d) "
+                    "on are not "
                     "drawn",
                     _layerName.c_str(), _textureAtlas->getTotalQuads(), x, y);
                 return;
@@ -166,7 +167,8 @@ void TMXLayer::readLayerProperties() {
     GLProgramState* state =
         GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
     if (!state) {
-        log("TMXLayer: layer \"%s\": no alpha-test program; drawn without the alpha test",
+        log("TMXLayer::readLayerProperties: layer \"%s\": no alpha-test program; drawn without the alpha "
+            "test",
             _layerName.c_str());
         return;
     }
