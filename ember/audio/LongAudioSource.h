@@ -36,9 +36,12 @@ public:
     void setMute(bool mute) override;
     bool enabled() const override { return _enabled; }
     void setEnabled(bool enabled) override;
+    // n plays the sound n + 1 times; a negative value loops for ever.
     void setNumberOfLoops(std::int64_t loops);
     std::int64_t numberOfLoops() const { return _numberOfLoops; }
 
+    // The player's end goes to the delegate; after an interruption the player plays on, unless it is
+    // the background music and the audio manager plays no music.
     void audioPlayerDidFinishPlaying(AudioPlayer* player, bool successfully) override;
     void audioPlayerBeginInterruption(AudioPlayer* player) override;
     void audioPlayerEndInterruption(AudioPlayer* player) override;

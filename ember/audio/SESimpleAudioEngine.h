@@ -30,6 +30,7 @@ public:
     SESimpleAudioEngine(const SESimpleAudioEngine&) = delete;
     SESimpleAudioEngine& operator=(const SESimpleAudioEngine&) = delete;
 
+    // Music goes to the audio manager's channel 0; playing without a loop flag loops.
     void preloadBackgroundMusic(const std::string& filePath);
     void playBackgroundMusic(const std::string& filePath);
     void playBackgroundMusic(const std::string& filePath, bool loop);
@@ -40,6 +41,7 @@ public:
     bool isBackgroundMusicPlaying();
     bool willPlayBackgroundMusic();
 
+    // The music channel's volume and the sound engine's master gain.
     float backgroundMusicVolume();
     void setBackgroundMusicVolume(float volume);
     float effectsVolume();
@@ -54,6 +56,7 @@ public:
     void stopAllEffects();
     void pauseAllEffects();
     void resumeAllEffects();
+    // Loads the file's buffer now / lets it go, through the buffer manager.
     void preloadEffect(const std::string& filePath);
     void unloadEffect(const std::string& filePath);
 
@@ -62,6 +65,7 @@ public:
     bool enabled() const override { return _enabled; }
     void setEnabled(bool enabled) override;
 
+    // A source held for the caller with the file's buffer attached; null when none can be had.
     std::shared_ptr<SESoundSource> soundSourceForFile(const std::string& filePath);
 
 private:

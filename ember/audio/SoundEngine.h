@@ -53,6 +53,7 @@ public:
         std::vector<int> sourceStatuses;  // source index * 2 + locked bit
     };
 
+    // The rate the next engine asks the device to mix at, where OpenAL lets it be set.
     static void setMixerSampleRate(float rate);
 
     SESoundEngine();
@@ -68,12 +69,14 @@ public:
     void stopAllSounds();
     void pauseAllSounds();
     void resumeAllSounds();
+    // Stops every source of the group.
     void stopSourceGroup(int sourceGroupId);
 
     // Groups take consecutive sources from source 0. A definition with a size below 1, or with sizes
     // adding up to more than the sources made, is refused (false) and the groups stay as they were.
     bool defineSourceGroups(const int* sizes, int total);
     bool defineSourceGroups(const std::vector<int>& sizes);
+    // A non-interruptible group plays a sound only on a source that is not playing.
     void setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible);
     // true blocks the group: its sources stop and its plays are refused until called with false.
     void setSourceGroupEnabled(int sourceGroupId, bool enabled);
@@ -84,12 +87,15 @@ public:
     ALCcontext* openALContext() const { return _context; }
     ALCdevice* openALDevice() const { return _device; }
     int lastErrorCode() const { return _lastErrorCode.load(); }
+    // Whether the device and the context were made.
     bool functioning() const { return _functioning; }
+    // Whether OpenAL reads back the gain a source was given.
     bool getGainWorks() const { return _getGainWorks; }
     float asynchLoadProgress() const { return _asynchLoadProgress.load(); }
     virtual void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
     int bufferTotal() const;
 
+    // The listener's gain.
     float masterGain() const;
     void setMasterGain(float gain);
     bool mute() const override { return _mute; }
@@ -105,7 +111,9 @@ public:
     virtual bool loadBuffer(int soundId, const std::string& filePath);
     bool loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq);
     bool unloadBuffer(int soundId);
+    // Whether the id names a loaded buffer.
     bool validateBufferId(int soundId) const;
+    // -1 for an id that names no loaded buffer.
     float bufferDurationInSeconds(int soundId) const;
     int bufferSizeInBytes(int soundId) const;
     int bufferFrequencyInHertz(int soundId) const;

@@ -33,6 +33,7 @@ public:
     bool pause() override;
     bool rewind() override;
 
+    // Attaches the buffer of that id to the source.
     void setSoundId(int soundId);
     int soundId() const { return _soundId; }
     float durationInSeconds() const;
