@@ -17,6 +17,31 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
+run_sharded() {  # folder: every test program in it, split into shards of about 60 tests, $jobs at a time
+  local dir=$1 logs prog count shards i failed=0
+  logs=$(mktemp -d)
+  : >"$logs/list"
+  for prog in "$dir"/test_*; do
+    [[ -f $prog && -x $prog ]] || continue
+    count=$("$prog" --gtest_list_tests | grep -c '^  ' || true)
+    shards=$(( (count + 59) / 60 ))
+    for ((i = 0; i < shards; i++)); do echo "$prog $shards $i" >>"$logs/list"; done
+  done
+  export logs
+  # The largest programs' shards start first.
+  sort -k2,2nr -o "$logs/list" "$logs/list"
+  xargs -P "$jobs" -L1 bash -c 'cd "$(dirname "$0")" && GTEST_TOTAL_SHARDS=$1 GTEST_SHARD_INDEX=$2 \
+      "./$(basename "$0")" --gtest_brief=1 >"$logs/$(basename "$0").$2.log" 2>&1 \
+      && rm "$logs/$(basename "$0").$2.log"' <"$logs/list" || true
+  for log in "$logs"/*.log; do
+    [ -e "$log" ] || continue
+    echo "$(basename "$log" .log) FAILED"; tail -n 80 "$log"; failed=1
+  done
+  echo "$(wc -l <"$logs/list") shards of $(ls "$dir" | grep -c '^test_[a-z_]*$') programs run"
+  rm -rf "$logs"
+  return $failed
+}
+
 case "$mode" in
   plain)
     bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,7 +51,9 @@ case "$mode" in
     bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DEMBER_SANITIZE=address -DEMBER_BUILD_BENCH=OFF
     # llvmpipe draws on the calling thread: its rasteriser threads, alive at exit, have crashed
     # LeakSanitizer's stop-the-world tracer on a loaded machine.
-    LP_NUM_THREADS=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    # Each test program runs in a few shards rather than a process per test: under the sanitizers a
+    # process start (and the driver's shader compiles in it) costs seconds.
+    LP_NUM_THREADS=0 run_sharded build-asan/tests
     ;;
   tsan)
     # Only the programs that hold threaded suites, and in them only those suites.

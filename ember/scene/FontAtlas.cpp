@@ -230,7 +230,9 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16Text) {
         if (bitmap && bitmapWidth > 0 && bitmapHeight > 0) {
             definition.width = rect.size.width + extra;
             definition.height = rect.size.height + extra;
-            definition.offsetX = rect.origin.x + _letterPadding / 2 + _letterEdgeExtend / 2;
+            // The box starts its margin and edge before the glyph, on the left as at the top, so that
+            // the glyph lands where the font puts it whatever the margin.
+            definition.offsetX = rect.origin.x - _letterPadding / 2 - _letterEdgeExtend / 2;
             definition.offsetY = _fontAscender + rect.origin.y - _letterPadding / 2 - _letterEdgeExtend / 2;
             // The box holds the metric box and the bitmap alike, so the bitmap never spills over.
             const int boxWidth =

@@ -189,7 +189,7 @@ TEST_F(FontAtlasTest, GlyphsArePackedRowByRowAndRenderedWhereTheirDefinitionsSay
     EXPECT_EQ(a.V, 0);
     EXPECT_EQ(a.width, 12);
     EXPECT_EQ(a.height, 14);
-    EXPECT_EQ(a.offsetX, 2);
+    EXPECT_EQ(a.offsetX, 1 - 1);
     EXPECT_EQ(a.offsetY, 10 - 12 - 1);
     EXPECT_EQ(a.xAdvance, 11);
     EXPECT_EQ(b.U, 13);
@@ -324,7 +324,7 @@ TEST_F(FontAtlasTest, OutlinedFontsFillTwoChannelPagesAndDistanceFieldsKeepAMarg
     FontLetterDefinition d;
     ASSERT_TRUE(fieldAtlas->getLetterDefinitionForChar(u'A', &d));
     EXPECT_EQ(d.width, 4 + 6 + 2);
-    EXPECT_EQ(d.offsetX, 1 + 3 + 1);
+    EXPECT_EQ(d.offsetX, 1 - 3 - 1);
     fieldAtlas->release();
 }
 
@@ -340,7 +340,7 @@ TEST_F(FontAtlasTest, DefinitionsAreInPointsAtAContentScaleOf2) {
     EXPECT_FLOAT_EQ(b.U, 6.5f);
     EXPECT_FLOAT_EQ(b.width, 5.0f);
     EXPECT_EQ(b.xAdvance, 9);
-    EXPECT_EQ(b.offsetX, 2);
+    EXPECT_EQ(b.offsetX, 1 - 1);
     atlas->release();
 }
 

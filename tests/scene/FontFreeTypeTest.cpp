@@ -111,7 +111,7 @@ TEST_F(FontFreeTypeTest, PagesHoldWhatFreeTypeRendersAtEachLettersPlace) {
         // The box has one pixel of edge on each side; the bitmap sits inside it.
         EXPECT_EQ(d.width, direct.width + 2);
         EXPECT_EQ(d.height, direct.rows + 2);
-        EXPECT_EQ(d.offsetX, direct.left + 1);
+        EXPECT_EQ(d.offsetX, direct.left - 1);
         EXPECT_EQ(d.offsetY, ascender - direct.top - 1);
         for (int y = 0; y < direct.rows; ++y) {
             for (int x = 0; x < direct.width; ++x) {
@@ -241,7 +241,7 @@ TEST_F(FontFreeTypeTest, DistanceFieldLettersAreMapsWithAMargin) {
     Rect rect;
     ASSERT_NE(font->getGlyphBitmap('I', &width, &height, &rect, &advance), nullptr);
     EXPECT_EQ(d.width, rect.size.width + 8);
-    EXPECT_EQ(d.offsetX, rect.origin.x + 4);
+    EXPECT_EQ(d.offsetX, rect.origin.x - 4);
     // Across the middle row: low in the margin, high in the stem, 128 at its edges.
     const int y = static_cast<int>(d.V) + 1 + (height + 6) / 2;
     const int x0 = static_cast<int>(d.U) + 1;
