@@ -447,7 +447,8 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
 
     if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listenerID);
     if (hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        Node* rootNode = SceneDirector::getInstance()->getRunningScene();
+        SceneDirector* director = SceneDirector::getInstance();
+        Node* rootNode = director ? director->getRunningScene() : nullptr;
         if (rootNode) {
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
         } else {
@@ -578,7 +579,8 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
         }
     }
 
-    Scene* scene = SceneDirector::getInstance()->getRunningScene();
+    SceneDirector* director = SceneDirector::getInstance();
+    Scene* scene = director ? director->getRunningScene() : nullptr;
     if (sceneGraph && scene) {
         std::vector<EventListener*> sceneListeners;
         sceneListeners.reserve(sceneGraph->size());

@@ -152,7 +152,9 @@ void Animate::update(float t) {
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &userInfo;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            SceneDirector::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            SceneDirector* director = SceneDirector::getInstance();
+            EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+            if (dispatcher) dispatcher->dispatchEvent(_frameDisplayedEvent);
         }
     }
     animation->release();

@@ -39,7 +39,9 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
             charMapFile.c_str());
         return nullptr;
     }
-    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(charMapFile);
+    SceneDirector* director = SceneDirector::getInstance();
+    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     if (!texture) {
         log("FontCharMap::create: cannot load the character map \"%s\"", charMapFile.c_str());
         return nullptr;

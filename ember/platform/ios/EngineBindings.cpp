@@ -61,8 +61,4 @@ void EngineBindings::install() {
     audio::AudioServices::install(new AudioHostServices());
 }
 
-bool EngineBindings::isInstalled() {
-    return installed;
-}
-
 }  // namespace ember

@@ -10,8 +10,6 @@ namespace ember {
 class EngineBindings {
 public:
     static void install();
-    // Whether install() has run.
-    static bool isInstalled();
 };
 
 }  // namespace ember
