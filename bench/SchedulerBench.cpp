@@ -8,7 +8,7 @@
 
 using ember::Ref;
 using ember::Scheduler;
-using ember::SEL_SCHEDULE;
+using ember::ScheduleSelector;
 
 namespace {
 
@@ -74,9 +74,9 @@ static void BM_SchedulerUpdateTimers(benchmark::State& state) {
     const int timersEach = static_cast<int>(state.range(1));
     Targets targets(targetCount);
     auto* scheduler = new Scheduler();
-    const SEL_SCHEDULE tick = static_cast<SEL_SCHEDULE>(&Ticker::tick);
-    const SEL_SCHEDULE update = static_cast<SEL_SCHEDULE>(&Ticker::update);
-    const SEL_SCHEDULE selectors[] = {tick, update};
+    const ScheduleSelector tick = static_cast<ScheduleSelector>(&Ticker::tick);
+    const ScheduleSelector update = static_cast<ScheduleSelector>(&Ticker::update);
+    const ScheduleSelector selectors[] = {tick, update};
     for (Ticker* ticker : targets.tickers) {
         for (int t = 0; t < timersEach; ++t) scheduler->schedule(selectors[t % 2], ticker, 0.0f, false);
     }

@@ -57,16 +57,13 @@ case "$mode" in
     ;;
   tsan)
     # Only the programs that hold threaded suites, and in them only those suites.
-    mapfile -t folders < <(grep -rlE 'TEST(_F|_P)?\(\w*Thread\w*,' tests --include='*.cpp' \
-      | grep -v -e '^tests/support/' -e '^tests/fuzz/' | xargs -r -n1 dirname | sort -u)
-    targets=()
-    for folder in "${folders[@]}"; do
-      name=${folder#tests/}
-      targets+=("test_${name//\//_}")
-    done
-    if ((${#targets[@]} == 0)); then echo "tsan: no threaded suites"; exit 0; fi
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBER_SANITIZE=thread \
       -DEMBER_BUILD_BENCH=OFF >/dev/null
+    mapfile -t targets < <(grep -rlE 'TEST(_F|_P)?\(\w*Thread\w*,' tests --include='*.cpp' \
+      | grep -v -e '^tests/support/' -e '^tests/fuzz/' \
+      | awk 'NR == FNR { threaded[$0] = 1; next } { for (i = 2; i <= NF; i++) if ($i in threaded) { print $1; break } }' \
+          - build-tsan/tests/test-programs.txt | sort -u)
+    if ((${#targets[@]} == 0)); then echo "tsan: no threaded suites"; exit 0; fi
     cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
     # One process per test, as ctest runs them: some suites need a fresh process.
     cd build-tsan/tests

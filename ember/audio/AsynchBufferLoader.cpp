@@ -1,8 +1,8 @@
 #include "ember/audio/AsynchBufferLoader.h"
 
 #include "ember/audio/AudioConstants.h"
+#include "ember/audio/AudioServices.h"
 #include "ember/audio/SoundEngine.h"
-#include "ember/platform/host/NotificationCenter.h"
 
 namespace ember::audio {
 
@@ -11,7 +11,6 @@ SEAsynchBufferLoader::SEAsynchBufferLoader(std::vector<SEBufferLoadRequest> load
     : _loadRequests(std::move(loadRequests)), _soundEngine(soundEngine) {}
 
 void SEAsynchBufferLoader::main() {
-    host::Operation::main();
     _soundEngine->setAsynchLoadProgress(0.0f);
     const float step = _loadRequests.empty() ? 0.0f : 1.0f / static_cast<float>(_loadRequests.size());
     for (const SEBufferLoadRequest& request : _loadRequests) {
@@ -19,7 +18,7 @@ void SEAsynchBufferLoader::main() {
         _soundEngine->setAsynchLoadProgress(_soundEngine->asynchLoadProgress() + step);
     }
     _soundEngine->setAsynchLoadProgress(1.0f);
-    host::NotificationCenter::defaultCenter().post(kSEN_AsynchLoadComplete);
+    AudioServices::get().postNotification(kSEN_AsynchLoadComplete);
 }
 
 }  // namespace ember::audio

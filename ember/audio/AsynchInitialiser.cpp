@@ -5,7 +5,6 @@
 namespace ember::audio {
 
 void SEAsynchInitialiser::main() {
-    host::Operation::main();
     SEAudioManager::sharedManager();
 }
 

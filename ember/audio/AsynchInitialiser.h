@@ -1,13 +1,11 @@
 #pragma once
 
-#include "ember/platform/host/OperationQueue.h"
-
 namespace ember::audio {
 
-// Makes the audio manager's singleton on an operation queue's thread.
-class SEAsynchInitialiser : public host::Operation {
+// Makes the audio manager's singleton on a task queue's thread.
+class SEAsynchInitialiser {
 public:
-    void main() override;
+    void main();
 };
 
 }  // namespace ember::audio

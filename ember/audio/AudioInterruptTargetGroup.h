@@ -8,9 +8,6 @@
 namespace ember::audio {
 
 // Passes mute and enabled on to every target it holds (and keeps alive).
-//
-// Message names: init -> constructor; addAudioInterruptTarget: removeAudioInterruptTarget:
-// setMute: mute setEnabled: enabled -> same names.
 class SEAudioInterruptTargetGroup : public SEAudioInterruptProtocol {
 public:
     SEAudioInterruptTargetGroup();

@@ -1,8 +1,5 @@
 #include "ember/audio/AudioManager.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
 #include <atomic>
 #include <mutex>
 
@@ -12,65 +9,55 @@
 #include "ember/audio/SingletonGuard.h"
 #include "ember/audio/SoundEngine.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/ApplicationNotifications.h"
-#include "ember/platform/host/NotificationCenter.h"
-#include "ember/platform/host/OperationQueue.h"
 
 namespace ember::audio {
 
 namespace {
 
-using Category = host::AudioSession::Category;
-
-std::recursive_mutex g_classLock;
-// Lives until end(); never torn down at exit, when the host's own objects may already be gone.
-SEAudioManager* g_manager = nullptr;
-int g_configuredMode = SEAudioManager::kModeMusicUnlessOtherAudio;
-bool g_configured = false;
-std::atomic<int> g_state{SEAudioManager::kStateNone};
-host::OperationQueue* g_initQueue = nullptr;
+using Category = AudioSessionCategory;
 
 }  // namespace
 
 SEAudioManager* SEAudioManager::sharedManager() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (!g_manager) {
-        const int mode = g_configured ? g_configuredMode : kModeMusicUnlessOtherAudio;
-        g_manager = alloc(mode).release();
-        if (!g_manager) return nullptr;
-        g_state.store(kStateInitialised);
-        host::NotificationCenter::defaultCenter().post(kSEN_AudioManagerInitialised);
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (!s_manager) {
+        const int mode = s_configured ? s_configuredMode : kModeMusicUnlessOtherAudio;
+        s_manager = alloc(mode).release();
+        if (!s_manager) return nullptr;
+        s_state.store(kStateInitialised);
+        AudioServices::get().postNotification(kSEN_AudioManagerInitialised);
     }
-    return g_manager;
+    return s_manager;
 }
 
 SEAudioManager* SEAudioManager::existingManager() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    return g_manager;
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    return s_manager;
 }
 
 int SEAudioManager::sharedManagerState() {
-    return g_state.load();
+    return s_state.load();
 }
 
 void SEAudioManager::configure(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    g_configuredMode = mode;
-    g_configured = true;
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    s_configuredMode = mode;
+    s_configured = true;
 }
 
 void SEAudioManager::initAsynchronously(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (g_state.load() != kStateNone) return;
-    g_state.store(kStateInitialising);
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_state.load() != kStateNone) return;
+    s_state.store(kStateInitialising);
     configure(mode);
-    if (!g_initQueue) g_initQueue = new host::OperationQueue(1);
-    g_initQueue->addOperation(std::make_unique<SEAsynchInitialiser>());
+    if (!s_initQueue) s_initQueue = AudioServices::get().makeTaskQueue(1).release();
+    auto initialiser = std::make_shared<SEAsynchInitialiser>();
+    s_initQueue->addTask([initialiser] { initialiser->main(); });
 }
 
 std::unique_ptr<SEAudioManager> SEAudioManager::alloc(int mode) {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (g_manager) {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_manager) {
         secondSingletonAllocation();
         return nullptr;
     }
@@ -79,24 +66,24 @@ std::unique_ptr<SEAudioManager> SEAudioManager::alloc(int mode) {
 
 void SEAudioManager::end() {
     // An asynchronous start-up still running needs the class lock: wait for it outside the lock.
-    host::OperationQueue* queue = nullptr;
+    TaskQueue* queue = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_classLock);
-        queue = g_initQueue;
-        g_initQueue = nullptr;
+        std::lock_guard<std::recursive_mutex> lock(s_classLock);
+        queue = s_initQueue;
+        s_initQueue = nullptr;
     }
     delete queue;
     SEAudioManager* manager = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_classLock);
-        manager = g_manager;
-        g_manager = nullptr;
+        std::lock_guard<std::recursive_mutex> lock(s_classLock);
+        manager = s_manager;
+        s_manager = nullptr;
     }
     delete manager;
 }
 
 SEAudioManager::SEAudioManager(int mode) {
-    host::AudioSession::sharedInstance().setDelegate(this);
+    AudioServices::get().setSessionDelegate(this);
     _mode = mode;
     _isObservingAppEvents = false;
     _mute = false;
@@ -113,24 +100,24 @@ SEAudioManager::SEAudioManager(int mode) {
     }
     _backgroundMusic = _audioSourceChannels[0];
     _backgroundMusic->setDelegate(this);
-    host::NotificationCenter::defaultCenter().addObserver(
-        kSEN_BadAlContext, [this](const host::Notification&) { badAlContextHandler(); }, this);
+    AudioServices::get().addObserver(
+        kSEN_BadAlContext, [this] { badAlContextHandler(); }, this);
 }
 
 SEAudioManager::~SEAudioManager() {
     stopBackgroundMusic();
-    if (_retryTimer) host::RunLoop::main().cancelTimer(_retryTimer);
+    if (_retryTimer) AudioServices::get().cancelTimer(_retryTimer);
     _retryTimer = 0;
     _soundEngine.reset();
-    host::NotificationCenter::defaultCenter().removeObserver(this);
+    AudioServices::get().removeObservers(this);
     audioSessionSetActive(false);
     for (auto& channel : _audioSourceChannels) {
         if (channel->delegate() == this) channel->setDelegate(nullptr);
     }
     _backgroundMusic.reset();
     _audioSourceChannels.clear();
-    host::AudioSession& session = host::AudioSession::sharedInstance();
-    if (session.delegate() == this) session.setDelegate(nullptr);
+    AudioServices& services = AudioServices::get();
+    if (services.sessionDelegate() == this) services.setSessionDelegate(nullptr);
 }
 
 void SEAudioManager::setMode(int mode) {
@@ -164,26 +151,26 @@ void SEAudioManager::setMode(int mode) {
 
 bool SEAudioManager::audioSessionSetCategory(Category category) {
     std::string error;
-    const bool ok = host::AudioSession::sharedInstance().setCategory(category, &error);
+    const bool ok = AudioServices::get().setSessionCategory(category, &error);
     if (!ok)
-        ember::log("audio manager: category %s refused (%s)", host::audioSessionCategoryName(category),
-                   error.c_str());
+        ember::log("SEAudioManager::audioSessionSetCategory: category %s refused (%s)",
+                   audioSessionCategoryName(category), error.c_str());
     return ok;
 }
 
 bool SEAudioManager::audioSessionSetActive(bool active) {
     std::string error;
-    const bool ok = host::AudioSession::sharedInstance().setActive(active, &error);
+    const bool ok = AudioServices::get().setSessionActive(active, &error);
     if (ok) _audioSessionActive = active;
     return ok;
 }
 
 bool SEAudioManager::isOtherAudioPlaying() const {
-    return host::AudioSession::sharedInstance().isOtherAudioPlaying();
+    return AudioServices::get().isOtherAudioPlaying();
 }
 
 bool SEAudioManager::isDeviceMuted() const {
-    return host::AudioSession::sharedInstance().audioRoute().empty();
+    return AudioServices::get().audioRoute().empty();
 }
 
 SELongAudioSource* SEAudioManager::audioSourceForChannel(int channel) const {
@@ -253,16 +240,13 @@ void SEAudioManager::seAudioSourceDidFinishPlaying(SELongAudioSource*) {
 
 void SEAudioManager::setResignBehavior(int behavior, bool autoHandle) {
     if (autoHandle && !_isObservingAppEvents) {
-        host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-        center.addObserver(
-            host::kApplicationWillResignActiveNotification,
-            [this](const host::Notification&) { applicationWillResignActive(); }, this);
-        center.addObserver(
-            host::kApplicationDidBecomeActiveNotification,
-            [this](const host::Notification&) { applicationDidBecomeActive(); }, this);
-        center.addObserver(
-            host::kApplicationWillTerminateNotification,
-            [this](const host::Notification&) { applicationWillTerminate(); }, this);
+        AudioServices& services = AudioServices::get();
+        services.addObserver(
+            kApplicationWillResignActiveNotification, [this] { applicationWillResignActive(); }, this);
+        services.addObserver(
+            kApplicationDidBecomeActiveNotification, [this] { applicationDidBecomeActive(); }, this);
+        services.addObserver(
+            kApplicationWillTerminateNotification, [this] { applicationWillTerminate(); }, this);
         _isObservingAppEvents = true;
     }
     _resignBehavior = behavior;
@@ -298,7 +282,7 @@ void SEAudioManager::applicationDidBecomeActive() {
     if (_resignBehavior == kResignStopAndResume && _willPlayBackgroundMusic) {
         for (auto& channel : _audioSourceChannels) {
             if (!channel->systemPaused()) continue;
-            if (host::AudioPlayer* player = channel->audioSourcePlayer()) {
+            if (AudioPlayer* player = channel->audioSourcePlayer()) {
                 player->setCurrentTime(channel->systemPauseLocation());
             }
             channel->play();
@@ -323,13 +307,13 @@ void SEAudioManager::audioSessionInterrupted() {
     if (_interrupted) return;
     _interrupted = true;
     if (_retryTimer) {
-        host::RunLoop::main().cancelTimer(_retryTimer);
+        AudioServices::get().cancelTimer(_retryTimer);
         _retryTimer = 0;
     }
     audioSessionSetActive(false);
-    if (alcGetCurrentContext()) {
-        alGetError();
-        alcMakeContextCurrent(nullptr);
+    if (al().alcGetCurrentContext()) {
+        al().alGetError();
+        al().alcMakeContextCurrent(nullptr);
     }
 }
 
@@ -343,30 +327,31 @@ void SEAudioManager::audioSessionResumed() {
     // Further attempts come from a main-loop timer rather than sleeping on the main thread.
     _activationRetriesLeft = kActivationAttempts - 1;
     _retryTimer =
-        host::RunLoop::main().addTimer(kActivationRetryInterval, true, [this] { retryActivation(); });
+        AudioServices::get().addTimer(kActivationRetryInterval, true, [this] { retryActivation(); });
 }
 
 void SEAudioManager::retryActivation() {
     --_activationRetriesLeft;
     const bool active = audioSessionSetActive(true);
     if (!active && _activationRetriesLeft > 0) return;
-    host::RunLoop::main().cancelTimer(_retryTimer);
+    AudioServices::get().cancelTimer(_retryTimer);
     _retryTimer = 0;
     if (!active) {
-        ember::log("audio manager: the audio session could not be activated after %d attempts",
-                   kActivationAttempts);
+        ember::log(
+            "SEAudioManager::retryActivation: the audio session could not be activated after %d attempts",
+            kActivationAttempts);
     }
     restoreOpenALContext();
 }
 
 void SEAudioManager::restoreOpenALContext() {
-    if (alcGetCurrentContext() || !_soundEngine) return;
-    alcMakeContextCurrent(_soundEngine->openALContext());
-    alGetError();
+    if (al().alcGetCurrentContext() || !_soundEngine) return;
+    al().alcMakeContextCurrent(_soundEngine->openALContext());
+    al().alGetError();
 }
 
 void SEAudioManager::badAlContextHandler() {
-    if (_interrupted && !alcGetCurrentContext()) audioSessionResumed();
+    if (_interrupted && !al().alcGetCurrentContext()) audioSessionResumed();
 }
 
 }  // namespace ember::audio

@@ -3,9 +3,6 @@
 namespace ember::audio {
 
 // A value moving from start to end as t goes from 0 to 1, along one of three curves.
-//
-// Message names: init:startVal:endVal: -> constructor; start setStart: end setEnd:
-// interpolationType setInterpolationType: interpolate: -> same names.
 class SEFloatInterpolator {
 public:
     enum Type { kLinear = 0, kSmooth = 1, kExponential = 2 };

@@ -20,13 +20,13 @@ void SELongAudioSource::load(const std::string& file) {
         _audioSourceFilePath = file;
         const std::string fullPath = SEUtilities::fullPathFromRelativePath(file);
         std::string error;
-        _audioSourcePlayer = host::AudioPlayer::createWithContentsOfFile(fullPath, &error);
+        _audioSourcePlayer = AudioServices::get().openAudioPlayer(fullPath, &error);
         if (_audioSourcePlayer) {
             _audioSourcePlayer->prepareToPlay();
             _audioSourcePlayer->setDelegate(this);
             if (_delegate) _delegate->seAudioSourceFileDidChange(this);
         } else {
-            ember::log("long audio source: %s cannot be played (%s)", fullPath.c_str(), error.c_str());
+            ember::log("SELongAudioSource::load: %s cannot be played (%s)", fullPath.c_str(), error.c_str());
         }
     }
     if (_audioSourcePlayer) {
@@ -102,13 +102,13 @@ void SELongAudioSource::setNumberOfLoops(std::int64_t loops) {
     if (_audioSourcePlayer) _audioSourcePlayer->setNumberOfLoops(loops);
 }
 
-void SELongAudioSource::audioPlayerDidFinishPlaying(host::AudioPlayer*, bool) {
+void SELongAudioSource::audioPlayerDidFinishPlaying(AudioPlayer*, bool) {
     if (_delegate) _delegate->seAudioSourceDidFinishPlaying(this);
 }
 
-void SELongAudioSource::audioPlayerBeginInterruption(host::AudioPlayer*) {}
+void SELongAudioSource::audioPlayerBeginInterruption(AudioPlayer*) {}
 
-void SELongAudioSource::audioPlayerEndInterruption(host::AudioPlayer* player) {
+void SELongAudioSource::audioPlayerEndInterruption(AudioPlayer* player) {
     if (!player) return;
     if (_backgroundMusic) {
         SEAudioManager* manager = SEAudioManager::existingManager();

@@ -5,25 +5,14 @@
 #include <string>
 
 #include "ember/audio/AudioInterruptProtocol.h"
-#include "ember/platform/host/AudioPlayer.h"
+#include "ember/audio/AudioServices.h"
 
 namespace ember::audio {
 
 class SELongAudioSourceDelegate;
 
 // A channel for long sounds such as music: one whole file played by an audio player.
-//
-// Message names and their methods:
-//   init / dealloc                 constructor / destructor
-//   load:                          load
-//   play stop pause rewind resume isPlaying   same names
-//   setVolume: volume setMute: mute setEnabled: enabled   same names
-//   setNumberOfLoops: numberOfLoops            same names
-//   audioPlayerDidFinishPlaying:successfully:  audioPlayerDidFinishPlaying
-//   audioPlayerBeginInterruption: audioPlayerEndInterruption:  same names
-//   audioSourcePlayer audioSourceFilePath delegate setDelegate: backgroundMusic setBackgroundMusic: paused
-//                                  same names
-class SELongAudioSource : public SEAudioInterruptProtocol, public host::AudioPlayerDelegate {
+class SELongAudioSource : public SEAudioInterruptProtocol, public AudioPlayerDelegate {
 public:
     SELongAudioSource();
     ~SELongAudioSource() override;
@@ -47,14 +36,17 @@ public:
     void setMute(bool mute) override;
     bool enabled() const override { return _enabled; }
     void setEnabled(bool enabled) override;
+    // n plays the sound n + 1 times; a negative value loops for ever.
     void setNumberOfLoops(std::int64_t loops);
     std::int64_t numberOfLoops() const { return _numberOfLoops; }
 
-    void audioPlayerDidFinishPlaying(host::AudioPlayer* player, bool successfully) override;
-    void audioPlayerBeginInterruption(host::AudioPlayer* player) override;
-    void audioPlayerEndInterruption(host::AudioPlayer* player) override;
+    // The player's end goes to the delegate; after an interruption the player plays on, unless it is
+    // the background music and the audio manager plays no music.
+    void audioPlayerDidFinishPlaying(AudioPlayer* player, bool successfully) override;
+    void audioPlayerBeginInterruption(AudioPlayer* player) override;
+    void audioPlayerEndInterruption(AudioPlayer* player) override;
 
-    host::AudioPlayer* audioSourcePlayer() const { return _audioSourcePlayer.get(); }
+    AudioPlayer* audioSourcePlayer() const { return _audioSourcePlayer.get(); }
     const std::string& audioSourceFilePath() const { return _audioSourceFilePath; }
     SELongAudioSourceDelegate* delegate() const { return _delegate; }
     void setDelegate(SELongAudioSourceDelegate* delegate) { _delegate = delegate; }
@@ -71,7 +63,7 @@ public:
     void setSystemPauseLocation(double seconds) { _systemPauseLocation = seconds; }
 
 private:
-    std::unique_ptr<host::AudioPlayer> _audioSourcePlayer;
+    std::unique_ptr<AudioPlayer> _audioSourcePlayer;
     std::string _audioSourceFilePath;
     std::int64_t _numberOfLoops = 0;
     float _volume = 1.0f;

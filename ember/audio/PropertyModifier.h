@@ -10,11 +10,6 @@ namespace ember::audio {
 // Moves one audio property of a target from a start to an end value as the caller drives t from 0 to
 // 1, and can stop the target at the end. The target is kept alive by the modifier. The base class
 // changes nothing; the faders (Faders.h) name the property.
-//
-// Message names: init:interpolationType:startVal:endVal: -> constructor; modify: startValue
-// setStartValue: endValue setEndValue: interpolationType setInterpolationType: stopTargetWhenComplete
-// setStopTargetWhenComplete: -> same names; _setTargetProperty: _getTargetProperty _stopTarget
-// _allowableType -> setTargetProperty getTargetProperty stopTarget allowableType.
 class SEPropertyModifier {
 public:
     SEPropertyModifier(std::shared_ptr<void> target, int interpolationType, float startVal, float endVal);

@@ -12,176 +12,165 @@
 
 namespace ember::audio {
 
-namespace {
-
-std::recursive_mutex g_classLock;
-// These live until end(); never torn down at exit.
-SimpleAudioEngine* g_sharedEngine = nullptr;
-SEAudioManager* g_audioManager = nullptr;
-SESoundEngine* g_soundEngine = nullptr;
-SEBufferManager* g_bufferManager = nullptr;
-
-}  // namespace
-
-SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (!g_sharedEngine) g_sharedEngine = alloc().release();
-    return g_sharedEngine;
+SESimpleAudioEngine* SESimpleAudioEngine::sharedEngine() {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (!s_sharedEngine) s_sharedEngine = alloc().release();
+    return s_sharedEngine;
 }
 
-std::unique_ptr<SimpleAudioEngine> SimpleAudioEngine::alloc() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    if (g_sharedEngine) {
+std::unique_ptr<SESimpleAudioEngine> SESimpleAudioEngine::alloc() {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    if (s_sharedEngine) {
         secondSingletonAllocation();
         return nullptr;
     }
-    return std::unique_ptr<SimpleAudioEngine>(new SimpleAudioEngine());
+    return std::unique_ptr<SESimpleAudioEngine>(new SESimpleAudioEngine());
 }
 
-void SimpleAudioEngine::end() {
-    std::lock_guard<std::recursive_mutex> lock(g_classLock);
-    g_audioManager = nullptr;
+void SESimpleAudioEngine::end() {
+    std::lock_guard<std::recursive_mutex> lock(s_classLock);
+    s_audioManager = nullptr;
     SEAudioManager::end();
-    delete g_bufferManager;
-    g_bufferManager = nullptr;
-    delete g_sharedEngine;
-    g_sharedEngine = nullptr;
+    delete s_bufferManager;
+    s_bufferManager = nullptr;
+    delete s_sharedEngine;
+    s_sharedEngine = nullptr;
 }
 
-SimpleAudioEngine::SimpleAudioEngine() {
-    g_audioManager = SEAudioManager::sharedManager();
-    g_soundEngine = g_audioManager ? g_audioManager->soundEngine() : nullptr;
-    delete g_bufferManager;
-    g_bufferManager = new SEBufferManager(g_soundEngine);
+SESimpleAudioEngine::SESimpleAudioEngine() {
+    s_audioManager = SEAudioManager::sharedManager();
+    s_soundEngine = s_audioManager ? s_audioManager->soundEngine() : nullptr;
+    delete s_bufferManager;
+    s_bufferManager = new SEBufferManager(s_soundEngine);
     _mute = false;
     _enabled = true;
 }
 
-SimpleAudioEngine::~SimpleAudioEngine() {
-    g_audioManager = nullptr;
-    g_soundEngine = nullptr;
-    if (this == g_sharedEngine) {
-        delete g_bufferManager;
-        g_bufferManager = nullptr;
+SESimpleAudioEngine::~SESimpleAudioEngine() {
+    s_audioManager = nullptr;
+    s_soundEngine = nullptr;
+    if (this == s_sharedEngine) {
+        delete s_bufferManager;
+        s_bufferManager = nullptr;
     }
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
-    if (g_audioManager) g_audioManager->preloadBackgroundMusic(filePath);
+void SESimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
+    if (s_audioManager) s_audioManager->preloadBackgroundMusic(filePath);
 }
 
-void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
+void SESimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
     playBackgroundMusic(filePath, true);
 }
 
-void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
-    if (g_audioManager) g_audioManager->playBackgroundMusic(filePath, loop);
+void SESimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
+    if (s_audioManager) s_audioManager->playBackgroundMusic(filePath, loop);
 }
 
-void SimpleAudioEngine::stopBackgroundMusic() {
-    if (g_audioManager) g_audioManager->stopBackgroundMusic();
+void SESimpleAudioEngine::stopBackgroundMusic() {
+    if (s_audioManager) s_audioManager->stopBackgroundMusic();
 }
 
-void SimpleAudioEngine::pauseBackgroundMusic() {
-    if (g_audioManager) g_audioManager->pauseBackgroundMusic();
+void SESimpleAudioEngine::pauseBackgroundMusic() {
+    if (s_audioManager) s_audioManager->pauseBackgroundMusic();
 }
 
-void SimpleAudioEngine::resumeBackgroundMusic() {
-    if (g_audioManager) g_audioManager->resumeBackgroundMusic();
+void SESimpleAudioEngine::resumeBackgroundMusic() {
+    if (s_audioManager) s_audioManager->resumeBackgroundMusic();
 }
 
-void SimpleAudioEngine::rewindBackgroundMusic() {
-    if (g_audioManager) g_audioManager->rewindBackgroundMusic();
+void SESimpleAudioEngine::rewindBackgroundMusic() {
+    if (s_audioManager) s_audioManager->rewindBackgroundMusic();
 }
 
-bool SimpleAudioEngine::isBackgroundMusicPlaying() {
-    return g_audioManager && g_audioManager->isBackgroundMusicPlaying();
+bool SESimpleAudioEngine::isBackgroundMusicPlaying() {
+    return s_audioManager && s_audioManager->isBackgroundMusicPlaying();
 }
 
-bool SimpleAudioEngine::willPlayBackgroundMusic() {
-    return g_audioManager && g_audioManager->willPlayBackgroundMusic();
+bool SESimpleAudioEngine::willPlayBackgroundMusic() {
+    return s_audioManager && s_audioManager->willPlayBackgroundMusic();
 }
 
-float SimpleAudioEngine::backgroundMusicVolume() {
-    SELongAudioSource* music = g_audioManager ? g_audioManager->backgroundMusic() : nullptr;
+float SESimpleAudioEngine::backgroundMusicVolume() {
+    SELongAudioSource* music = s_audioManager ? s_audioManager->backgroundMusic() : nullptr;
     return music ? music->volume() : 0.0f;
 }
 
-void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    if (SELongAudioSource* music = g_audioManager ? g_audioManager->backgroundMusic() : nullptr) {
+void SESimpleAudioEngine::setBackgroundMusicVolume(float volume) {
+    if (SELongAudioSource* music = s_audioManager ? s_audioManager->backgroundMusic() : nullptr) {
         music->setVolume(volume);
     }
 }
 
-float SimpleAudioEngine::effectsVolume() {
-    return g_soundEngine ? g_soundEngine->masterGain() : 0.0f;
+float SESimpleAudioEngine::effectsVolume() {
+    return s_soundEngine ? s_soundEngine->masterGain() : 0.0f;
 }
 
-void SimpleAudioEngine::setEffectsVolume(float volume) {
-    if (g_soundEngine) g_soundEngine->setMasterGain(volume);
+void SESimpleAudioEngine::setEffectsVolume(float volume) {
+    if (s_soundEngine) s_soundEngine->setMasterGain(volume);
 }
 
-ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop) {
+ALuint SESimpleAudioEngine::playEffect(const std::string& filePath, bool loop) {
     return playEffect(filePath, loop, 1.0f, 0.0f, 1.0f);
 }
 
-ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan,
-                                     float gain) {
-    if (!g_bufferManager || !g_soundEngine) return kSoundRefused;
-    const int soundId = g_bufferManager->bufferForFile(filePath, true);
+ALuint SESimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan,
+                                       float gain) {
+    if (!s_bufferManager || !s_soundEngine) return kSoundRefused;
+    const int soundId = s_bufferManager->bufferForFile(filePath, true);
     if (soundId == -1) return kSoundRefused;
-    return g_soundEngine->playSound(soundId, 0, pitch, pan, gain, loop);
+    return s_soundEngine->playSound(soundId, 0, pitch, pan, gain, loop);
 }
 
-void SimpleAudioEngine::stopEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->stopSound(soundId);
+void SESimpleAudioEngine::stopEffect(ALuint soundId) {
+    if (s_soundEngine) s_soundEngine->stopSound(soundId);
 }
 
-void SimpleAudioEngine::pauseEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->pauseSound(soundId);
+void SESimpleAudioEngine::pauseEffect(ALuint soundId) {
+    if (s_soundEngine) s_soundEngine->pauseSound(soundId);
 }
 
-void SimpleAudioEngine::resumeEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->resumeSound(soundId);
+void SESimpleAudioEngine::resumeEffect(ALuint soundId) {
+    if (s_soundEngine) s_soundEngine->resumeSound(soundId);
 }
 
-void SimpleAudioEngine::stopAllEffects() {
-    if (g_soundEngine) g_soundEngine->stopAllSounds();
+void SESimpleAudioEngine::stopAllEffects() {
+    if (s_soundEngine) s_soundEngine->stopAllSounds();
 }
 
-void SimpleAudioEngine::pauseAllEffects() {
-    if (g_soundEngine) g_soundEngine->pauseAllSounds();
+void SESimpleAudioEngine::pauseAllEffects() {
+    if (s_soundEngine) s_soundEngine->pauseAllSounds();
 }
 
-void SimpleAudioEngine::resumeAllEffects() {
-    if (g_soundEngine) g_soundEngine->resumeAllSounds();
+void SESimpleAudioEngine::resumeAllEffects() {
+    if (s_soundEngine) s_soundEngine->resumeAllSounds();
 }
 
-void SimpleAudioEngine::preloadEffect(const std::string& filePath) {
-    if (g_bufferManager) g_bufferManager->bufferForFile(filePath, true);
+void SESimpleAudioEngine::preloadEffect(const std::string& filePath) {
+    if (s_bufferManager) s_bufferManager->bufferForFile(filePath, true);
 }
 
-void SimpleAudioEngine::unloadEffect(const std::string& filePath) {
-    if (g_bufferManager) g_bufferManager->releaseBufferForFile(filePath);
+void SESimpleAudioEngine::unloadEffect(const std::string& filePath) {
+    if (s_bufferManager) s_bufferManager->releaseBufferForFile(filePath);
 }
 
-void SimpleAudioEngine::setMute(bool mute) {
+void SESimpleAudioEngine::setMute(bool mute) {
     if (mute == _mute) return;
     _mute = mute;
-    if (g_audioManager) g_audioManager->setMute(mute);
+    if (s_audioManager) s_audioManager->setMute(mute);
 }
 
-void SimpleAudioEngine::setEnabled(bool enabled) {
+void SESimpleAudioEngine::setEnabled(bool enabled) {
     if (enabled == _enabled) return;
     _enabled = enabled;
-    if (g_audioManager) g_audioManager->setEnabled(enabled);
+    if (s_audioManager) s_audioManager->setEnabled(enabled);
 }
 
-std::shared_ptr<SESoundSource> SimpleAudioEngine::soundSourceForFile(const std::string& filePath) {
-    if (!g_bufferManager || !g_soundEngine) return nullptr;
-    const int soundId = g_bufferManager->bufferForFile(filePath, true);
+std::shared_ptr<SESoundSource> SESimpleAudioEngine::soundSourceForFile(const std::string& filePath) {
+    if (!s_bufferManager || !s_soundEngine) return nullptr;
+    const int soundId = s_bufferManager->bufferForFile(filePath, true);
     if (soundId == -1) return nullptr;
-    return g_soundEngine->soundSourceForSound(soundId, 0);
+    return s_soundEngine->soundSourceForSound(soundId, 0);
 }
 
 }  // namespace ember::audio

@@ -3,43 +3,34 @@
 #include <AL/al.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ember/audio/AudioInterruptProtocol.h"
 
 namespace ember::audio {
 
+class SEAudioManager;
+class SEBufferManager;
+class SESoundEngine;
 class SESoundSource;
 
 // The platform side of the audio front: music through the audio manager, effects through the sound
 // engine with buffers from the buffer manager. One shared instance, made on first use. Main thread.
-// (The game talks to EmberAudio::SimpleAudioEngine, which forwards here.)
-//
-// Message names and their methods:
-//   sharedEngine end               sharedEngine end (static)
-//   alloc + init                   alloc (static; refuses a second instance)
-//   dealloc                        destructor
-//   preloadBackgroundMusic: playBackgroundMusic: playBackgroundMusic:loop: stopBackgroundMusic
-//   pauseBackgroundMusic resumeBackgroundMusic rewindBackgroundMusic isBackgroundMusicPlaying
-//   willPlayBackgroundMusic        same names
-//   backgroundMusicVolume setBackgroundMusicVolume: effectsVolume setEffectsVolume:   same names
-//   playEffect:loop: playEffect:loop:pitch:pan:gain:   playEffect (two overloads)
-//   stopEffect: pauseEffect: resumeEffect: stopAllEffects pauseAllEffects resumeAllEffects  same names
-//   preloadEffect: unloadEffect:   same names
-//   mute setMute: enabled setEnabled:   same names
-//   soundSourceForFile:            soundSourceForFile
-class SimpleAudioEngine : public SEAudioInterruptProtocol {
+// (Programs talk to EmberAudio::SimpleAudioEngine, which forwards here.)
+class SESimpleAudioEngine : public SEAudioInterruptProtocol {
 public:
-    static SimpleAudioEngine* sharedEngine();
+    static SESimpleAudioEngine* sharedEngine();
     // A new instance; refused while the shared one exists.
-    static std::unique_ptr<SimpleAudioEngine> alloc();
+    static std::unique_ptr<SESimpleAudioEngine> alloc();
     // Shuts the audio system down: the audio manager (and with it OpenAL) and the shared instance.
     static void end();
 
-    ~SimpleAudioEngine() override;
-    SimpleAudioEngine(const SimpleAudioEngine&) = delete;
-    SimpleAudioEngine& operator=(const SimpleAudioEngine&) = delete;
+    ~SESimpleAudioEngine() override;
+    SESimpleAudioEngine(const SESimpleAudioEngine&) = delete;
+    SESimpleAudioEngine& operator=(const SESimpleAudioEngine&) = delete;
 
+    // Music goes to the audio manager's channel 0; playing without a loop flag loops.
     void preloadBackgroundMusic(const std::string& filePath);
     void playBackgroundMusic(const std::string& filePath);
     void playBackgroundMusic(const std::string& filePath, bool loop);
@@ -50,6 +41,7 @@ public:
     bool isBackgroundMusicPlaying();
     bool willPlayBackgroundMusic();
 
+    // The music channel's volume and the sound engine's master gain.
     float backgroundMusicVolume();
     void setBackgroundMusicVolume(float volume);
     float effectsVolume();
@@ -64,6 +56,7 @@ public:
     void stopAllEffects();
     void pauseAllEffects();
     void resumeAllEffects();
+    // Loads the file's buffer now / lets it go, through the buffer manager.
     void preloadEffect(const std::string& filePath);
     void unloadEffect(const std::string& filePath);
 
@@ -72,10 +65,18 @@ public:
     bool enabled() const override { return _enabled; }
     void setEnabled(bool enabled) override;
 
+    // A source held for the caller with the file's buffer attached; null when none can be had.
     std::shared_ptr<SESoundSource> soundSourceForFile(const std::string& filePath);
 
 private:
-    SimpleAudioEngine();
+    SESimpleAudioEngine();
+
+    inline static std::recursive_mutex s_classLock;
+    // These live until end(); never torn down at exit.
+    inline static SESimpleAudioEngine* s_sharedEngine = nullptr;
+    inline static SEAudioManager* s_audioManager = nullptr;
+    inline static SESoundEngine* s_soundEngine = nullptr;
+    inline static SEBufferManager* s_bufferManager = nullptr;
 
     bool _mute = false;
     bool _enabled = true;

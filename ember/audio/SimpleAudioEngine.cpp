@@ -13,10 +13,8 @@ namespace EmberAudio {
 
 namespace {
 
-SimpleAudioEngine* g_instance = nullptr;
-
-ember::audio::SimpleAudioEngine* platform() {
-    return ember::audio::SimpleAudioEngine::sharedEngine();
+ember::audio::SESimpleAudioEngine* platform() {
+    return ember::audio::SESimpleAudioEngine::sharedEngine();
 }
 
 // Sound files are found through the engine's search paths, like every other resource.
@@ -29,8 +27,8 @@ std::string fullPathForFilename(const char* file) {
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::getInstance() {
-    if (!g_instance) g_instance = new (std::nothrow) SimpleAudioEngine();
-    return g_instance;
+    if (!s_instance) s_instance = new (std::nothrow) SimpleAudioEngine();
+    return s_instance;
 }
 
 SimpleAudioEngine::~SimpleAudioEngine() {}

@@ -2,7 +2,7 @@
 
 namespace EmberAudio {
 
-// What the game calls for music and sound effects. File names are resolved through the engine's file
+// What a program calls for music and sound effects. File names are resolved through the engine's file
 // utilities and handed to the platform's audio engine. Volumes are clamped to 0..1.
 // Effect ids are the playing source's id, or 0xFEEDBAB (refused: the file cannot be loaded, or effects
 // are off) or 0xFEEDFAC (no source could be had, or playing failed); sources are reused in turn, so an
@@ -42,6 +42,9 @@ public:
 
 protected:
     SimpleAudioEngine() = default;
+
+private:
+    inline static SimpleAudioEngine* s_instance = nullptr;
 };
 
 }  // namespace EmberAudio

@@ -5,44 +5,36 @@
 #include "ember/audio/AudioConstants.h"
 #include "ember/audio/SoundSource.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/AudioOutput.h"
-#include "ember/platform/host/AudioPlayer.h"
-#include "ember/platform/host/NotificationCenter.h"
-#include "ember/platform/host/OperationQueue.h"
 
 namespace ember::audio {
 
 namespace {
 
-std::mutex g_mixerRateMutex;
-float g_mixerRate = 44100.0f;
-bool g_mixerRateSet = false;
-
 using MixerOutputRateFunction = ALvoid (*)(const ALdouble);
 
 // Only some OpenAL implementations let the mixer rate be set this way; elsewhere the device keeps its own.
 void setOpenALMixerOutputRate(float rate) {
-    static const MixerOutputRateFunction function =
-        reinterpret_cast<MixerOutputRateFunction>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
+    static const MixerOutputRateFunction function = reinterpret_cast<MixerOutputRateFunction>(
+        al().alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
     if (function) function(rate);
 }
 
 ALint sourceState(ALuint source) {
     ALint state = AL_INITIAL;  // what a query without a context leaves
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    al().alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
 }
 
 void postBadContext() {
-    host::NotificationCenter::defaultCenter().post(kSEN_BadAlContext);
+    AudioServices::get().postNotification(kSEN_BadAlContext);
 }
 
 }  // namespace
 
 void SESoundEngine::setMixerSampleRate(float rate) {
-    std::lock_guard<std::mutex> lock(g_mixerRateMutex);
-    g_mixerRate = rate;
-    g_mixerRateSet = true;
+    std::lock_guard<std::mutex> lock(s_mixerRateMutex);
+    s_mixerRate = rate;
+    s_mixerRateSet = true;
 }
 
 SESoundEngine::SESoundEngine() {
@@ -57,49 +49,49 @@ SESoundEngine::SESoundEngine() {
 
     defineSourceGroups(std::vector<int>{_sourceTotal});
     ALfloat gain = 1.0f;
-    alGetListenerf(AL_GAIN, &gain);
+    al().alGetListenerf(AL_GAIN, &gain);
     _preMuteGain = gain;
     _mute = false;
     _enabled = true;
     _getGainWorks = false;
     if (_sourceTotal > 0) {
         ALfloat readBack = 0.0f;
-        alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
-        alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
-        alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
+        al().alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
+        al().alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
+        al().alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
         _getGainWorks = readBack == 0.7f;
     }
-    alGetError();
+    al().alGetError();
 }
 
 void SESoundEngine::openAL() {
     _context = nullptr;
     float rate;
     {
-        std::lock_guard<std::mutex> lock(g_mixerRateMutex);
-        if (!g_mixerRateSet) {
-            g_mixerRate = 44100.0f;
-            g_mixerRateSet = true;
+        std::lock_guard<std::mutex> lock(s_mixerRateMutex);
+        if (!s_mixerRateSet) {
+            s_mixerRate = 44100.0f;
+            s_mixerRateSet = true;
         }
-        rate = g_mixerRate;
+        rate = s_mixerRate;
     }
     setOpenALMixerOutputRate(rate);
 
-    _device = host::AudioOutput::openDevice();
+    _device = AudioServices::get().openDevice();
     if (!_device) {
-        ember::log("sound engine: no OpenAL device could be opened; effects are off");
+        ember::log("SESoundEngine::openAL: no OpenAL device could be opened; effects are off");
         _functioning = false;
         return;
     }
-    _context = host::AudioOutput::createContext(_device);
+    _context = AudioServices::get().createContext(_device);
     if (!_context) {
-        ember::log("sound engine: no OpenAL context could be created; effects are off");
-        host::AudioOutput::closeDevice(_device);
+        ember::log("SESoundEngine::openAL: no OpenAL context could be created; effects are off");
+        AudioServices::get().closeDevice(_device);
         _device = nullptr;
         _functioning = false;
         return;
     }
-    alcMakeContextCurrent(_context);
+    al().alcMakeContextCurrent(_context);
     {
         std::lock_guard<std::mutex> lock(_mutexBufferLoad);
         generateBuffers(0, kInitialBufferTotal - 1);
@@ -110,16 +102,16 @@ void SESoundEngine::openAL() {
         SourceInfo& info = _sources[i];
         info = SourceInfo{};
         if (!making) continue;
-        alGetError();
+        al().alGetError();
         ALuint source = 0;
-        alGenSources(1, &source);
-        if (alGetError() != AL_NO_ERROR) {
+        al().alGenSources(1, &source);
+        if (al().alGetError() != AL_NO_ERROR) {
             making = false;
             continue;
         }
-        alSourcei(source, AL_BUFFER, 0);
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteSources(1, &source);
+        al().alSourcei(source, AL_BUFFER, 0);
+        if (al().alGetError() != AL_NO_ERROR) {
+            al().alDeleteSources(1, &source);
             making = false;
             continue;
         }
@@ -127,7 +119,7 @@ void SESoundEngine::openAL() {
         info.usable = true;
         ++_sourceTotal;
     }
-    alGetError();
+    al().alGetError();
     _functioning = true;
 }
 
@@ -142,31 +134,31 @@ SESoundEngine::~SESoundEngine() {
 
     if (_context) {
         // Tear down our own context and device, whichever context happens to be current.
-        ALCcontext* previous = alcGetCurrentContext();
-        alcMakeContextCurrent(_context);
-        host::AudioPlayer::detachContext(_context);
+        ALCcontext* previous = al().alcGetCurrentContext();
+        al().alcMakeContextCurrent(_context);
+        AudioServices::get().detachContext(_context);
         stopAllSounds();
         _sourceGroups.clear();
         {
             std::lock_guard<std::mutex> lock(_mutexBufferLoad);
             for (SourceInfo& info : _sources) {
                 if (!info.usable) continue;
-                alSourcei(info.sourceId, AL_BUFFER, 0);
-                alDeleteSources(1, &info.sourceId);
-                _lastErrorCode.store(alGetError());
+                al().alSourcei(info.sourceId, AL_BUFFER, 0);
+                al().alDeleteSources(1, &info.sourceId);
+                _lastErrorCode.store(al().alGetError());
                 info = SourceInfo{};
             }
             for (BufferInfo& info : _buffers) {
-                if (info.bufferId != 0) alDeleteBuffers(1, &info.bufferId);
+                if (info.bufferId != 0) al().alDeleteBuffers(1, &info.bufferId);
             }
-            alGetError();
+            al().alGetError();
             _buffers.clear();
         }
-        alcMakeContextCurrent(previous == _context ? nullptr : previous);
-        alcDestroyContext(_context);
+        al().alcMakeContextCurrent(previous == _context ? nullptr : previous);
+        al().alcDestroyContext(_context);
         _context = nullptr;
     }
-    if (_device) host::AudioOutput::closeDevice(_device);
+    if (_device) AudioServices::get().closeDevice(_device);
     _device = nullptr;
     _sources.clear();
 }
@@ -192,28 +184,28 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
         const ALuint source = _sources[sourceIndex].sourceId;
         const ALuint buffer = _buffers[soundId].bufferId;
-        alGetError();
-        if (sourceState(source) == AL_PLAYING) alSourceStop(source);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-        ALenum error = alGetError();
+        al().alGetError();
+        if (sourceState(source) == AL_PLAYING) al().alSourceStop(source);
+        al().alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        ALenum error = al().alGetError();
         if (error != AL_NO_ERROR) {
             // The source's attachment is unknown now; record nothing.
             _lastErrorCode.store(error);
-            noContext = alcGetCurrentContext() == nullptr;
+            noContext = al().alcGetCurrentContext() == nullptr;
         } else {
-            alSourcef(source, AL_PITCH, pitch);
-            alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-            alSourcef(source, AL_GAIN, gain);
-            alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
-            alGetError();
-            alSourcePlay(source);
-            error = alGetError();
+            al().alSourcef(source, AL_PITCH, pitch);
+            al().alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+            al().alSourcef(source, AL_GAIN, gain);
+            al().alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
+            al().alGetError();
+            al().alSourcePlay(source);
+            error = al().alGetError();
             _lastErrorCode.store(error);
             if (error == AL_NO_ERROR) {
                 _sources[sourceIndex].attachedBufferId = buffer;
                 result = source;
             } else {
-                noContext = alcGetCurrentContext() == nullptr;
+                noContext = al().alcGetCurrentContext() == nullptr;
             }
         }
     }
@@ -257,25 +249,25 @@ void SESoundEngine::lockSource(int sourceIndex, bool lock) {
 
 void SESoundEngine::stopSound(ALuint sourceId) {
     if (!_functioning) return;
-    alSourceStop(sourceId);
-    alGetError();
+    al().alSourceStop(sourceId);
+    al().alGetError();
 }
 
 void SESoundEngine::pauseSound(ALuint sourceId) {
     if (!_functioning) return;
-    alSourcePause(sourceId);
-    alGetError();
+    al().alSourcePause(sourceId);
+    al().alGetError();
 }
 
 void SESoundEngine::resumeSound(ALuint sourceId) {
     if (!_functioning) return;
-    if (sourceState(sourceId) == AL_PAUSED) alSourcePlay(sourceId);
-    alGetError();
+    if (sourceState(sourceId) == AL_PAUSED) al().alSourcePlay(sourceId);
+    al().alGetError();
 }
 
 void SESoundEngine::stopAllSounds() {
-    for (int i = 0; i < _sourceTotal; ++i) alSourceStop(_sources[i].sourceId);
-    alGetError();
+    for (int i = 0; i < _sourceTotal; ++i) al().alSourceStop(_sources[i].sourceId);
+    al().alGetError();
 }
 
 void SESoundEngine::pauseAllSounds() {
@@ -289,9 +281,9 @@ void SESoundEngine::resumeAllSounds() {
 void SESoundEngine::stopSourceGroup(int sourceGroupId) {
     if (!_functioning || !validGroup(sourceGroupId)) return;
     for (int status : _sourceGroups[sourceGroupId].sourceStatuses) {
-        alSourceStop(_sources[status >> 1].sourceId);
+        al().alSourceStop(_sources[status >> 1].sourceId);
     }
-    alGetError();
+    al().alGetError();
 }
 
 bool SESoundEngine::defineSourceGroups(const int* sizes, int total) {
@@ -299,14 +291,15 @@ bool SESoundEngine::defineSourceGroups(const int* sizes, int total) {
     long sum = 0;
     for (int i = 0; i < total; ++i) {
         if (sizes[i] < 1) {
-            ember::log("sound engine: source group %d of size %d refused", i, sizes[i]);
+            ember::log("SESoundEngine::defineSourceGroups: source group %d of size %d refused", i, sizes[i]);
             return false;
         }
         sum += sizes[i];
     }
     if (sum > _sourceTotal) {
-        ember::log("sound engine: source groups of %ld sources refused, only %d sources exist", sum,
-                   _sourceTotal);
+        ember::log(
+            "SESoundEngine::defineSourceGroups: source groups of %ld sources refused, only %d sources exist",
+            sum, _sourceTotal);
         return false;
     }
     if (!_sourceGroups.empty()) {
@@ -346,7 +339,7 @@ bool SESoundEngine::sourceGroupEnabled(int sourceGroupId) const {
 float SESoundEngine::masterGain() const {
     if (_mute) return _preMuteGain;
     ALfloat gain = _preMuteGain;  // what a query without a context leaves
-    alGetListenerf(AL_GAIN, &gain);
+    al().alGetListenerf(AL_GAIN, &gain);
     return gain;
 }
 
@@ -354,8 +347,8 @@ void SESoundEngine::setMasterGain(float gain) {
     if (_mute) {
         _preMuteGain = gain;
     } else {
-        alListenerf(AL_GAIN, gain);
-        alGetError();
+        al().alListenerf(AL_GAIN, gain);
+        al().alGetError();
     }
 }
 
@@ -363,13 +356,13 @@ void SESoundEngine::setMute(bool mute) {
     if (mute == _mute) return;
     if (mute) {
         _preMuteGain = masterGain();
-        alListenerf(AL_GAIN, 0.0f);
+        al().alListenerf(AL_GAIN, 0.0f);
         _mute = true;
     } else {
         _mute = false;
-        alListenerf(AL_GAIN, _preMuteGain);
+        al().alListenerf(AL_GAIN, _preMuteGain);
     }
-    alGetError();
+    al().alGetError();
 }
 
 void SESoundEngine::setEnabled(bool enabled) {
@@ -402,10 +395,10 @@ bool SESoundEngine::soundSourceAttachToBuffer(SESoundSource* source, int soundId
     std::lock_guard<std::mutex> lock(_mutexBufferLoad);
     if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return false;
     const ALuint sourceId = source->_sourceId;
-    if (sourceState(sourceId) == AL_PLAYING) alSourceStop(sourceId);
-    alGetError();
-    alSourcei(sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
-    const ALenum error = alGetError();
+    if (sourceState(sourceId) == AL_PLAYING) al().alSourceStop(sourceId);
+    al().alGetError();
+    al().alSourcei(sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
+    const ALenum error = al().alGetError();
     if (error != AL_NO_ERROR) {
         _lastErrorCode.store(error);
         return false;

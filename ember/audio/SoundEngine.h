@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "ember/audio/AudioInterruptProtocol.h"
+#include "ember/audio/AudioServices.h"
 #include "ember/audio/BufferLoadRequest.h"
-
-namespace ember::host {
-class OperationQueue;
-}
 
 namespace ember::audio {
 
@@ -24,28 +21,6 @@ class SESoundSource;
 // Plays short sound effects: opens the OpenAL device and context, makes up to 32 sources arranged in
 // source groups, keeps a table of buffers filled from sound files and starts a buffer on a source of a
 // group. Main thread, except buffer filling, which the asynchronous loader also does from its thread.
-//
-// Message names and their methods:
-//   setMixerSampleRate:                         setMixerSampleRate (static)
-//   init / dealloc                              constructor / destructor
-//   playSound:sourceGroupId:pitch:pan:gain:loop: playSound
-//   stopSound: pauseSound: resumeSound:         stopSound pauseSound resumeSound
-//   stopAllSounds pauseAllSounds resumeAllSounds  same names
-//   stopSourceGroup:                            stopSourceGroup
-//   defineSourceGroups:total: / defineSourceGroups:  defineSourceGroups (pointer and count / vector)
-//   setSourceGroupNonInterruptible:isNonInterruptible:  setSourceGroupNonInterruptible
-//   setSourceGroupEnabled:enabled: / sourceGroupEnabled:  setSourceGroupEnabled / sourceGroupEnabled
-//   masterGain setMasterGain: mute setMute: enabled setEnabled:  same names
-//   soundSourceForSound:sourceGroupId:          soundSourceForSound
-//   loadBuffer:filePath:                        loadBuffer
-//   loadBufferFromData:soundData:format:size:freq:  loadBufferFromData
-//   unloadBuffer: validateBufferId:             unloadBuffer validateBufferId
-//   bufferDurationInSeconds: bufferSizeInBytes: bufferFrequencyInHertz:  same names
-//   loadBuffersAsynchronously:                  loadBuffersAsynchronously
-//   _generateBuffers:endIndex: _resizeBuffers:  generateBuffers resizeBuffers (private)
-//   _getSourceIndexForSourceGroup: _lockSource:lock:  sourceIndexForSourceGroup lockSource (private)
-//   _soundSourceAttachToBuffer:soundId: _soundSourcePreRelease:  soundSourceAttachToBuffer
-//   soundSourcePreRelease _dumpSourceGroupsInfo                       dumpSourceGroupsInfo
 class SESoundEngine : public SEAudioInterruptProtocol {
 public:
     static constexpr int kMaxSources = 32;
@@ -78,6 +53,7 @@ public:
         std::vector<int> sourceStatuses;  // source index * 2 + locked bit
     };
 
+    // The rate the next engine asks the device to mix at, where OpenAL lets it be set.
     static void setMixerSampleRate(float rate);
 
     SESoundEngine();
@@ -93,12 +69,14 @@ public:
     void stopAllSounds();
     void pauseAllSounds();
     void resumeAllSounds();
+    // Stops every source of the group.
     void stopSourceGroup(int sourceGroupId);
 
     // Groups take consecutive sources from source 0. A definition with a size below 1, or with sizes
     // adding up to more than the sources made, is refused (false) and the groups stay as they were.
     bool defineSourceGroups(const int* sizes, int total);
     bool defineSourceGroups(const std::vector<int>& sizes);
+    // A non-interruptible group plays a sound only on a source that is not playing.
     void setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible);
     // true blocks the group: its sources stop and its plays are refused until called with false.
     void setSourceGroupEnabled(int sourceGroupId, bool enabled);
@@ -109,12 +87,15 @@ public:
     ALCcontext* openALContext() const { return _context; }
     ALCdevice* openALDevice() const { return _device; }
     int lastErrorCode() const { return _lastErrorCode.load(); }
+    // Whether the device and the context were made.
     bool functioning() const { return _functioning; }
+    // Whether OpenAL reads back the gain a source was given.
     bool getGainWorks() const { return _getGainWorks; }
     float asynchLoadProgress() const { return _asynchLoadProgress.load(); }
     virtual void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
     int bufferTotal() const;
 
+    // The listener's gain.
     float masterGain() const;
     void setMasterGain(float gain);
     bool mute() const override { return _mute; }
@@ -130,7 +111,9 @@ public:
     virtual bool loadBuffer(int soundId, const std::string& filePath);
     bool loadBufferFromData(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq);
     bool unloadBuffer(int soundId);
+    // Whether the id names a loaded buffer.
     bool validateBufferId(int soundId) const;
+    // -1 for an id that names no loaded buffer.
     float bufferDurationInSeconds(int soundId) const;
     int bufferSizeInBytes(int soundId) const;
     int bufferFrequencyInHertz(int soundId) const;
@@ -172,8 +155,13 @@ private:
     int _sourceTotal = 0;
 
     std::mutex _mutexEngine;  // starting asynchronous loads
-    std::unique_ptr<host::OperationQueue> _loadQueue;
+    std::unique_ptr<TaskQueue> _loadQueue;
     std::set<SESoundSource*> _heldSources;
+
+    // The mixer rate every engine asks the device for.
+    inline static std::mutex s_mixerRateMutex;
+    inline static float s_mixerRate = 44100.0f;
+    inline static bool s_mixerRateSet = false;
 };
 
 }  // namespace ember::audio

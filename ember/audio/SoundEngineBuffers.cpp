@@ -7,19 +7,18 @@
 #include "ember/audio/SoundFileLoading.h"
 #include "ember/audio/Utilities.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/OperationQueue.h"
 
 namespace ember::audio {
 
 void SESoundEngine::generateBuffers(int first, int last) {
     if (_buffers.empty()) return;
-    alGetError();
+    al().alGetError();
     for (int i = first; i <= last && i < static_cast<int>(_buffers.size()); ++i) {
         BufferInfo& info = _buffers[i];
         info.bufferId = 0;
-        alGenBuffers(1, &info.bufferId);
+        al().alGenBuffers(1, &info.bufferId);
         info.bufferData = nullptr;
-        info.bufferState = alGetError() == AL_NO_ERROR ? kBufferEmpty : kBufferFailed;
+        info.bufferState = al().alGetError() == AL_NO_ERROR ? kBufferEmpty : kBufferFailed;
     }
 }
 
@@ -27,7 +26,7 @@ bool SESoundEngine::resizeBuffers(int count) {
     const int oldTotal = static_cast<int>(_buffers.size());
     if (count <= 0) return true;
     if (count > kMaxBufferTotal - oldTotal) {
-        ember::log("sound engine: a buffer table of %d records refused", oldTotal + count);
+        ember::log("SESoundEngine::resizeBuffers: a buffer table of %d records refused", oldTotal + count);
         return false;
     }
     try {
@@ -60,9 +59,9 @@ bool SESoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
         return false;
     }
     if (info.bufferState != kBufferEmpty && !unloadBufferLocked(soundId)) return false;
-    alGetError();
-    alBufferData(info.bufferId, format, soundData, size, freq);
-    const ALenum error = alGetError();
+    al().alGetError();
+    al().alBufferData(info.bufferId, format, soundData, size, freq);
+    const ALenum error = al().alGetError();
     _lastErrorCode.store(error);
     if (error != AL_NO_ERROR) {
         info.bufferState = kBufferFailed;
@@ -100,24 +99,24 @@ bool SESoundEngine::unloadBufferLocked(int soundId) {
         for (int i = 0; i < _sourceTotal; ++i) {
             SourceInfo& source = _sources[i];
             if (source.attachedBufferId != info.bufferId) continue;
-            alSourceStop(source.sourceId);
-            alSourcei(source.sourceId, AL_BUFFER, 0);
-            const ALenum error = alGetError();
+            al().alSourceStop(source.sourceId);
+            al().alSourcei(source.sourceId, AL_BUFFER, 0);
+            const ALenum error = al().alGetError();
             _lastErrorCode.store(error);
             if (error == AL_NO_ERROR) source.attachedBufferId = 0;
         }
     }
-    alGetError();
-    alDeleteBuffers(1, &info.bufferId);
-    ALenum error = alGetError();
+    al().alGetError();
+    al().alDeleteBuffers(1, &info.bufferId);
+    ALenum error = al().alGetError();
     if (error != AL_NO_ERROR) {
         _lastErrorCode.store(error);
         info.bufferState = kBufferFailed;
         return false;
     }
     info.bufferId = 0;
-    alGenBuffers(1, &info.bufferId);
-    error = alGetError();
+    al().alGenBuffers(1, &info.bufferId);
+    error = al().alGetError();
     if (error != AL_NO_ERROR) {
         _lastErrorCode.store(error);
         info.bufferState = kBufferFailed;
@@ -178,17 +177,18 @@ int SESoundEngine::bufferFrequencyInHertz(int soundId) const {
 void SESoundEngine::loadBuffersAsynchronously(std::vector<SEBufferLoadRequest> requests) {
     std::lock_guard<std::mutex> lock(_mutexEngine);
     setAsynchLoadProgress(0.0f);
-    if (!_loadQueue) _loadQueue = std::make_unique<host::OperationQueue>(1);
-    _loadQueue->addOperation(std::make_unique<SEAsynchBufferLoader>(std::move(requests), this));
+    if (!_loadQueue) _loadQueue = AudioServices::get().makeTaskQueue(1);
+    auto loader = std::make_shared<SEAsynchBufferLoader>(std::move(requests), this);
+    _loadQueue->addTask([loader] { loader->main(); });
 }
 
 void SESoundEngine::waitForAsynchronousLoads() {
-    host::OperationQueue* queue = nullptr;
+    TaskQueue* queue = nullptr;
     {
         std::lock_guard<std::mutex> lock(_mutexEngine);
         queue = _loadQueue.get();
     }
-    if (queue) queue->waitUntilAllOperationsAreFinished();
+    if (queue) queue->waitUntilAllTasksAreFinished();
 }
 
 }  // namespace ember::audio

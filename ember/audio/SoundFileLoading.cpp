@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "ember/audio/AudioServices.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/AudioFile.h"
-#include "ember/platform/host/ExtAudioFile.h"
 
 namespace ember::audio {
 
@@ -73,34 +73,38 @@ void* loadAudioFileForOpenAL(const std::string& path, std::size_t* size, ALenum*
 
 void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* format, ALsizei* rate) {
     std::string reason;
-    std::unique_ptr<host::AudioFile> file = host::AudioFile::open(path, &reason);
+    std::unique_ptr<SoundFile> file = AudioServices::get().openSoundFile(path, &reason);
     if (!file) {
-        ember::log("sound file %s: cannot be opened (%s)", path.c_str(), reason.c_str());
+        ember::log("loadWavFileForOpenAL: sound file %s: cannot be opened (%s)", path.c_str(),
+                   reason.c_str());
         return nullptr;
     }
-    const host::AudioDataFormat& dataFormat = file->dataFormat();
+    const SoundDataFormat& dataFormat = file->dataFormat();
     const int bits = dataFormat.bitsPerChannel;
-    if (dataFormat.encoding != host::AudioDataFormat::Encoding::LinearPCM || dataFormat.isFloat ||
+    if (dataFormat.encoding != SoundDataFormat::Encoding::LinearPCM || dataFormat.isFloat ||
         dataFormat.isBigEndian || dataFormat.channelsPerFrame < 1 || dataFormat.channelsPerFrame > 2 ||
         (bits != 8 && bits != 16) || (bits == 8 && dataFormat.isSigned) || dataFormat.sampleRate < 1.0) {
-        ember::log("sound file %s: not 1 or 2 channels of 8- or 16-bit little-endian PCM", path.c_str());
+        ember::log(
+            "loadWavFileForOpenAL: sound file %s: not 1 or 2 channels of 8- or 16-bit little-endian PCM",
+            path.c_str());
         return nullptr;
     }
     PcmBuffer pcm;
     // The header's byte count is only a first guess at the room needed.
     const std::uint64_t claimed = file->audioDataByteCount();
     if (!pcm.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, 16u << 20)) + 1)) {
-        ember::log("sound file %s: out of memory", path.c_str());
+        ember::log("loadWavFileForOpenAL: sound file %s: out of memory", path.c_str());
         return nullptr;
     }
     for (;;) {
         if (pcm.room() < kReadChunk && !pcm.reserve(kReadChunk)) {
-            ember::log("sound file %s: more than %zu bytes of sound", path.c_str(), kMaxDecodedSoundBytes);
+            ember::log("loadWavFileForOpenAL: sound file %s: more than %zu bytes of sound", path.c_str(),
+                       kMaxDecodedSoundBytes);
             return nullptr;
         }
         const std::int64_t read = file->readBytes(pcm.end(), pcm.room());
         if (read < 0) {
-            ember::log("sound file %s: read error", path.c_str());
+            ember::log("loadWavFileForOpenAL: sound file %s: read error", path.c_str());
             return nullptr;
         }
         if (read == 0) break;
@@ -110,7 +114,7 @@ void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* f
     const std::size_t bytesPerFrame = static_cast<std::size_t>(dataFormat.bytesPerFrame());
     const std::size_t whole = pcm.used() - pcm.used() % bytesPerFrame;
     if (whole == 0) {
-        ember::log("sound file %s: holds no sound", path.c_str());
+        ember::log("loadWavFileForOpenAL: sound file %s: holds no sound", path.c_str());
         return nullptr;
     }
     *size = whole;
@@ -121,15 +125,17 @@ void* loadWavFileForOpenAL(const std::string& path, std::size_t* size, ALenum* f
 
 void* loadExtAudioFileForOpenAL(const std::string& path, std::size_t* size, ALenum* format, ALsizei* rate) {
     std::string reason;
-    std::unique_ptr<host::ExtAudioFile> file = host::ExtAudioFile::open(path, &reason);
+    std::unique_ptr<DecodedSoundFile> file = AudioServices::get().openDecodedSoundFile(path, &reason);
     if (!file) {
-        ember::log("sound file %s: cannot be opened (%s)", path.c_str(), reason.c_str());
+        ember::log("loadExtAudioFileForOpenAL: sound file %s: cannot be opened (%s)", path.c_str(),
+                   reason.c_str());
         return nullptr;
     }
-    const host::AudioDataFormat& client = file->clientDataFormat();
+    const SoundDataFormat& client = file->clientDataFormat();
     const int channels = client.channelsPerFrame;
     if (channels < 1 || channels > 2 || client.sampleRate < 1.0) {
-        ember::log("sound file %s: only mono and stereo sound is played", path.c_str());
+        ember::log("loadExtAudioFileForOpenAL: sound file %s: only mono and stereo sound is played",
+                   path.c_str());
         return nullptr;
     }
     const std::size_t bytesPerFrame = static_cast<std::size_t>(2 * channels);
@@ -137,25 +143,26 @@ void* loadExtAudioFileForOpenAL(const std::string& path, std::size_t* size, ALen
     const std::int64_t claimedFrames = std::max<std::int64_t>(0, file->fileLengthFrames());
     const std::uint64_t claimed = static_cast<std::uint64_t>(claimedFrames) * bytesPerFrame;
     if (!pcm.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(claimed, 16u << 20)) + bytesPerFrame)) {
-        ember::log("sound file %s: out of memory", path.c_str());
+        ember::log("loadExtAudioFileForOpenAL: sound file %s: out of memory", path.c_str());
         return nullptr;
     }
     for (;;) {
         if (pcm.room() < kReadChunk && !pcm.reserve(kReadChunk)) {
-            ember::log("sound file %s: more than %zu bytes of sound", path.c_str(), kMaxDecodedSoundBytes);
+            ember::log("loadExtAudioFileForOpenAL: sound file %s: more than %zu bytes of sound", path.c_str(),
+                       kMaxDecodedSoundBytes);
             return nullptr;
         }
         const std::size_t frames = pcm.room() / bytesPerFrame;
         const std::int64_t read = file->readFrames(reinterpret_cast<std::int16_t*>(pcm.end()), frames);
         if (read < 0) {
-            ember::log("sound file %s: decoding error", path.c_str());
+            ember::log("loadExtAudioFileForOpenAL: sound file %s: decoding error", path.c_str());
             return nullptr;
         }
         if (read == 0) break;
         pcm.grow(static_cast<std::size_t>(read) * bytesPerFrame);
     }
     if (pcm.used() == 0) {
-        ember::log("sound file %s: holds no sound", path.c_str());
+        ember::log("loadExtAudioFileForOpenAL: sound file %s: holds no sound", path.c_str());
         return nullptr;
     }
     *size = pcm.used();

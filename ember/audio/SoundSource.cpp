@@ -3,8 +3,8 @@
 #include <AL/alc.h>
 
 #include "ember/audio/AudioConstants.h"
+#include "ember/audio/AudioServices.h"
 #include "ember/audio/SoundEngine.h"
-#include "ember/platform/host/NotificationCenter.h"
 
 namespace ember::audio {
 
@@ -18,20 +18,20 @@ SESoundSource::~SESoundSource() {
 }
 
 ALenum SESoundSource::takeError() {
-    _lastError = alGetError();
+    _lastError = al().alGetError();
     return _lastError;
 }
 
 void SESoundSource::setPitch(float pitch) {
     if (!_engine) return;
-    alSourcef(_sourceId, AL_PITCH, pitch);
+    al().alSourcef(_sourceId, AL_PITCH, pitch);
     takeError();
 }
 
 float SESoundSource::pitch() {
     ALfloat value = 1.0f;
     if (!_engine) return value;
-    alGetSourcef(_sourceId, AL_PITCH, &value);
+    al().alGetSourcef(_sourceId, AL_PITCH, &value);
     takeError();
     return value;
 }
@@ -42,7 +42,7 @@ void SESoundSource::setGain(float gain) {
         return;
     }
     if (!_engine) return;
-    alSourcef(_sourceId, AL_GAIN, gain);
+    al().alSourcef(_sourceId, AL_GAIN, gain);
     takeError();
 }
 
@@ -50,35 +50,35 @@ float SESoundSource::gain() {
     if (_mute) return _preMuteGain;
     ALfloat value = _preMuteGain;
     if (!_engine) return value;
-    alGetSourcef(_sourceId, AL_GAIN, &value);
+    al().alGetSourcef(_sourceId, AL_GAIN, &value);
     takeError();
     return value;
 }
 
 void SESoundSource::setPan(float pan) {
     if (!_engine) return;
-    alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+    al().alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
     takeError();
 }
 
 float SESoundSource::pan() {
     ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
     if (!_engine) return x;
-    alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+    al().alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
     takeError();
     return x;
 }
 
 void SESoundSource::setLooping(bool looping) {
     if (!_engine) return;
-    alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    al().alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     takeError();
 }
 
 bool SESoundSource::looping() {
     ALint value = AL_FALSE;
     if (!_engine) return false;
-    alGetSourcei(_sourceId, AL_LOOPING, &value);
+    al().alGetSourcei(_sourceId, AL_LOOPING, &value);
     takeError();
     return value == AL_TRUE;
 }
@@ -86,35 +86,35 @@ bool SESoundSource::looping() {
 bool SESoundSource::isPlaying() {
     ALint state = AL_INITIAL;
     if (!_engine) return false;
-    alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
+    al().alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
     takeError();
     return state == AL_PLAYING;
 }
 
 bool SESoundSource::play() {
     if (!_enabled || !_engine) return false;
-    alGetError();
-    alSourcePlay(_sourceId);
+    al().alGetError();
+    al().alSourcePlay(_sourceId);
     if (takeError() == AL_NO_ERROR) return true;
-    if (!alcGetCurrentContext()) host::NotificationCenter::defaultCenter().post(kSEN_BadAlContext);
+    if (!al().alcGetCurrentContext()) AudioServices::get().postNotification(kSEN_BadAlContext);
     return false;
 }
 
 bool SESoundSource::stop() {
     if (!_engine) return false;
-    alSourceStop(_sourceId);
+    al().alSourceStop(_sourceId);
     return takeError() == AL_NO_ERROR;
 }
 
 bool SESoundSource::pause() {
     if (!_engine) return false;
-    alSourcePause(_sourceId);
+    al().alSourcePause(_sourceId);
     return takeError() == AL_NO_ERROR;
 }
 
 bool SESoundSource::rewind() {
     if (!_engine) return false;
-    alSourceRewind(_sourceId);
+    al().alSourceRewind(_sourceId);
     return takeError() == AL_NO_ERROR;
 }
 
@@ -131,7 +131,7 @@ void SESoundSource::setMute(bool mute) {
     if (mute) {
         _preMuteGain = gain();
         if (_engine) {
-            alSourcef(_sourceId, AL_GAIN, 0.0f);
+            al().alSourcef(_sourceId, AL_GAIN, 0.0f);
             takeError();
         }
         _mute = true;

@@ -12,15 +12,6 @@ class SESoundEngine;
 // One OpenAL source held by a caller, who changes its pitch, pan, gain and looping while it plays.
 // The engine never gives a held source to another sound; destroying the holder's object releases it.
 // When the engine goes first it detaches the source, and every call then does nothing.
-//
-// Message names and their methods:
-//   init:sourceIndex:soundEngine:   constructor (made by SESoundEngine::soundSourceForSound)
-//   setPitch: pitch setGain: gain setPan: pan setLooping: looping isPlaying   same names
-//   play stop pause rewind          same names
-//   setSoundId: soundId durationInSeconds   same names
-//   setMute: mute setEnabled: enabled       same names
-//   lastError                       lastError
-//   dealloc                         destructor
 class SESoundSource : public SEAudioTransportProtocol, public SEAudioInterruptProtocol {
 public:
     ~SESoundSource() override;
@@ -42,6 +33,7 @@ public:
     bool pause() override;
     bool rewind() override;
 
+    // Attaches the buffer of that id to the source.
     void setSoundId(int soundId);
     int soundId() const { return _soundId; }
     float durationInSeconds() const;

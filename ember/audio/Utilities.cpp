@@ -1,6 +1,6 @@
 #include "ember/audio/Utilities.h"
 
-#include "ember/platform/host/Bundle.h"
+#include "ember/audio/AudioServices.h"
 
 namespace ember::audio {
 
@@ -9,7 +9,7 @@ std::string SEUtilities::fullPathFromRelativePath(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string found = host::Bundle::mainBundle().pathForResource(file, std::string(), directory);
+    const std::string found = AudioServices::get().pathForResource(file, directory);
     return found.empty() ? path : found;
 }
 

@@ -4,7 +4,7 @@
 
 namespace ember::audio {
 
-// Message names: fullPathFromRelativePath: -> fullPathFromRelativePath
+// Where the audio engine finds its sound files.
 class SEUtilities {
 public:
     // Absolute paths unchanged; others looked up in the main bundle (directory part and last

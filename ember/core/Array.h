@@ -11,13 +11,13 @@ namespace ember {
 class DataVisitor;
 
 // A reference-counted array of retained objects.
-class __Array : public Ref, public Clonable {
+class ArrayObject : public Ref, public Clonable {
 public:
-    __Array() = default;
-    ~__Array() override;
+    ArrayObject() = default;
+    ~ArrayObject() override;
 
     // An empty array with room for 7 objects, autoreleased.
-    static __Array* create();
+    static ArrayObject* create();
 
     // Retains the object.
     void addObject(Ref* object);
@@ -40,7 +40,7 @@ public:
     virtual void acceptVisitor(DataVisitor& visitor) const;
     // A new autoreleased array holding clones of the elements that can be cloned, in order, up to the
     // first null element.
-    __Array* clone() const override;
+    ArrayObject* clone() const override;
 
 private:
     bool initWithCapacity(int64_t capacity);

@@ -22,7 +22,7 @@ AutoreleasePoolManager* AutoreleasePoolManager::getInstance() {
     if (!singleton) {
         singleton = new (std::nothrow) AutoreleasePoolManager();
         if (!singleton) {
-            log("AutoreleasePoolManager: out of memory");
+            log("AutoreleasePoolManager::getInstance: out of memory");
             return nullptr;
         }
         // Stored first: the pool's constructor pushes itself onto this very manager.

@@ -2,9 +2,6 @@
 
 #include "ember/core/EventCustom.h"
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
 #include <cstring>
 #include <new>
 
@@ -16,11 +13,7 @@ namespace ember {
 namespace {
 
 Configuration* s_sharedConfiguration = nullptr;
-
-const char* glString(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text ? reinterpret_cast<const char*>(text) : nullptr;
-}
+Configuration::GPUProbe gpuProbe = nullptr;
 
 }  // namespace
 
@@ -51,30 +44,36 @@ bool Configuration::init() {
     return true;
 }
 
+void Configuration::setGPUProbe(GPUProbe probe) {
+    gpuProbe = probe;
+}
+
 void Configuration::gatherGPUInfo() {
-    const char* vendor = glString(GL_VENDOR);
-    if (!vendor) {
-        // No current context: every GL query would answer nothing.
-        log("Configuration: cannot probe the GPU: no current GL context");
+    if (!gpuProbe) {
+        log("Configuration::gatherGPUInfo: cannot probe the GPU: no current GL context can be reached (no "
+            "GPU "
+            "probe is installed)");
         return;
     }
-    _valueDict["gl.vendor"] = Value(vendor);
-    _valueDict["gl.renderer"] = Value(glString(GL_RENDERER));
-    _valueDict["gl.version"] = Value(glString(GL_VERSION));
+    GPUInfo gpu;
+    if (!gpuProbe(&gpu) || !gpu.vendor) {
+        // No current context: every GL query would answer nothing.
+        log("Configuration::gatherGPUInfo: cannot probe the GPU: no current GL context");
+        return;
+    }
+    _valueDict["gl.vendor"] = Value(gpu.vendor);
+    _valueDict["gl.renderer"] = Value(gpu.renderer);
+    _valueDict["gl.version"] = Value(gpu.version);
 
-    _glExtensions = glString(GL_EXTENSIONS);
+    _glExtensions = gpu.extensions;
 
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &_maxTextureSize);
+    _maxTextureSize = gpu.maxTextureSize;
     _valueDict["gl.max_texture_size"] = Value(_maxTextureSize);
 
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &_maxTextureUnits);
+    _maxTextureUnits = gpu.maxTextureUnits;
     _valueDict["gl.max_texture_units"] = Value(_maxTextureUnits);
 
-    // Only GPUs with a multisample extension know this limit; elsewhere the query is an invalid
-    // enum, which is taken here so that it is not reported against a later, unrelated GL call.
-    _maxSamplesAllowed = 0;
-    glGetIntegerv(GL_MAX_SAMPLES_APPLE, &_maxSamplesAllowed);
-    if (glGetError() == GL_INVALID_ENUM) _maxSamplesAllowed = 0;
+    _maxSamplesAllowed = gpu.maxSamplesAllowed;
     _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
 
     storeFlag("gl.supports_ETC1", _supportsETC1, checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture"));

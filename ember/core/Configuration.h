@@ -9,6 +9,19 @@ namespace ember {
 
 class EventCustom;
 
+// What the GPU probe reads of the current GL context. The strings are GL's own, valid while that
+// context lives.
+struct GPUInfo {
+    const char* vendor = nullptr;
+    const char* renderer = nullptr;
+    const char* version = nullptr;
+    const char* extensions = nullptr;
+    int maxTextureSize = 0;
+    int maxTextureUnits = 0;
+    // 0 when the context knows no such limit.
+    int maxSamplesAllowed = 0;
+};
+
 // The engine's facts about itself, filled at creation, and about the GPU, filled by gatherGPUInfo
 // once a GL context exists. Capability getters report false or 0 until the probe ran.
 class Configuration : public Ref {
@@ -20,8 +33,14 @@ public:
 
     // Stores the engine version and the build facts.
     bool init();
-    // Reads the GL strings, limits and extensions; needs a current GL context.
+    // Reads the GL strings, limits and extensions through the installed GPU probe; needs a current
+    // GL context.
     void gatherGPUInfo();
+
+    // Fills the GPU facts from the current GL context; false when there is none. The renderer provides
+    // one (GLCapabilities::readGPUInfo) and the platform installs it; without one nothing is probed.
+    using GPUProbe = bool (*)(GPUInfo* info);
+    static void setGPUProbe(GPUProbe probe);
 
     // The stored value under the key, otherwise `defaultValue` itself (keep the default alive for as
     // long as the reference is used).

@@ -46,7 +46,7 @@ void Data::copy(const unsigned char* bytes, ssize_t size) {
         if (copied) {
             std::memcpy(copied, bytes, static_cast<size_t>(size));
         } else {
-            log("Data: out of memory copying %zd bytes", size);
+            log("Data::copy: out of memory copying %zd bytes", size);
         }
     }
     clear();

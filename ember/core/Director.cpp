@@ -18,16 +18,17 @@
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/core/Touch.h"
 #include "ember/core/StatsImage.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/UserDefault.h"
 #include "ember/core/Value.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/Image.h"
+#include "ember/renderer/RenderDirector.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
@@ -35,6 +36,7 @@
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/AnimationCache.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/FontFNT.h"
 #include "ember/scene/FontFreeType.h"
 #include "ember/scene/ImmediateDrawing.h"
@@ -55,10 +57,6 @@ Director::AnimationIntervalHandler& animationIntervalHandler() {
 }
 
 constexpr ssize_t kSceneStackCapacity = 15;
-
-// The eye distance of the 3-D projection is the window height divided by this: a 60-degree field of
-// view then shows (very nearly) exactly the window at z = 0.
-constexpr float kZEyeDivisor = 1.1566f;
 
 // While paused, frames are drawn at four a second.
 constexpr float kPausedAnimationInterval = 1.0f / 4;
@@ -118,6 +116,45 @@ void detachLogConsole(Console* console) {
     std::lock_guard<std::mutex> lock(logConsoleMutex);
     if (logConsole == console) logConsole = nullptr;
 }
+
+// The director as the renderer's caches ask for it.
+class RendererDirector : public RenderDirector {
+public:
+    Scheduler* getScheduler() override {
+        Director* director = Director::getInstance();
+        return director ? director->getScheduler() : nullptr;
+    }
+    Ref* addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) override {
+        Director* director = Director::getInstance();
+        EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+        if (!dispatcher) return nullptr;
+        dispatcher->retain();
+        dispatcher->addEventListenerWithFixedPriority(listener, fixedPriority);
+        return dispatcher;
+    }
+    void removeEventListener(Ref* dispatcher, EventListener* listener) override {
+        static_cast<EventDispatcher*>(dispatcher)->removeEventListener(listener);
+    }
+};
+
+SceneDirector* directorForScene() {
+    return Director::getInstance();
+}
+
+Vec2 touchLocation(const Vec2& pointInView) {
+    Director* director = Director::getInstance();
+    return director ? director->convertToGL(pointInView) : pointInView;
+}
+
+// The layers below reach the director through what they declare. It is installed before main runs,
+// so that a node, a touch or a cache made first still finds the director, and makes it, as asking the
+// director directly would. (The renderer's side is never destroyed: caches may outlive main.)
+[[maybe_unused]] const bool lowerLayersJoined = [] {
+    SceneDirector::setInstanceFunction(&directorForScene);
+    RenderDirector::set(new RendererDirector());
+    Touch::setLocationConverter(&touchLocation);
+    return true;
+}();
 
 }  // namespace
 
@@ -185,7 +222,7 @@ bool Director::init() {
     _accumDt = 0.0f;
     _frameRate = 0.0f;
     _totalFrames = 0;
-    _lastUpdate = host::TimeOfDay();
+    _lastUpdate = TimeOfDay();
     _secondsPerFrame = 1.0f;
     _paused = false;
     _purgeDirectorInNextLoop = false;
@@ -353,9 +390,9 @@ void Director::drawScene() {
 }
 
 void Director::calculateDeltaTime() {
-    host::TimeOfDay now;
-    if (!host::getTimeOfDay(&now)) {
-        log("Director: the clock gave no time; this frame's time step is 0");
+    TimeOfDay now;
+    if (!getTimeOfDay(&now)) {
+        log("Director::calculateDeltaTime: the clock gave no time; this frame's time step is 0");
         _deltaTime = 0;
         return;
     }
@@ -458,8 +495,8 @@ void Director::createStatsLabel() {
 }
 
 void Director::calculateMPF() {
-    host::TimeOfDay now;
-    if (!host::getTimeOfDay(&now)) return;
+    TimeOfDay now;
+    if (!getTimeOfDay(&now)) return;
     const float raw = static_cast<float>(now.seconds - _lastUpdate.seconds) +
                       static_cast<float>(now.microseconds - _lastUpdate.microseconds) / 1000000.0f;
     _secondsPerFrame = raw * 0.1f + previousSecondsPerFrame * 0.9f;
@@ -642,7 +679,7 @@ Vec2 Director::getVisibleOrigin() const {
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) {
-        log("Director: runWithScene without a scene is ignored");
+        log("Director::runWithScene: no scene given; ignored");
         return;
     }
     pushScene(scene);
@@ -651,7 +688,7 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::pushScene(Scene* scene) {
     if (!scene) {
-        log("Director: pushScene without a scene is ignored");
+        log("Director::pushScene: no scene given; ignored");
         return;
     }
     _sendCleanupScene = false;
@@ -661,7 +698,7 @@ void Director::pushScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) {
-        log("Director: replaceScene without a scene is ignored");
+        log("Director::replaceScene: no scene given; ignored");
         return;
     }
     if (!_runningScene) {
@@ -684,7 +721,7 @@ void Director::replaceScene(Scene* scene) {
 
 void Director::popScene() {
     if (_scenesStack.empty()) {
-        log("Director: popScene with no scene on the stack is ignored");
+        log("Director::popScene: no scene on the stack; ignored");
         return;
     }
     _scenesStack.popBack();
@@ -698,7 +735,7 @@ void Director::popScene() {
 
 void Director::popToSceneStackLevel(int level) {
     if (level < 0) {
-        log("Director: popToSceneStackLevel(%d) is ignored", level);
+        log("Director::popToSceneStackLevel: level %d is ignored", level);
         return;
     }
     if (level == 0) {
@@ -747,62 +784,6 @@ void Director::setNextScene() {
     }
 }
 
-// ---- Matrix stacks ----
-
-std::vector<Mat4>* Director::matrixStack(MatrixStackType type) {
-    switch (type) {
-        case MatrixStackType::MODELVIEW:
-            return &_modelViewMatrixStack;
-        case MatrixStackType::PROJECTION:
-            return &_projectionMatrixStack;
-        case MatrixStackType::TEXTURE:
-            return &_textureMatrixStack;
-    }
-    return nullptr;
-}
-
-void Director::resetMatrixStack() {
-    for (std::vector<Mat4>* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        stack->clear();
-        stack->push_back(Mat4::IDENTITY);
-    }
-}
-
-void Director::pushMatrix(MatrixStackType type) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) {
-        const Mat4 top = stack->back();
-        stack->push_back(top);
-    }
-}
-
-void Director::popMatrix(MatrixStackType type) {
-    std::vector<Mat4>* stack = matrixStack(type);
-    if (!stack) return;
-    if (stack->size() <= 1) {
-        log("Director: popMatrix of stack %d would empty it; the last matrix stays", static_cast<int>(type));
-        return;
-    }
-    stack->pop_back();
-}
-
-void Director::loadIdentityMatrix(MatrixStackType type) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back() = Mat4::IDENTITY;
-}
-
-void Director::loadMatrix(MatrixStackType type, const Mat4& mat) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back() = mat;
-}
-
-void Director::multiplyMatrix(MatrixStackType type, const Mat4& mat) {
-    if (std::vector<Mat4>* stack = matrixStack(type)) stack->back().multiply(mat);
-}
-
-const Mat4& Director::getMatrix(MatrixStackType type) const {
-    if (type == MatrixStackType::PROJECTION) return _projectionMatrixStack.back();
-    if (type == MatrixStackType::TEXTURE) return _textureMatrixStack.back();
-    return _modelViewMatrixStack.back();
-}
-
 // ---- Projection and coordinates ----
 
 void Director::setProjection(Projection projection) {
@@ -842,13 +823,9 @@ void Director::setProjection(Projection projection) {
     if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
-float Director::getZEye() const {
-    return _winSizeInPoints.height / kZEyeDivisor;
-}
-
 Vec2 Director::convertToGL(const Vec2& point) const {
     if (!_openGLView) {
-        log("Director: convertToGL without a GL view; the point is returned as it is");
+        log("Director::convertToGL: no GL view; the point is returned as it is");
         return point;
     }
     const Size design = _openGLView->getDesignResolutionSize();
@@ -857,7 +834,7 @@ Vec2 Director::convertToGL(const Vec2& point) const {
     const Mat4 clip = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
     Mat4 inverse = clip;
     if (clip.m[15] == 0.0f || !inverse.inverse()) {
-        log("Director: convertToGL through a singular projection; the point is returned as it is");
+        log("Director::convertToGL: the projection is singular; the point is returned as it is");
         return point;
     }
     const float zClip = clip.m[14] / clip.m[15];
@@ -872,7 +849,7 @@ Vec2 Director::convertToGL(const Vec2& point) const {
 
 Vec2 Director::convertToUI(const Vec2& point) const {
     if (!_openGLView) {
-        log("Director: convertToUI without a GL view; the point is returned as it is");
+        log("Director::convertToUI: no GL view; the point is returned as it is");
         return point;
     }
     const Size design = _openGLView->getDesignResolutionSize();

@@ -8,9 +8,10 @@
 #include "ember/core/Mat4.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Size.h"
+#include "ember/core/TimeOfDay.h"
 #include "ember/core/Vec2.h"
 #include "ember/core/Vector.h"
-#include "ember/platform/host/TimeOfDay.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -32,8 +33,9 @@ class TextureCache;
 
 // The single owner of the frame loop. It owns the scheduler, the event dispatcher, the renderer, the
 // texture cache and five custom events; it holds the GL view, the running scene and the scene stack,
-// and keeps the three matrix stacks that node visits, cameras and programs read and write. A host loop calls
-// mainLoop once per tick; everything the engine does per frame starts there. Main thread only.
+// and keeps the three matrix stacks that node visits, cameras and programs read and write (the part
+// the scene graph sees is SceneDirector). A host loop calls mainLoop once per tick; everything the
+// engine does per frame starts there. Main thread only.
 //
 // The director's custom events, each carrying the director as its user data:
 //   "director_projection_changed"  at the end of every setProjection
@@ -41,20 +43,8 @@ class TextureCache;
 //   "director_after_update"        after the scheduler's update, only when not paused
 //   "director_after_visit"         after the running scene has rendered
 //   "director_after_draw"          after the renderer has drawn the frame
-class Director : public Ref {
+class Director : public Ref, public SceneDirector {
 public:
-    enum class Projection : int {
-        TWO_D = 0,
-        THREE_D = 1,
-        CUSTOM = 2,
-    };
-
-    enum class MatrixStackType : int {
-        MODELVIEW = 0,
-        PROJECTION = 1,
-        TEXTURE = 2,
-    };
-
     // Receives the animation interval whenever the animation starts, so that the host re-arms its
     // timer. The application object plugs in here.
     using AnimationIntervalHandler = std::function<void(float seconds)>;
@@ -105,18 +95,13 @@ public:
     // GL defaults and the current projection; the view calls it again when its design size changes.
     void setGLDefaultValues();
 
-    Scheduler* getScheduler() const { return _scheduler; }
-    ActionManager* getActionManager() const { return _actionManager; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
-    Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
-    Scene* getRunningScene() const { return _runningScene; }
     float getDeltaTime() const { return _deltaTime; }
     float getAnimationInterval() const { return _animationInterval; }
     unsigned int getTotalFrames() const { return _totalFrames; }
 
     // The single texture cache. A director used again after a reset gets a new one.
-    TextureCache* getTextureCache();
+    TextureCache* getTextureCache() override;
     void createTextureCache();
     // Stops the cache's loader thread, waits for it and lets the cache go.
     void destroyTextureCache();
@@ -136,13 +121,10 @@ public:
     LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
     LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
 
-    // The design resolution size, in points.
-    const Size& getWinSize() const { return _winSizeInPoints; }
     Size getWinSizeInPixels() const;
     // The view's visible part of the design area; zero without a view.
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    float getContentScaleFactor() const { return _contentScaleFactor; }
 
     static void setAnimationIntervalHandler(AnimationIntervalHandler handler);
 
@@ -154,7 +136,7 @@ public:
     void pushScene(Scene* scene);
     // The scene takes the top of the stack and runs from the next switch; the leaving one is cleaned
     // up. Before any scene runs it acts as runWithScene.
-    void replaceScene(Scene* scene);
+    void replaceScene(Scene* scene) override;
     // The top scene leaves the stack and the one below runs from the next switch; with none left the
     // director ends.
     void popScene();
@@ -165,43 +147,13 @@ public:
     // The frame's switch step: the pending scene becomes the running one. A transition coming in
     // exits the leaving scene itself, and one handing over has entered its incoming scene already.
     void setNextScene();
-    // Whether the switch cleans the leaving scene up.
-    bool isSendCleanupToScene() const { return _sendCleanupScene; }
     const Vector<Scene*>& getScenesStack() const { return _scenesStack; }
-
-    // ---- Matrix stacks ----
-
-    // Each stack emptied down to one identity matrix.
-    void resetMatrixStack();
-    // A type other than the three leaves every stack as it is.
-    void pushMatrix(MatrixStackType type);
-    // The last matrix of a stack is never popped: readers always find a top.
-    void popMatrix(MatrixStackType type);
-    void loadIdentityMatrix(MatrixStackType type);
-    void loadMatrix(MatrixStackType type, const Mat4& mat);
-    // top = top * mat.
-    void multiplyMatrix(MatrixStackType type, const Mat4& mat);
-    // pushMatrix then loadMatrix of the model-view stack, and its pop, in one step each: every node
-    // visit does this.
-    void pushModelViewMatrix(const Mat4& mat) { _modelViewMatrixStack.push_back(mat); }
-    void popModelViewMatrix() {
-        if (_modelViewMatrixStack.size() > 1) {
-            _modelViewMatrixStack.pop_back();
-        } else {
-            popMatrix(MatrixStackType::MODELVIEW);
-        }
-    }
-    // The top of the stack; a type other than PROJECTION and TEXTURE reads the model-view stack.
-    const Mat4& getMatrix(MatrixStackType type) const;
 
     // ---- Projection and coordinates ----
 
     // Sets the viewport to the window and the projection and model-view tops for the projection,
     // then posts "director_projection_changed". CUSTOM leaves the matrices to the caller.
     void setProjection(Projection projection);
-    Projection getProjection() const { return _projection; }
-    // The eye distance of the 3-D projection: the window height / 1.1566.
-    float getZEye() const;
 
     // A point of the view (design units, origin at the top left, y down) in world coordinates, on
     // the plane through the world origin.
@@ -228,18 +180,9 @@ private:
     friend class GLView;
     class Environment;
 
-    // Null for a type other than the three.
-    std::vector<Mat4>* matrixStack(MatrixStackType type);
-
 protected:
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
-    std::vector<Mat4> _modelViewMatrixStack;
-    std::vector<Mat4> _projectionMatrixStack;
-    std::vector<Mat4> _textureMatrixStack;
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
     EventCustom* _eventAfterVisit = nullptr;
@@ -261,19 +204,13 @@ protected:
     bool _paused = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
-    Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;
-    bool _sendCleanupScene = false;
     Vector<Scene*> _scenesStack;
 
-    host::TimeOfDay _lastUpdate;
+    TimeOfDay _lastUpdate;
     bool _nextDeltaTimeZero = false;
 
-    Projection _projection = Projection::THREE_D;
-    Size _winSizeInPoints;
-    float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;
-    Renderer* _renderer = nullptr;
     Console* _console = nullptr;
     experimental::FrameBuffer* _defaultFBO = nullptr;
     bool _isStatusLabelUpdated = true;

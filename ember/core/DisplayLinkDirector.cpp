@@ -18,7 +18,7 @@ void DisplayLinkDirector::stopAnimation() {
 }
 
 void DisplayLinkDirector::startAnimation() {
-    host::getTimeOfDay(&_lastUpdate);
+    getTimeOfDay(&_lastUpdate);
     _invalid = false;
     announceAnimationInterval();
     _nextDeltaTimeZero = true;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ember/core/Assert.h"
-#include "ember/core/Director.h"
 #include "ember/core/Event.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventListenerAcceleration.h"
@@ -13,9 +12,10 @@
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -447,7 +447,8 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
 
     if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listenerID);
     if (hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        Node* rootNode = Director::getInstance()->getRunningScene();
+        SceneDirector* director = SceneDirector::getInstance();
+        Node* rootNode = director ? director->getRunningScene() : nullptr;
         if (rootNode) {
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
         } else {
@@ -578,7 +579,8 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
         }
     }
 
-    Scene* scene = Director::getInstance()->getRunningScene();
+    SceneDirector* director = SceneDirector::getInstance();
+    Scene* scene = director ? director->getRunningScene() : nullptr;
     if (sceneGraph && scene) {
         std::vector<EventListener*> sceneListeners;
         sceneListeners.reserve(sceneGraph->size());
@@ -658,101 +660,96 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     if (!oneByOneListeners && !allAtOnceListeners) return;
 
     // Swallowed touches leave this list only when all-at-once listeners will read it.
-    const bool isNeedsMutableSet = oneByOneListeners && allAtOnceListeners;
-    const std::vector<Touch*> originalTouches = event->getTouches();
-    std::vector<Touch*> mutableTouches = originalTouches;
-    size_t cursor = 0;
-
+    std::vector<Touch*> touches = event->getTouches();
     if (oneByOneListeners) {
-        for (Touch* touch : originalTouches) {
-            bool isSwallowed = false;
-            auto onTouchEvent = [&](EventListener* base) -> bool {
-                auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
-                if (!listener->isRegistered()) return false;
-                event->setCurrentTarget(listener->getAssociatedNode());
-
-                bool isClaimed = false;
-                const EventTouch::EventCode code = event->getEventCode();
-                if (code == EventTouch::EventCode::BEGAN) {
-                    if (listener->onTouchBegan) {
-                        isClaimed = listener->onTouchBegan(touch, event);
-                        if (isClaimed && listener->isRegistered()) listener->_claimedTouches.push_back(touch);
-                    }
-                } else {
-                    auto& claimed = listener->_claimedTouches;
-                    if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
-                        isClaimed = true;
-                        switch (code) {
-                            case EventTouch::EventCode::MOVED:
-                                if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
-                                break;
-                            case EventTouch::EventCode::ENDED:
-                                if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
-                                break;
-                            case EventTouch::EventCode::CANCELLED:
-                                if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
-                                break;
-                            case EventTouch::EventCode::BEGAN:
-                                break;
-                        }
-                        if (code != EventTouch::EventCode::MOVED && listener->isRegistered()) {
-                            // Looked up again: the callback may have dispatched touches itself.
-                            auto position = std::find(claimed.begin(), claimed.end(), touch);
-                            if (position != claimed.end()) claimed.erase(position);
-                        }
-                    }
-                }
-
-                if (event->isStopped()) return true;
-
-                if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
-                    if (isNeedsMutableSet && cursor < mutableTouches.size()) {
-                        mutableTouches.erase(mutableTouches.begin() + static_cast<ptrdiff_t>(cursor));
-                        isSwallowed = true;
-                    }
-                    return true;
-                }
-                return false;
-            };
-
-            dispatchTouchEventToListeners(oneByOneListeners, onTouchEvent);
-            if (event->isStopped()) {
-                updateListeners(event);
-                return;
-            }
-            if (!isSwallowed) ++cursor;
-        }
+        dispatchTouchesOneByOne(oneByOneListeners, event, allAtOnceListeners ? &touches : nullptr);
     }
+    if (!event->isStopped() && allAtOnceListeners && !touches.empty()) {
+        dispatchTouchesAllAtOnce(allAtOnceListeners, event, touches);
+    }
+    updateListeners(event);
+}
 
-    if (allAtOnceListeners && !mutableTouches.empty()) {
-        auto onTouchesEvent = [&](EventListener* base) -> bool {
-            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+void EventDispatcher::dispatchTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
+                                              std::vector<Touch*>* remaining) {
+    const std::vector<Touch*> originalTouches = event->getTouches();
+    size_t cursor = 0;
+    for (Touch* touch : originalTouches) {
+        bool isSwallowed = false;
+        auto onTouchEvent = [&](EventListener* base) -> bool {
+            auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
             if (!listener->isRegistered()) return false;
             event->setCurrentTarget(listener->getAssociatedNode());
-            switch (event->getEventCode()) {
-                case EventTouch::EventCode::BEGAN:
-                    if (listener->onTouchesBegan) listener->onTouchesBegan(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::MOVED:
-                    if (listener->onTouchesMoved) listener->onTouchesMoved(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::ENDED:
-                    if (listener->onTouchesEnded) listener->onTouchesEnded(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::CANCELLED:
-                    if (listener->onTouchesCancelled) listener->onTouchesCancelled(mutableTouches, event);
-                    break;
+            const bool isClaimed = deliverTouch(listener, touch, event);
+            if (event->isStopped()) return true;
+            if (!isClaimed || !listener->isRegistered() || !listener->isSwallowTouches()) return false;
+            if (remaining && cursor < remaining->size()) {
+                remaining->erase(remaining->begin() + static_cast<ptrdiff_t>(cursor));
+                isSwallowed = true;
             }
-            return event->isStopped();
+            return true;
         };
-        dispatchTouchEventToListeners(allAtOnceListeners, onTouchesEvent);
-        if (event->isStopped()) {
-            updateListeners(event);
-            return;
-        }
+        dispatchTouchEventToListeners(listeners, onTouchEvent);
+        if (event->isStopped()) return;
+        if (!isSwallowed) ++cursor;
+    }
+}
+
+bool EventDispatcher::deliverTouch(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event) {
+    const EventTouch::EventCode code = event->getEventCode();
+    if (code == EventTouch::EventCode::BEGAN) {
+        if (!listener->onTouchBegan) return false;
+        const bool isClaimed = listener->onTouchBegan(touch, event);
+        if (isClaimed && listener->isRegistered()) listener->_claimedTouches.push_back(touch);
+        return isClaimed;
     }
 
-    updateListeners(event);
+    auto& claimed = listener->_claimedTouches;
+    if (std::find(claimed.begin(), claimed.end(), touch) == claimed.end()) return false;
+    switch (code) {
+        case EventTouch::EventCode::MOVED:
+            if (listener->onTouchMoved) listener->onTouchMoved(touch, event);
+            break;
+        case EventTouch::EventCode::ENDED:
+            if (listener->onTouchEnded) listener->onTouchEnded(touch, event);
+            break;
+        case EventTouch::EventCode::CANCELLED:
+            if (listener->onTouchCancelled) listener->onTouchCancelled(touch, event);
+            break;
+        case EventTouch::EventCode::BEGAN:
+            break;
+    }
+    if (code != EventTouch::EventCode::MOVED && listener->isRegistered()) {
+        // Looked up again: the callback may have dispatched touches itself.
+        auto position = std::find(claimed.begin(), claimed.end(), touch);
+        if (position != claimed.end()) claimed.erase(position);
+    }
+    return true;
+}
+
+void EventDispatcher::dispatchTouchesAllAtOnce(ListenerVector* listeners, EventTouch* event,
+                                               std::vector<Touch*>& touches) {
+    auto onTouchesEvent = [&](EventListener* base) -> bool {
+        auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+        if (!listener->isRegistered()) return false;
+        event->setCurrentTarget(listener->getAssociatedNode());
+        switch (event->getEventCode()) {
+            case EventTouch::EventCode::BEGAN:
+                if (listener->onTouchesBegan) listener->onTouchesBegan(touches, event);
+                break;
+            case EventTouch::EventCode::MOVED:
+                if (listener->onTouchesMoved) listener->onTouchesMoved(touches, event);
+                break;
+            case EventTouch::EventCode::ENDED:
+                if (listener->onTouchesEnded) listener->onTouchesEnded(touches, event);
+                break;
+            case EventTouch::EventCode::CANCELLED:
+                if (listener->onTouchesCancelled) listener->onTouchesCancelled(touches, event);
+                break;
+        }
+        return event->isStopped();
+    };
+    dispatchTouchEventToListeners(listeners, onTouchesEvent);
 }
 
 // ---- After a dispatch ----

@@ -15,8 +15,10 @@ namespace ember {
 class Event;
 class EventCustom;
 class EventListenerCustom;
+class EventListenerTouchOneByOne;
 class EventTouch;
 class Node;
+class Touch;
 
 // Keeps every registered listener under its listener id and delivers events in priority order:
 // fixed priorities below 0, then scene-graph listeners (the node drawn on top first), then fixed
@@ -108,6 +110,13 @@ private:
     void dispatchTouchEventToListeners(ListenerVector* listeners,
                                        const std::function<bool(EventListener*)>& onEvent);
     void dispatchTouchEvent(EventTouch* event);
+    // The touches one by one to the one-by-one listeners; a swallowed touch leaves `remaining` (when
+    // given), which the all-at-once listeners read next.
+    void dispatchTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
+                                 std::vector<Touch*>* remaining);
+    void dispatchTouchesAllAtOnce(ListenerVector* listeners, EventTouch* event, std::vector<Touch*>& touches);
+    // One touch to one listener in the event's phase; whether the listener claims (or had claimed) it.
+    static bool deliverTouch(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event);
 
     void updateListeners(Event* event);
     void cleanToRemovedListeners(std::vector<EventListener*>& released);

@@ -7,7 +7,7 @@
 namespace ember {
 
 // A key going down or up. Key codes pass through unchanged, so a platform may hand over any 32-bit
-// value; the names below are the ones the engine and the game refer to.
+// value; the names below are the ones the engine knows.
 class EventKeyboard : public Event {
 public:
     enum class KeyCode : int32_t {
@@ -18,7 +18,7 @@ public:
         KEY_BACKSPACE = 4,
         KEY_TAB = 5,
         KEY_MENU = 6,
-        // The platform's back key: its release opens the game's exit question.
+        // The platform's back key.
         KEY_BACK = 7,
         KEY_LEFT_ARROW = 8,
         KEY_RIGHT_ARROW = 9,

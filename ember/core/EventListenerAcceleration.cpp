@@ -8,12 +8,12 @@ namespace ember {
 
 EventListenerAcceleration::EventListenerAcceleration() = default;
 
-EventListenerAcceleration* EventListenerAcceleration::create(const ccAccelerationCallback& callback) {
+EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationCallback& callback) {
     return createAutoreleased(new (std::nothrow) EventListenerAcceleration(),
                               &EventListenerAcceleration::init, callback);
 }
 
-bool EventListenerAcceleration::init(const ccAccelerationCallback& callback) {
+bool EventListenerAcceleration::init(const AccelerationCallback& callback) {
     onAccelerationEvent = callback;
     auto listener = [this](Event* event) {
         // A custom event may carry this listener's id as its name; only samples are read as such.

@@ -13,19 +13,19 @@ class EventListenerAcceleration : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_acceleration";
 
-    using ccAccelerationCallback = std::function<void(Acceleration*, Event*)>;
+    using AccelerationCallback = std::function<void(Acceleration*, Event*)>;
 
-    static EventListenerAcceleration* create(const ccAccelerationCallback& callback);
+    static EventListenerAcceleration* create(const AccelerationCallback& callback);
 
     // False while the callback is empty: such a listener is refused rather than called.
     bool hasRequiredCallback() const override;
     EventListenerAcceleration* clone() override;
 
-    ccAccelerationCallback onAccelerationEvent;
+    AccelerationCallback onAccelerationEvent;
 
 protected:
     EventListenerAcceleration();
-    bool init(const ccAccelerationCallback& callback);
+    bool init(const AccelerationCallback& callback);
 };
 
 }  // namespace ember

@@ -12,15 +12,15 @@ class EventListenerKeyboard : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_keyboard";
 
-    using ccKeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
+    using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
 
     static EventListenerKeyboard* create();
 
     bool hasRequiredCallback() const override;
     EventListenerKeyboard* clone() override;
 
-    ccKeyCallback onKeyPressed;
-    ccKeyCallback onKeyReleased;
+    KeyCallback onKeyPressed;
+    KeyCallback onKeyReleased;
 
 protected:
     EventListenerKeyboard();

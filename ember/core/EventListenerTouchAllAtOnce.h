@@ -14,17 +14,17 @@ class EventListenerTouchAllAtOnce : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_touch_all_at_once";
 
-    using ccTouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
+    using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
 
     static EventListenerTouchAllAtOnce* create();
 
     bool hasRequiredCallback() const override;
     EventListenerTouchAllAtOnce* clone() override;
 
-    ccTouchesCallback onTouchesBegan;
-    ccTouchesCallback onTouchesMoved;
-    ccTouchesCallback onTouchesEnded;
-    ccTouchesCallback onTouchesCancelled;
+    TouchesCallback onTouchesBegan;
+    TouchesCallback onTouchesMoved;
+    TouchesCallback onTouchesEnded;
+    TouchesCallback onTouchesCancelled;
 
 protected:
     EventListenerTouchAllAtOnce();

@@ -15,8 +15,8 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_touch_one_by_one";
 
-    using ccTouchBeganCallback = std::function<bool(Touch*, Event*)>;
-    using ccTouchCallback = std::function<void(Touch*, Event*)>;
+    using TouchBeganCallback = std::function<bool(Touch*, Event*)>;
+    using TouchCallback = std::function<void(Touch*, Event*)>;
 
     static EventListenerTouchOneByOne* create();
 
@@ -27,10 +27,10 @@ public:
     EventListenerTouchOneByOne* clone() override;
 
     // True claims the touch; without a claim the listener hears nothing more of it.
-    ccTouchBeganCallback onTouchBegan;
-    ccTouchCallback onTouchMoved;
-    ccTouchCallback onTouchEnded;
-    ccTouchCallback onTouchCancelled;
+    TouchBeganCallback onTouchBegan;
+    TouchCallback onTouchMoved;
+    TouchCallback onTouchEnded;
+    TouchCallback onTouchCancelled;
 
     const std::vector<Touch*>& getClaimedTouches() const { return _claimedTouches; }
 

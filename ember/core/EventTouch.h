@@ -13,7 +13,7 @@ class Touch;
 // plain pointers for the length of one dispatch.
 class EventTouch : public Event {
 public:
-    // Touches tracked at once; the identifiers the game sees are slot numbers below this.
+    // Touches tracked at once; the identifiers listeners see are slot numbers below this.
     static constexpr int MAX_TOUCHES = 15;
 
     enum class EventCode : int32_t {

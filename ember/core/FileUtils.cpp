@@ -1,12 +1,10 @@
 #include "ember/core/FileUtils.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +18,9 @@
 namespace ember {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+FileUtils::InstanceFactory FileUtils::s_instanceFactory = nullptr;
+FileUtils::AtomicWriter FileUtils::s_atomicWriter = nullptr;
+FileUtils::TreeRemover FileUtils::s_treeRemover = nullptr;
 bool FileUtils::s_reportMissingFiles = true;
 
 namespace {
@@ -29,107 +30,6 @@ constexpr uint64_t kMaxZipMemberSize = 256u << 20;
 
 bool endsWithSlash(const std::string& s) {
     return !s.empty() && s.back() == '/';
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether `target` is `folder` or one of the folders above it, up to "/".
-bool isFolderOrAbove(const struct stat& target, const std::string& folder) {
-    if (folder.empty() || folder[0] != '/') return false;
-    char* real = ::realpath(folder.c_str(), nullptr);
-    std::string path = real ? real : folder;
-    std::free(real);
-    for (;;) {
-        struct stat st;
-        if (::stat(path.empty() ? "/" : path.c_str(), &st) == 0 && sameFile(st, target)) return true;
-        if (path.empty() || path == "/") return false;
-        const size_t slash = path.find_last_of('/');
-        path = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-    }
-}
-
-// The root folder, the home folder and whatever holds the home folder are never removed.
-bool isProtectedFolder(const std::string& path) {
-    struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return false;
-    if (isFolderOrAbove(target, "/")) return true;
-    const char* home = std::getenv("HOME");
-    if (home && isFolderOrAbove(target, home)) return true;
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
-        return isFolderOrAbove(target, found->pw_dir);
-    }
-    return false;
-}
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return ::remove(path) == 0 ? 0 : 1;
-}
-
-bool writeAll(int fd, const unsigned char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes into a temporary file beside `path`, flushes it to the disk and renames it over `path`, so the
-// destination holds either its old content or the complete new one. Every step is checked: null on
-// success, else the step that failed, with its errno in `error` (0 when there is none).
-const char* writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t size, int& error) {
-    error = 0;
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return "not a file name";
-    std::string temp = folder + (endsWithSlash(folder) ? "." : "/.") + name.substr(0, 200) + ".XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return "cannot create a temporary file";
-    }
-
-    const char* step = nullptr;
-    struct stat existing;
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) {
-        step = "cannot set the mode";
-    } else if (!writeAll(fd, bytes, size)) {
-        step = "write failed";
-    } else if (::fsync(fd) != 0) {
-        step = "flush to disk failed";
-    }
-    if (step) error = errno;
-    if (::close(fd) != 0 && !step) {
-        step = "close failed";
-        error = errno;
-    }
-    if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
-        step = "cannot replace the file";
-        error = errno;
-    }
-    if (step) {
-        ::unlink(temp.c_str());
-        return step;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        // Some file systems cannot flush a folder; only an I/O error puts the rename in doubt.
-        if (::fsync(dir) != 0 && errno == EIO) step = "flushing the folder failed";
-        ::close(dir);
-        if (step) error = EIO;
-    }
-    return step;
 }
 
 // The size of an open regular file, or -1 when it has none (directories, pipes) or cannot be found.
@@ -147,6 +47,31 @@ long regularFileLength(FILE* fp) {
 FileUtils::FileUtils() = default;
 
 FileUtils::~FileUtils() = default;
+
+FileUtils* FileUtils::getInstance() {
+    if (!s_sharedFileUtils) {
+        if (!s_instanceFactory) {
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) log("FileUtils::getInstance: no platform file utilities are installed");
+            return nullptr;
+        }
+        s_sharedFileUtils = s_instanceFactory();
+        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
+            delete s_sharedFileUtils;
+            s_sharedFileUtils = nullptr;
+        }
+    }
+    return s_sharedFileUtils;
+}
+
+void FileUtils::setInstanceFactory(InstanceFactory factory) {
+    s_instanceFactory = factory;
+}
+
+void FileUtils::setFileSystem(AtomicWriter writer, TreeRemover remover) {
+    s_atomicWriter = writer;
+    s_treeRemover = remover;
+}
 
 void FileUtils::destroyInstance() {
     delete s_sharedFileUtils;
@@ -233,7 +158,8 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
     unzFile zip = nullptr;
     auto fail = [&](const char* reason) -> unsigned char* {
         if (zip) unzClose(zip);
-        log("Zip archive %s, member \"%s\": %s", path.c_str(), filename.c_str(), reason);
+        log("FileUtils::getFileDataFromZip: zip archive %s, member \"%s\": %s", path.c_str(),
+            filename.c_str(), reason);
         return nullptr;
     };
 
@@ -411,9 +337,13 @@ bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) {
         log("FileUtils::writeDataToFile: cannot write a file without a path");
         return false;
     }
+    if (!s_atomicWriter) {
+        log("FileUtils::writeDataToFile: cannot write %s: no file system is installed", fullPath.c_str());
+        return false;
+    }
     int error = 0;
-    const char* failure = writeFileAtomically(toNativePath(fullPath), data.getBytes(),
-                                              data.isNull() ? 0 : static_cast<size_t>(data.getSize()), error);
+    const char* failure = s_atomicWriter(toNativePath(fullPath), data.getBytes(),
+                                         data.isNull() ? 0 : static_cast<size_t>(data.getSize()), &error);
     if (!failure) return true;
     if (error) {
         log("FileUtils::writeDataToFile: cannot write %s: %s (%s)", fullPath.c_str(), failure,
@@ -503,9 +433,7 @@ bool FileUtils::createDirectory(const std::string& dirPath) {
 
 bool FileUtils::removeDirectory(const std::string& dirPath) {
     if (dirPath.empty() || !endsWithSlash(dirPath)) return false;
-    const std::string path = toNativePath(dirPath);
-    if (isProtectedFolder(path)) return false;
-    return ::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+    return s_treeRemover && s_treeRemover(toNativePath(dirPath));
 }
 
 bool FileUtils::removeFile(const std::string& filepath) {

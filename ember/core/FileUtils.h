@@ -21,9 +21,25 @@ namespace ember {
 // never touches the cache.
 class FileUtils {
 public:
-    // The single instance, made (and initialised) on first use; null when initialisation fails.
+    // The single instance, made by the installed factory (and initialised) on first use; null when
+    // initialisation fails or no factory is installed.
     static FileUtils* getInstance();
     static void destroyInstance();
+
+    // Makes the platform's file utilities, not yet initialised; null when it cannot.
+    using InstanceFactory = FileUtils* (*)();
+    // The platform installs its factory at start-up; without one there is nothing to make.
+    static void setInstanceFactory(InstanceFactory factory);
+
+    // The file system's careful operations, which the platform installs (the host's file manager).
+    // Replaces the file atomically: a complete new file or the old one. Null on success, else the step
+    // that failed, with its errno in *error (0 when there is none).
+    using AtomicWriter = const char* (*)(const std::string& nativePath, const void* bytes, size_t size,
+                                         int* error);
+    // Removes the tree depth first without following links; refuses the root folder, the home folder
+    // and every folder that holds it. Without them nothing is written and nothing removed.
+    using TreeRemover = bool (*)(const std::string& nativePath);
+    static void setFileSystem(AtomicWriter writer, TreeRemover remover);
 
     virtual ~FileUtils();
 
@@ -94,8 +110,9 @@ public:
     virtual bool isAbsolutePath(const std::string& path) const;
     virtual bool isDirectoryExist(const std::string& dirPath) const;
     virtual bool createDirectory(const std::string& dirPath);
-    // Removes the tree at a path ending in "/", deepest entries first, without following links. The
-    // root folder, the home folder and the folders that hold it are refused.
+    // Removes the tree at a path ending in "/", deepest entries first, without following links, through
+    // the installed file system. The root folder, the home folder and the folders that hold it are
+    // refused.
     virtual bool removeDirectory(const std::string& dirPath);
     virtual bool removeFile(const std::string& filepath);
     virtual bool renameFileInDirectory(const std::string& path, const std::string& oldname,
@@ -136,6 +153,9 @@ protected:
 
 private:
     static bool s_reportMissingFiles;
+    static InstanceFactory s_instanceFactory;
+    static AtomicWriter s_atomicWriter;
+    static TreeRemover s_treeRemover;
 };
 
 }  // namespace ember

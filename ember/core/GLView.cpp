@@ -10,8 +10,8 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/Viewport.h"
+#include "ember/scene/Camera.h"
 
 namespace ember {
 

@@ -22,7 +22,7 @@ struct GLContextAttributes {
 };
 
 // The platform-neutral half of the window the engine draws into: the frame size (the surface in
-// pixels), the design resolution the game lays out in and the policy mapping one onto the other, from
+// pixels), the design resolution a program lays out in and the policy mapping one onto the other, from
 // which come the scale factors and the viewport; and the routing of raw platform touches into touch
 // events. A platform subclass creates the surface and swaps its buffers. Main thread only.
 class GLView : public Ref {

@@ -43,8 +43,8 @@ void PlainArray::destroy(PlainArray* array) {
 
 bool PlainArray::insertAt(PlainArray* array, uintptr_t value, int64_t index) {
     if (index < 0 || index > array->count) {
-        log("PlainArray: insertion at index %lld of %lld values refused", static_cast<long long>(index),
-            static_cast<long long>(array->count));
+        log("PlainArray::insertAt: insertion at index %lld of %lld values refused",
+            static_cast<long long>(index), static_cast<long long>(array->count));
         return false;
     }
     // Grows while one place is still free.
@@ -55,7 +55,8 @@ bool PlainArray::insertAt(PlainArray* array, uintptr_t value, int64_t index) {
                                 std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(uintptr_t)))
                           : nullptr;
         if (!items) {
-            log("PlainArray: out of memory growing to %lld places", static_cast<long long>(capacity));
+            log("PlainArray::insertAt: out of memory growing to %lld places",
+                static_cast<long long>(capacity));
             return false;
         }
         array->items = items;
@@ -73,8 +74,8 @@ bool PlainArray::insertAt(PlainArray* array, uintptr_t value, int64_t index) {
 
 bool PlainArray::removeAt(PlainArray* array, int64_t index) {
     if (index < 0 || index >= array->count) {
-        log("PlainArray: removal at index %lld of %lld values refused", static_cast<long long>(index),
-            static_cast<long long>(array->count));
+        log("PlainArray::removeAt: removal at index %lld of %lld values refused",
+            static_cast<long long>(index), static_cast<long long>(array->count));
         return false;
     }
     const int64_t remaining = --array->count - index;

@@ -54,7 +54,8 @@ bool RefArray::doubleCapacity(RefArray* array) {
     auto* items =
         static_cast<Ref**>(std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(Ref*)));
     if (!items) {
-        log("RefArray: out of memory growing to %lld places", static_cast<long long>(capacity));
+        log("RefArray::doubleCapacity: out of memory growing to %lld places",
+            static_cast<long long>(capacity));
         return false;
     }
     array->items = items;
@@ -82,7 +83,7 @@ bool RefArray::contains(const RefArray* array, const Ref* object) {
 
 bool RefArray::append(RefArray* array, Ref* object) {
     if (array->count >= array->capacity) {
-        log("RefArray: append to a full array (%lld places) refused",
+        log("RefArray::append: append to a full array (%lld places) refused",
             static_cast<long long>(array->capacity));
         return false;
     }
@@ -97,8 +98,8 @@ bool RefArray::appendWithResize(RefArray* array, Ref* object) {
 
 bool RefArray::removeAt(RefArray* array, int64_t index, bool releaseObject) {
     if (index < 0 || index >= array->count) {
-        log("RefArray: removal at index %lld of %lld elements refused", static_cast<long long>(index),
-            static_cast<long long>(array->count));
+        log("RefArray::removeAt: removal at index %lld of %lld elements refused",
+            static_cast<long long>(index), static_cast<long long>(array->count));
         return false;
     }
     Ref* object = array->items[index];

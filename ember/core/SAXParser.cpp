@@ -66,7 +66,7 @@ bool SAXParser::parse(const std::string& filename) {
     FileUtils* files = FileUtils::getInstance();
     const Data data = files ? files->getDataFromFile(filename) : Data();
     if (data.isNull()) {
-        log("SAXParser: cannot parse %s: the file is missing, unreadable or empty", filename.c_str());
+        log("SAXParser::parse: cannot parse %s: the file is missing, unreadable or empty", filename.c_str());
         return false;
     }
     return parseNamed(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()),
@@ -80,12 +80,12 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
 
 bool SAXParser::parseNamed(const char* xmlData, size_t dataLength, const char* name) {
     if (!xmlData || dataLength == 0) {
-        log("SAXParser: cannot parse %s: empty document", name);
+        log("SAXParser::parseNamed: cannot parse %s: empty document", name);
         return false;
     }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
-        log("SAXParser: cannot parse %s: %s", name, document.ErrorStr());
+        log("SAXParser::parseNamed: cannot parse %s: %s", name, document.ErrorStr());
         return false;
     }
     XmlSaxHander handler(this);

@@ -3,6 +3,7 @@
 #include <uthash.h>
 #include <utlist.h>
 
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -80,11 +81,11 @@ Scheduler::~Scheduler() {
 
 // ---- Timers ----
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused) {
+void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval, bool paused) {
     schedule(selector, target, interval, REPEAT_FOREVER, 0.0f, paused);
 }
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval, uint32_t repeat, float delay,
                          bool paused) {
     EMBER_ASSERT(target != nullptr, "Scheduler: a timer needs a target");
     if (!target) return;
@@ -95,7 +96,7 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
     if (!element) {
         element = new (std::nothrow) HashTimerEntry();
         if (!element) {
-            log("Scheduler: out of memory scheduling a timer");
+            log("Scheduler::schedule: out of memory scheduling a timer");
             return;
         }
         element->target = key;
@@ -118,7 +119,7 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
 
     auto* timer = new (std::nothrow) TimerTargetSelector();
     if (!element->timers || !timer) {
-        log("Scheduler: out of memory scheduling a timer");
+        log("Scheduler::schedule: out of memory scheduling a timer");
         delete timer;
         if (!element->timers || element->timers->count == 0) {
             if (element == _currentTarget) {
@@ -134,7 +135,7 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
     timer->release();
 }
 
-void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
+void Scheduler::unschedule(ScheduleSelector selector, Ref* target) {
     if (!selector || !target) return;
 
     void* key = target;
@@ -387,29 +388,47 @@ void Scheduler::performInMainLoop(const std::function<void()>& function) {
 
 // ---- The clock step ----
 
+template <typename Step>
+void Scheduler::forEachUpdateEntry(Step step) {
+    ListEntry* entry = nullptr;
+    ListEntry* nextEntry = nullptr;
+    // Each head is read when its walk starts: an entry scheduled by an earlier list's step runs too.
+    for (ListEntry** list : {&_updatesNegList, &_updates0List, &_updatesPosList}) {
+        DL_FOREACH_SAFE(*list, entry, nextEntry) {
+            step(entry);
+        }
+    }
+}
+
 void Scheduler::update(float dt) {
     if (_updateHashLocked) {
-        log("Scheduler: update called from inside an update, ignored");
+        log("Scheduler::update: update called from inside an update, ignored");
         return;
     }
     _updateHashLocked = true;
     if (_timeScale != 1.0f) dt *= _timeScale;
 
-    // Per-frame entries. Nothing is unlinked while locked, so the entry taken ahead stays valid.
-    ListEntry* entry = nullptr;
-    ListEntry* nextEntry = nullptr;
-    DL_FOREACH_SAFE(_updatesNegList, entry, nextEntry) {
-        if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
-    }
-    DL_FOREACH_SAFE(_updates0List, entry, nextEntry) {
-        if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
-    }
-    DL_FOREACH_SAFE(_updatesPosList, entry, nextEntry) {
-        if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
-    }
+    runUpdateEntries(dt);
+    runTimers(dt);
+    removeDeletedUpdateEntries();
 
-    // Timers, target by target. The record being stepped is never freed by its own timers; it is
-    // dropped here once its pass is over and it has no timer left.
+    _updateHashLocked = false;
+    _currentTarget = nullptr;
+
+    runScriptTimers(dt);
+    performHandedOverFunctions();
+}
+
+void Scheduler::runUpdateEntries(float dt) {
+    // Nothing is unlinked while locked, so the entry taken ahead stays valid.
+    forEachUpdateEntry([dt](ListEntry* entry) {
+        if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
+    });
+}
+
+void Scheduler::runTimers(float dt) {
+    // The record being stepped is never freed by its own timers; it is dropped here once its pass is
+    // over and it has no timer left.
     for (HashTimerEntry* element = _hashForTimers; element;) {
         _currentTarget = element;
         _currentTargetSalvaged = false;
@@ -429,21 +448,15 @@ void Scheduler::update(float dt) {
         }
         element = next;
     }
+}
 
-    // Entries removed during the pass leave the lists now.
-    DL_FOREACH_SAFE(_updatesNegList, entry, nextEntry) {
+void Scheduler::removeDeletedUpdateEntries() {
+    forEachUpdateEntry([this](ListEntry* entry) {
         if (entry->markedForDeletion) removeUpdateEntry(entry);
-    }
-    DL_FOREACH_SAFE(_updates0List, entry, nextEntry) {
-        if (entry->markedForDeletion) removeUpdateEntry(entry);
-    }
-    DL_FOREACH_SAFE(_updatesPosList, entry, nextEntry) {
-        if (entry->markedForDeletion) removeUpdateEntry(entry);
-    }
+    });
+}
 
-    _updateHashLocked = false;
-    _currentTarget = nullptr;
-
+void Scheduler::runScriptTimers(float dt) {
     for (ssize_t i = _scriptHandlerEntries.size() - 1; i >= 0; --i) {
         ScriptTimerEntry* scriptEntry = _scriptHandlerEntries.at(i);
         if (scriptEntry->isMarkedForDeletion()) {
@@ -452,7 +465,9 @@ void Scheduler::update(float dt) {
             scriptEntry->getTimer()->update(dt);
         }
     }
+}
 
+void Scheduler::performHandedOverFunctions() {
     if (!_functionsPending.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> functions;
     {

@@ -78,11 +78,11 @@ public:
     // Creates the target's timer for the selector. Scheduling a selector the target already has only
     // changes its interval (repeat, delay and the time counted so far stay). The paused flag applies
     // when this is the target's first timer; otherwise the target keeps its own.
-    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+    void schedule(ScheduleSelector selector, Ref* target, float interval, uint32_t repeat, float delay,
                   bool paused);
     // Repeats until unscheduled, no delay.
-    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
-    void unschedule(SEL_SCHEDULE selector, Ref* target);
+    void schedule(ScheduleSelector selector, Ref* target, float interval, bool paused);
+    void unschedule(ScheduleSelector selector, Ref* target);
 
     // All timers and the per-frame entry of the target.
     void unscheduleAllForTarget(void* target);
@@ -118,6 +118,17 @@ private:
     void addUpdateRecord(ListEntry** list, ListEntry* entry);
     // Drops every timer of the element, keeping the one being stepped alive until its step ends.
     void dropTimers(HashTimerEntry* element);
+
+    // The steps of update: the per-frame entries by priority, the timers target by target, the
+    // entries removed meanwhile, the script timers, and the functions handed over from other threads.
+    void runUpdateEntries(float dt);
+    void runTimers(float dt);
+    void removeDeletedUpdateEntries();
+    void runScriptTimers(float dt);
+    void performHandedOverFunctions();
+    // Calls `step` for each per-frame entry, negative priorities first; `step` may unlink the entry.
+    template <typename Step>
+    void forEachUpdateEntry(Step step);
 
     float _timeScale;
 

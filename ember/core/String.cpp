@@ -9,20 +9,20 @@
 
 namespace ember {
 
-__String::__String(const std::string& text) : _string(text) {}
+StringObject::StringObject(const std::string& text) : _string(text) {}
 
-__String::~__String() {
+StringObject::~StringObject() {
     _string.clear();
 }
 
-__String* __String::create(const std::string& text) {
-    auto* string = new (std::nothrow) __String(text);
+StringObject* StringObject::create(const std::string& text) {
+    auto* string = new (std::nothrow) StringObject(text);
     if (string) string->autorelease();
     return string;
 }
 
-__String* __String::createWithFormat(const char* format, ...) {
-    __String* string = create("");
+StringObject* StringObject::createWithFormat(const char* format, ...) {
+    StringObject* string = create("");
     if (!string) return nullptr;
     va_list args;
     va_start(args, format);
@@ -31,7 +31,7 @@ __String* __String::createWithFormat(const char* format, ...) {
     return string;
 }
 
-bool __String::initWithFormatList(const char* format, va_list args) {
+bool StringObject::initWithFormatList(const char* format, va_list args) {
     constexpr size_t kBufferSize = kMaxFormattedLength + 1;
     char* buffer = static_cast<char*>(std::malloc(kBufferSize));
     if (!buffer) return false;
@@ -40,7 +40,7 @@ bool __String::initWithFormatList(const char* format, va_list args) {
     const int written = std::vsnprintf(buffer, kBufferSize, format ? format : "", copy);
     va_end(copy);
     if (written < 0) {
-        log("__String: invalid format \"%.200s\"", format ? format : "");
+        log("StringObject::initWithFormatList: invalid format \"%.200s\"", format ? format : "");
         std::free(buffer);
         return false;
     }
@@ -49,16 +49,16 @@ bool __String::initWithFormatList(const char* format, va_list args) {
     return true;
 }
 
-bool __String::isEqual(const Ref* object) const {
-    const auto* other = dynamic_cast<const __String*>(object);
+bool StringObject::isEqual(const Ref* object) const {
+    const auto* other = dynamic_cast<const StringObject*>(object);
     return other && other->_string == _string;
 }
 
-void __String::acceptVisitor(DataVisitor& visitor) const {
+void StringObject::acceptVisitor(DataVisitor& visitor) const {
     visitor.visit(this);
 }
 
-__String* __String::clone() const {
+StringObject* StringObject::clone() const {
     return create(_string);
 }
 

@@ -12,18 +12,18 @@ namespace ember {
 class DataVisitor;
 
 // A reference-counted string.
-class __String : public Ref, public Clonable {
+class StringObject : public Ref, public Clonable {
 public:
     // Longest text that formatting keeps; a longer result is cut.
     static constexpr size_t kMaxFormattedLength = 100 * 1024 - 1;
 
-    __String() = default;
-    explicit __String(const std::string& text);
-    ~__String() override;
+    StringObject() = default;
+    explicit StringObject(const std::string& text);
+    ~StringObject() override;
 
-    static __String* create(const std::string& text);
+    static StringObject* create(const std::string& text);
     // printf-style; keeps at most kMaxFormattedLength bytes.
-    static __String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static StringObject* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // Replaces the text with the formatted one; false (text unchanged) when out of memory or when the
     // format is invalid.
@@ -36,7 +36,7 @@ public:
     virtual bool isEqual(const Ref* object) const;
     virtual void acceptVisitor(DataVisitor& visitor) const;
     // A new autoreleased string with the same text.
-    __String* clone() const override;
+    StringObject* clone() const override;
 
 private:
     std::string _string;

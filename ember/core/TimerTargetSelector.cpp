@@ -8,7 +8,7 @@ TimerTargetSelector::TimerTargetSelector() : _target(nullptr), _selector(nullptr
 
 TimerTargetSelector::~TimerTargetSelector() = default;
 
-bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target,
+bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, ScheduleSelector selector, Ref* target,
                                            float seconds, uint32_t repeat, float delay) {
     _scheduler = scheduler;
     _target = target;

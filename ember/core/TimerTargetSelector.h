@@ -8,8 +8,8 @@
 namespace ember {
 
 // A member function of a reference-counted object taking the time step; a subclass's member is
-// passed as static_cast<SEL_SCHEDULE>(&Class::member).
-using SEL_SCHEDULE = void (Ref::*)(float);
+// passed as static_cast<ScheduleSelector>(&Class::member).
+using ScheduleSelector = void (Ref::*)(float);
 
 // A timer that calls a member function of its target. Neither the target nor the scheduler is
 // retained.
@@ -18,10 +18,10 @@ public:
     TimerTargetSelector();
     ~TimerTargetSelector() override;
 
-    bool initWithSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target, float seconds,
+    bool initWithSelector(Scheduler* scheduler, ScheduleSelector selector, Ref* target, float seconds,
                           uint32_t repeat, float delay);
 
-    SEL_SCHEDULE getSelector() const { return _selector; }
+    ScheduleSelector getSelector() const { return _selector; }
     Ref* getTarget() const { return _target; }
 
     void trigger(float dt) override;
@@ -30,7 +30,7 @@ public:
 
 private:
     Ref* _target;
-    SEL_SCHEDULE _selector;
+    ScheduleSelector _selector;
 };
 
 }  // namespace ember

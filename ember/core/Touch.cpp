@@ -1,7 +1,5 @@
 #include "ember/core/Touch.h"
 
-#include "ember/core/Director.h"
-
 namespace ember {
 
 void Touch::setTouchInfo(int id, float x, float y) {
@@ -16,7 +14,11 @@ void Touch::setTouchInfo(int id, float x, float y) {
 }
 
 Vec2 Touch::getLocation() const {
-    return Director::getInstance()->convertToGL(_point);
+    return _locationConverter ? _locationConverter(_point) : _point;
+}
+
+void Touch::setLocationConverter(LocationConverter converter) {
+    _locationConverter = converter;
 }
 
 }  // namespace ember

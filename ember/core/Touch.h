@@ -19,10 +19,17 @@ public:
     Vec2 getLocationInView() const { return _point; }
     // The current point in world coordinates (y up), through the director's projection.
     Vec2 getLocation() const;
+
+    // How a point of the view becomes a world point: the frame loop installs the director's
+    // conversion before main runs. Without it the point is returned as it is.
+    using LocationConverter = Vec2 (*)(const Vec2& pointInView);
+    static void setLocationConverter(LocationConverter converter);
     Vec2 getPreviousLocationInView() const { return _prevPoint; }
     Vec2 getStartLocationInView() const { return _startPoint; }
 
 private:
+    inline static LocationConverter _locationConverter = nullptr;
+
     int _id = 0;
     bool _startPointCaptured = false;
     Vec2 _startPoint;

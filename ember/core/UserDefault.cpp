@@ -11,8 +11,7 @@
 #include "ember/core/CLocale.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
-#include "ember/platform/host/StandardFolders.h"
-#include "ember/platform/host/UserDefaults.h"
+#include "ember/core/PreferencesStore.h"
 
 namespace ember {
 
@@ -24,8 +23,32 @@ namespace {
 
 const char kLegacyFileName[] = "UserDefault.xml";
 
-host::UserDefaults& defaults() {
-    return host::UserDefaults::standardUserDefaults();
+// What answers while the platform has installed no store: nothing is held and nothing is saved.
+class NoPreferencesStore : public PreferencesStore {
+public:
+    bool hasValue(const std::string&) const override { return false; }
+    bool readBool(const std::string&, bool*) const override { return false; }
+    bool readInteger(const std::string&, int*) const override { return false; }
+    bool readFloat(const std::string&, float*) const override { return false; }
+    bool readDouble(const std::string&, double*) const override { return false; }
+    bool readString(const std::string&, std::string*) const override { return false; }
+    bool readData(const std::string&, std::vector<unsigned char>*) const override { return false; }
+    bool writeBool(const std::string&, bool) override { return false; }
+    bool writeInteger(const std::string&, int) override { return false; }
+    bool writeFloat(const std::string&, float) override { return false; }
+    bool writeDouble(const std::string&, double) override { return false; }
+    bool writeString(const std::string&, const std::string&) override { return false; }
+    bool writeData(const std::string&, const void*, size_t) override { return false; }
+    bool remove(const std::string&) override { return false; }
+    bool synchronize() override { return false; }
+    std::string cachesFolder() const override { return std::string(); }
+};
+
+NoPreferencesStore noStore;
+PreferencesStore* installedStore = nullptr;
+
+PreferencesStore& defaults() {
+    return installedStore ? *installedStore : noStore;
 }
 
 // Keys whose legacy element this process has already dealt with. When the legacy file cannot be
@@ -42,9 +65,14 @@ double parseDouble(const char* text) {
 
 }  // namespace
 
+void UserDefault::setPreferencesStore(PreferencesStore* store) {
+    installedStore = store;
+}
+
 void UserDefault::initLegacyFilePath() {
-    if (s_isFilePathInitialized) return;
-    s_filePath = host::cachesFolder() + kLegacyFileName;
+    // Without a store there is nowhere to migrate to, and no caches folder to look in.
+    if (s_isFilePathInitialized || !installedStore) return;
+    s_filePath = installedStore->cachesFolder() + kLegacyFileName;
     s_isFilePathInitialized = true;
 }
 
@@ -129,7 +157,7 @@ void UserDefault::keepLegacyElement(const char* key) {
 }
 
 bool UserDefault::storedInUserDefaults(const char* key) {
-    return defaults().objectForKey(key).has_value();
+    return defaults().hasValue(key);
 }
 
 // The legacy text of the key when it is to be migrated now, with the document and its element. An
@@ -169,12 +197,12 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const bool value = std::strcmp(entry.text, "true") == 0;
-        finishMigration(key, entry, defaults().setBoolForKey(key, value));
+        finishMigration(key, entry, defaults().writeBool(key, value));
         return value;
     }
-    const auto object = defaults().objectForKey(key);
-    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
-    return object->boolValue();
+    bool value = defaultValue;
+    defaults().readBool(key, &value);
+    return value;
 }
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
@@ -182,12 +210,12 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const int value = std::atoi(entry.text);
-        finishMigration(key, entry, defaults().setIntegerForKey(key, value));
+        finishMigration(key, entry, defaults().writeInteger(key, value));
         return value;
     }
-    const auto object = defaults().objectForKey(key);
-    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
-    return object->intValue();
+    int value = defaultValue;
+    defaults().readInteger(key, &value);
+    return value;
 }
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue) {
@@ -195,12 +223,12 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const float value = static_cast<float>(parseDouble(entry.text));
-        finishMigration(key, entry, defaults().setFloatForKey(key, value));
+        finishMigration(key, entry, defaults().writeFloat(key, value));
         return value;
     }
-    const auto object = defaults().objectForKey(key);
-    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
-    return object->floatValue();
+    float value = defaultValue;
+    defaults().readFloat(key, &value);
+    return value;
 }
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
@@ -208,12 +236,12 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const double value = parseDouble(entry.text);
-        finishMigration(key, entry, defaults().setDoubleForKey(key, value));
+        finishMigration(key, entry, defaults().writeDouble(key, value));
         return value;
     }
-    const auto object = defaults().objectForKey(key);
-    if (!object || !(object->isNumber() || object->isString())) return defaultValue;
-    return object->doubleValue();
+    double value = defaultValue;
+    defaults().readDouble(key, &value);
+    return value;
 }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
@@ -221,11 +249,12 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const std::string value = entry.text;
-        finishMigration(key, entry, defaults().setStringForKey(key, value));
+        finishMigration(key, entry, defaults().writeString(key, value));
         return value;
     }
-    const auto text = defaults().stringForKey(key);
-    return text ? *text : defaultValue;
+    std::string value = defaultValue;
+    defaults().readString(key, &value);
+    return value;
 }
 
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
@@ -240,47 +269,47 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
             value.fastSet(decoded, length);
             finishMigration(
                 key, entry,
-                defaults().setDataForKey(key, value.getBytes(), static_cast<size_t>(value.getSize())));
+                defaults().writeData(key, value.getBytes(), static_cast<size_t>(value.getSize())));
             return value;
         }
         // Not base64: the element stays where it is.
         std::free(decoded);
     }
-    const auto bytes = defaults().dataForKey(key);
-    if (!bytes) return defaultValue;
+    std::vector<unsigned char> bytes;
+    if (!defaults().readData(key, &bytes)) return defaultValue;
     Data result;
-    result.copy(bytes->data(), static_cast<ssize_t>(bytes->size()));
+    result.copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
     return result;
 }
 
 void UserDefault::setBoolForKey(const char* key, bool value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setBoolForKey(key, value));
+    removeLegacyValue(key, defaults().writeBool(key, value));
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setIntegerForKey(key, value));
+    removeLegacyValue(key, defaults().writeInteger(key, value));
 }
 
 void UserDefault::setFloatForKey(const char* key, float value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setFloatForKey(key, value));
+    removeLegacyValue(key, defaults().writeFloat(key, value));
 }
 
 void UserDefault::setDoubleForKey(const char* key, double value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setDoubleForKey(key, value));
+    removeLegacyValue(key, defaults().writeDouble(key, value));
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setStringForKey(key, value));
+    removeLegacyValue(key, defaults().writeString(key, value));
 }
 
 void UserDefault::setDataForKey(const char* key, const Data& value) {
     if (!key) return;
-    removeLegacyValue(key, defaults().setDataForKey(key, value.getBytes(),
+    removeLegacyValue(key, defaults().writeData(key, value.getBytes(),
                                                     value.isNull() ? 0 : static_cast<size_t>(value.getSize())));
 }
 
@@ -290,7 +319,7 @@ void UserDefault::flush() {
 
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
-    defaults().removeObjectForKey(key);
+    defaults().remove(key);
     flush();
 }
 

@@ -11,6 +11,8 @@ class XMLElement;
 
 namespace ember {
 
+class PreferencesStore;
+
 // The persistent key-value store for small settings and progress, kept in the platform's user
 // defaults. Keys still standing in the legacy file "UserDefault.xml" (in the Caches folder) move into
 // the user defaults one by one, the first time they are read or written. Main thread only.
@@ -19,6 +21,10 @@ public:
     static UserDefault* getInstance();
     static UserDefault* sharedInstance();
     static void destroyInstance();
+
+    // The platform's user defaults, which hold the values (not owned). Installed by the platform at
+    // start-up; without a store nothing is kept and no legacy file is migrated.
+    static void setPreferencesStore(PreferencesStore* store);
 
     virtual bool getBoolForKey(const char* key, bool defaultValue);
     virtual int getIntegerForKey(const char* key, int defaultValue);

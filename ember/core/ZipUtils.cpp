@@ -115,7 +115,7 @@ bool decipherEMZ(unsigned char* buffer, size_t length) {
 ssize_t inflateFailed(unsigned char** out, unsigned char* buffer, ssize_t inLength, const char* reason) {
     std::free(buffer);
     *out = nullptr;
-    log("ZipUtils: cannot inflate data of %zd bytes: %s", inLength, reason);
+    log("ZipUtils::inflateMemory: cannot inflate data of %zd bytes: %s", inLength, reason);
     return 0;
 }
 
@@ -192,7 +192,7 @@ ssize_t inflateInto(const unsigned char* in, ssize_t inLength, unsigned char** o
 
 int emzFailed(unsigned char** out, ssize_t length, const char* reason) {
     *out = nullptr;
-    log("ZipUtils: cannot unpack EMZ data of %zd bytes: %s", length, reason);
+    log("ZipUtils::inflateEMZBuffer: cannot unpack EMZ data of %zd bytes: %s", length, reason);
     return -1;
 }
 
@@ -205,7 +205,7 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
 ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t outLengthHint) {
     if (!out) {
-        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        log("ZipUtils::inflateMemoryWithHint: cannot inflate data of %zd bytes: no output pointer", inLength);
         return 0;
     }
     const auto size = static_cast<size_t>(std::clamp<ssize_t>(outLengthHint, 1, kMaxInflatedSize));
@@ -215,7 +215,7 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
 ssize_t ZipUtils::inflateMemoryWithCap(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t maxLength) {
     if (!out) {
-        log("ZipUtils: cannot inflate data of %zd bytes: no output pointer", inLength);
+        log("ZipUtils::inflateMemoryWithCap: cannot inflate data of %zd bytes: no output pointer", inLength);
         return 0;
     }
     if (in && inLength > 0 && maxLength <= 0) {
@@ -236,7 +236,7 @@ bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t length) {
 
 int ZipUtils::inflateEMZBuffer(unsigned char* buffer, ssize_t length, unsigned char** out) {
     if (!out) {
-        log("ZipUtils: cannot unpack EMZ data of %zd bytes: no output pointer", length);
+        log("ZipUtils::inflateEMZBuffer: cannot unpack EMZ data of %zd bytes: no output pointer", length);
         return -1;
     }
     if (!buffer || length < static_cast<ssize_t>(kEMZHeaderSize)) {

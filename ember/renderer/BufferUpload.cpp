@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/VertexTypes.h"
 
 namespace ember::GL {
@@ -15,7 +15,7 @@ void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes), nullptr, GL_DYNAMIC_DRAW);
     if (bytes == 0) return;
     if (GLCapabilities::supportsMapBuffer()) {
-        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+        const GLExtensionFunctions& f = glExtensionFunctions();
         if (void* mapped = f.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
             std::memcpy(mapped, data, bytes);
             // A lost mapping leaves the contents undefined: write them again.

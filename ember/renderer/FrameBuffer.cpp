@@ -66,7 +66,7 @@ FrameBuffer* FrameBuffer::create(uint8_t fid, uint32_t width, uint32_t height) {
     if (!frameBuffer) return nullptr;
     glGenFramebuffers(1, &frameBuffer->_fbo);
     if (frameBuffer->_fbo == 0) {
-        log("FrameBuffer: GL gave no frame buffer for %ux%u", width, height);
+        log("FrameBuffer::create: GL gave no frame buffer for %ux%u", width, height);
         delete frameBuffer;
         return nullptr;
     }

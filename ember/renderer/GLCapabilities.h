@@ -2,6 +2,8 @@
 
 namespace ember {
 
+struct GPUInfo;
+
 // Which optional GL roads the engine takes. A road is taken only when the current context lists its
 // extension and the extension's entry points were found; otherwise the plain ES 2 road is used.
 class GLCapabilities {
@@ -18,6 +20,10 @@ public:
     // call it again when another context becomes current. Without a current context those roads are
     // off and the next query probes again.
     static void probe();
+
+    // The configuration's GPU probe: the current context's strings and limits; false without a current
+    // context.
+    static bool readGPUInfo(GPUInfo* info);
 };
 
 }  // namespace ember

@@ -186,8 +186,8 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source, c
     GLint status = GL_FALSE;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status != GL_TRUE) {
-        log("GLProgram: %s shader compile error: %s", type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-            shaderLog(*shader).c_str());
+        log("GLProgram::compileShader: %s shader compile error: %s",
+            type == GL_VERTEX_SHADER ? "vertex" : "fragment", shaderLog(*shader).c_str());
         return false;
     }
     return true;
@@ -211,7 +211,7 @@ GLint GLProgram::getUniformLocation(const std::string& uniformName) const {
 
 bool GLProgram::link() {
     if (!_program) {
-        log("GLProgram: link without a program");
+        log("GLProgram::link: no program to link");
         return false;
     }
     bindStandardAttributes();
@@ -224,7 +224,7 @@ bool GLProgram::link() {
         collectAttributes();
         collectUniforms();
     } else {
-        log("GLProgram: link error in program %u: %s", _program, programLog(_program).c_str());
+        log("GLProgram::link: link error in program %u: %s", _program, programLog(_program).c_str());
     }
 
     if (_vertShader) glDeleteShader(_vertShader);

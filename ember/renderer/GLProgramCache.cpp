@@ -4,10 +4,9 @@
 #include <new>
 
 #include "ember/core/Configuration.h"
-#include "ember/core/Director.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Log.h"
+#include "ember/renderer/RenderDirector.h"
 #include "ember/renderer/Shaders.h"
 
 namespace ember {
@@ -104,7 +103,10 @@ GLProgramCache::GLProgramCache() {
 }
 
 GLProgramCache::~GLProgramCache() {
-    if (_dispatcher && _configLoadedListener) _dispatcher->removeEventListener(_configLoadedListener);
+    if (_dispatcher && _configLoadedListener) {
+        if (RenderDirector* director = RenderDirector::get())
+            director->removeEventListener(_dispatcher, _configLoadedListener);
+    }
     if (_configLoadedListener) _configLoadedListener->release();
     if (_dispatcher) _dispatcher->release();
     for (auto& entry : _programs) entry.second->release();
@@ -112,15 +114,14 @@ GLProgramCache::~GLProgramCache() {
 
 bool GLProgramCache::init() {
     loadBuiltinPrograms();
-    Director* director = Director::getInstance();
-    EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    RenderDirector* director = RenderDirector::get();
     _configLoadedListener =
         EventListenerCustom::create("config_file_loaded", [this](EventCustom*) { reloadLightPrograms(); });
-    if (dispatcher && _configLoadedListener) {
-        _dispatcher = dispatcher;
-        _dispatcher->retain();
+    _dispatcher = director && _configLoadedListener
+                      ? director->addEventListenerWithFixedPriority(_configLoadedListener, -1)
+                      : nullptr;
+    if (_dispatcher) {
         _configLoadedListener->retain();
-        _dispatcher->addEventListenerWithFixedPriority(_configLoadedListener, -1);
     } else {
         _configLoadedListener = nullptr;
     }
@@ -134,7 +135,7 @@ void GLProgramCache::loadBuiltinPrograms() {
         if (loadBuiltinProgram(program, builtin.key)) {
             _programs.emplace(builtin.key, program);
         } else {
-            log("GLProgramCache: the built-in program %s is not available", builtin.key);
+            log("GLProgramCache::loadBuiltinPrograms: the built-in program %s is not available", builtin.key);
             program->release();
         }
     }

@@ -8,7 +8,6 @@
 
 namespace ember {
 
-class EventDispatcher;
 class EventListenerCustom;
 
 // The built-in programs by key, made when the cache is first used; the cache holds one reference to
@@ -40,7 +39,7 @@ private:
 
     std::unordered_map<std::string, GLProgram*> _programs;
     // Both retained, so the listener can leave the dispatcher it joined whatever outlives what.
-    EventDispatcher* _dispatcher = nullptr;
+    Ref* _dispatcher = nullptr;
     EventListenerCustom* _configLoadedListener = nullptr;
 };
 

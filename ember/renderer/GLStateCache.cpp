@@ -1,7 +1,7 @@
 #include "ember/renderer/GLStateCache.h"
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 
@@ -107,7 +107,7 @@ void bindVertexArray(GLuint vaoId) {
     if (!GLCapabilities::supportsVertexArrayObject()) return;
     if (boundVertexArray == vaoId) return;
     boundVertexArray = vaoId;
-    host::glExtensionFunctions().bindVertexArrayOES(vaoId);
+    glExtensionFunctions().bindVertexArrayOES(vaoId);
 }
 
 void setEnabledAttributes(uint32_t flags) {

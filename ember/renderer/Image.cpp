@@ -83,7 +83,7 @@ bool Image::initWithFile(const std::string& path) {
     _filePath = files ? files->fullPathForFilename(path) : std::string();
     if (_filePath.empty()) {
         releasePixels();
-        log("Image \"%s\": file not found", path.c_str());
+        log("Image::initWithFile: image \"%s\": file not found", path.c_str());
         return false;
     }
     return initWithFileOffMainThread(_filePath);
@@ -95,7 +95,7 @@ bool Image::initWithFileOffMainThread(const std::string& fullPath) {
     const Data data = files ? files->getDataFromFile(_filePath) : Data();
     if (data.isNull()) {
         releasePixels();
-        log("Image \"%s\": cannot read the file", _filePath.c_str());
+        log("Image::initWithFileOffMainThread: image \"%s\": cannot read the file", _filePath.c_str());
         return false;
     }
     return initWithData(data.getBytes(), data.getSize());
@@ -106,7 +106,7 @@ bool Image::initWithData(const unsigned char* data, ssize_t dataLen) {
     _failure.clear();
     if (decode(data, dataLen)) return true;
     releasePixels();
-    log("Image \"%s\": %s", _filePath.empty() ? "(in memory)" : _filePath.c_str(),
+    log("Image::initWithData: image \"%s\": %s", _filePath.empty() ? "(in memory)" : _filePath.c_str(),
         _failure.empty() ? "cannot decode" : _failure.c_str());
     return false;
 }
@@ -203,12 +203,13 @@ bool Image::initWithPixels(const unsigned char* data, ssize_t dataLen, int width
                            int /*bitsPerComponent*/, bool preMulti) {
     releasePixels();
     if (!data || width <= 0 || height <= 0) {
-        log("Image: no pixels given for %d x %d RGBA8888 pixels", width, height);
+        log("Image::initWithPixels: no pixels given for %d x %d RGBA8888 pixels", width, height);
         return false;
     }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     if (dataLen < 0 || static_cast<size_t>(dataLen) < bytes) {
-        log("Image: %zd bytes given for %d x %d RGBA8888 pixels, %zu needed", dataLen, width, height, bytes);
+        log("Image::initWithPixels: %zd bytes given for %d x %d RGBA8888 pixels, %zu needed", dataLen, width,
+            height, bytes);
         return false;
     }
     MallocPtr copy = allocate(bytes);

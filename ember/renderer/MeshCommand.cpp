@@ -2,8 +2,8 @@
 
 #include <xxhash.h>
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/Renderer.h"
@@ -56,7 +56,7 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
 }
 
 void MeshCommand::buildVAO() {
-    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    const GLExtensionFunctions& f = glExtensionFunctions();
     f.genVertexArraysOES(1, &_vao);
     GL::bindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
@@ -76,7 +76,7 @@ void MeshCommand::buildVAO() {
 void MeshCommand::releaseVAO() {
     if (!_vao) return;
     GL::bindVertexArray(0);
-    host::glExtensionFunctions().deleteVertexArraysOES(1, &_vao);
+    glExtensionFunctions().deleteVertexArraysOES(1, &_vao);
     _vao = 0;
 }
 

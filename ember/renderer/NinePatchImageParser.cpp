@@ -91,11 +91,12 @@ bool NinePatchImageParser::frameInsideImage() const {
 
 Rect NinePatchImageParser::parseCapInsets() {
     if (!_image || !_image->getData() || _image->getRenderFormat() != PixelFormat::RGBA8888) {
-        log("NinePatchImageParser: the picture must be decoded RGBA8888 pixels");
+        log("NinePatchImageParser::parseCapInsets: the picture must be decoded RGBA8888 pixels");
         return Rect::ZERO;
     }
     if (!frameInsideImage()) {
-        log("NinePatchImageParser: frame (%g, %g, %g, %g) does not lie inside the %d x %d picture",
+        log("NinePatchImageParser::parseCapInsets: frame (%g, %g, %g, %g) does not lie inside the %d x %d "
+            "picture",
             _imageFrame.origin.x, _imageFrame.origin.y, _imageFrame.size.width, _imageFrame.size.height,
             _image->getWidth(), _image->getHeight());
         return Rect::ZERO;

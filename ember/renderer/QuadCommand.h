@@ -7,16 +7,14 @@
 
 #include "ember/core/BlendFunc.h"
 #include "ember/core/Mat4.h"
-#include "ember/renderer/RenderCommand.h"
+#include "ember/renderer/TexturedCommand.h"
 #include "ember/renderer/VertexTypes.h"
 
 namespace ember {
 
-class GLProgramState;
-
 // Textured quads. Consecutive quad commands of equal non-zero material identity share one draw call;
 // a command whose program state holds uniform values is drawn on its own.
-class QuadCommand : public RenderCommand {
+class QuadCommand : public TexturedCommand {
 public:
     QuadCommand();
     ~QuadCommand() override;
@@ -27,24 +25,12 @@ public:
 
     void applyMaterial() const;
 
-    uint32_t getMaterialID() const { return _materialID; }
-    GLuint getTextureID() const { return _textureID; }
     TexturedQuad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadsCount; }
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
-    BlendFunc getBlendType() const { return _blendType; }
-    const Mat4& getModelView() const { return _mv; }
 
 protected:
-    void computeMaterialId();
-
-    uint32_t _materialID = 0;
-    GLuint _textureID = 0;
-    GLProgramState* _glProgramState = nullptr;
-    BlendFunc _blendType = BlendFunc::DISABLED;
     TexturedQuad* _quads = nullptr;
     ssize_t _quadsCount = 0;
-    Mat4 _mv;
 };
 
 }  // namespace ember

@@ -14,12 +14,12 @@ RenderTarget* RenderTarget::create(uint32_t width, uint32_t height) {
 
 bool RenderTarget::init() {
     if (_width == 0 || _height == 0) {
-        log("RenderTarget: a %ux%u texture cannot be made", _width, _height);
+        log("RenderTarget::init: a %ux%u texture cannot be made", _width, _height);
         return false;
     }
     glGenTextures(1, &_texture);
     if (_texture == 0) {
-        log("RenderTarget: no texture name for a %ux%u target", _width, _height);
+        log("RenderTarget::init: no texture name for a %ux%u target", _width, _height);
         return false;
     }
     GL::bindTexture2D(_texture);

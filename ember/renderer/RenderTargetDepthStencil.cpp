@@ -26,12 +26,12 @@ RenderTargetDepthStencil* RenderTargetDepthStencil::create(uint32_t width, uint3
 
 bool RenderTargetDepthStencil::init() {
     if (_width == 0 || _height == 0) {
-        log("RenderTargetDepthStencil: a %ux%u buffer cannot be made", _width, _height);
+        log("RenderTargetDepthStencil::init: a %ux%u buffer cannot be made", _width, _height);
         return false;
     }
     glGenRenderbuffers(1, &_depthStencilBuffer);
     if (_depthStencilBuffer == 0) {
-        log("RenderTargetDepthStencil: no render buffer name for a %ux%u target", _width, _height);
+        log("RenderTargetDepthStencil::init: no render buffer name for a %ux%u target", _width, _height);
         return false;
     }
     _hasStencil = hasPackedDepthStencil();

@@ -14,12 +14,12 @@ RenderTargetRenderBuffer* RenderTargetRenderBuffer::create(uint32_t width, uint3
 
 bool RenderTargetRenderBuffer::init() {
     if (_width == 0 || _height == 0) {
-        log("RenderTargetRenderBuffer: a %ux%u buffer cannot be made", _width, _height);
+        log("RenderTargetRenderBuffer::init: a %ux%u buffer cannot be made", _width, _height);
         return false;
     }
     glGenRenderbuffers(1, &_colorBuffer);
     if (_colorBuffer == 0) {
-        log("RenderTargetRenderBuffer: no render buffer name for a %ux%u target", _width, _height);
+        log("RenderTargetRenderBuffer::init: no render buffer name for a %ux%u target", _width, _height);
         return false;
     }
     GLint previous = 0;

@@ -10,11 +10,11 @@
 #endif
 
 #include "ember/core/Log.h"
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BatchCommand.h"
 #include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/GroupCommand.h"
 #include "ember/renderer/GroupCommandManager.h"
@@ -84,7 +84,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(2, _buffersVBO);
     glDeleteBuffers(2, _quadbuffersVBO);
     if (_useVAO) {
-        const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+        const GLExtensionFunctions& f = glExtensionFunctions();
         f.deleteVertexArraysOES(1, &_buffersVAO);
         f.deleteVertexArraysOES(1, &_quadVAO);
         GL::bindVertexArray(0);
@@ -123,7 +123,7 @@ void Renderer::createBuffers() {
 }
 
 void Renderer::createBuffersWithVAO() {
-    const host::GLExtensionFunctions& f = host::glExtensionFunctions();
+    const GLExtensionFunctions& f = glExtensionFunctions();
     struct Set {
         GLuint* vao;
         GLuint* buffers;
@@ -316,7 +316,9 @@ void Renderer::dispatchCommand(RenderCommand* command) {
             // A queue drawn inside itself would never end.
             if (id < 0 || static_cast<size_t>(id) >= _renderGroups.size() ||
                 _queueBeingDrawn[static_cast<size_t>(id)]) {
-                log("Renderer: a group command names render queue %d, which cannot be drawn here", id);
+                log("Renderer::dispatchCommand: a group command names render queue %d, which cannot be drawn "
+                    "here",
+                    id);
                 break;
             }
             drawQueue(id);
@@ -339,7 +341,7 @@ void Renderer::dispatchQuads(QuadCommand* command) {
     const ssize_t quadCount = command->getQuadCount();
     if (quadCount <= 0) return;
     if (!command->getQuads()) {
-        log("Renderer: a quad command of %zd quads has no quads", quadCount);
+        log("Renderer::dispatchQuads: a quad command of %zd quads has no quads", quadCount);
         return;
     }
     if (command->isSkipBatching() || _numberQuads + quadCount > MAX_QUADS) flushQuads();
@@ -364,13 +366,14 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
     const ssize_t vertCount = command->getVertexCount();
     const ssize_t indexCount = command->getIndexCount();
     if (vertCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE || vertCount < 0 || indexCount < 0) {
-        log("Renderer: a triangles command of %zd vertices and %zd indices does not fit a batch buffer "
+        log("Renderer::dispatchTriangles: a triangles command of %zd vertices and %zd indices does not fit a "
+            "batch buffer "
             "(%d vertices, %d indices); it is not drawn",
             vertCount, indexCount, VBO_SIZE, INDEX_VBO_SIZE);
         return;
     }
     if ((vertCount > 0 && !command->getVertices()) || (indexCount > 0 && !command->getIndices())) {
-        log("Renderer: a triangles command has counts but no arrays; it is not drawn");
+        log("Renderer::dispatchTriangles: a triangles command has counts but no arrays; it is not drawn");
         return;
     }
     if (command->isSkipBatching() || _filledVertex + vertCount > VBO_SIZE ||

@@ -224,7 +224,8 @@ PixelFormat Texture2D::convertPixels(const unsigned char* data, ssize_t dataLen,
     }
     if (!offered) return from;
     if (!converted) {
-        log("Texture2D: out of memory converting %zu pixels; the pixels stay as they are", pixels);
+        log("Texture2D::convertPixels: out of memory converting %zu pixels; the pixels stay as they are",
+            pixels);
         return from;
     }
     *outData = converted;
@@ -297,8 +298,8 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int count, PixelForma
         const GLsizei length = mipmaps[i].len;
         // GL reads a whole level from the bytes whatever their length: a short one is refused here.
         if (!info->compressed && bytes && length < levelBytes(width, height, info->bpp, alignment)) {
-            log("Texture2D: level %d of %d x %d holds %d bytes, fewer than its pixels need", i, width, height,
-                length);
+            log("Texture2D::initWithMipmaps: level %d of %d x %d holds %d bytes, fewer than its pixels need",
+                i, width, height, length);
             return false;
         }
         if (info->compressed) {
@@ -309,8 +310,9 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int count, PixelForma
         }
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
-            log("Texture2D: GL refused level %d (%d x %d) of pixel format %d with error 0x%04X", i, width,
-                height, static_cast<int>(pixelFormat), error);
+            log("Texture2D::initWithMipmaps: GL refused level %d (%d x %d) of pixel format %d with error "
+                "0x%04X",
+                i, width, height, static_cast<int>(pixelFormat), error);
             return false;
         }
         width = width / 2 > 1 ? width / 2 : 1;
@@ -348,7 +350,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     if (!image) return false;
     const int limit = maxDecodedImageSize();
     if (image->getWidth() > limit || image->getHeight() > limit) {
-        log("Texture2D: image \"%s\" of %d x %d is larger than the GPU's %d x %d",
+        log("Texture2D::initWithImage: image \"%s\" of %d x %d is larger than the GPU's %d x %d",
             image->getFilePath().c_str(), image->getWidth(), image->getHeight(), limit, limit);
         return false;
     }

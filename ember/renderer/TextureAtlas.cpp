@@ -8,9 +8,9 @@
 #include <new>
 
 #include "ember/core/Log.h"
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Renderer.h"
@@ -51,7 +51,7 @@ void TextureAtlas::releaseBuffers() {
     if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
     _buffersVBO[0] = _buffersVBO[1] = 0;
     if (_VAOname) {
-        host::glExtensionFunctions().deleteVertexArraysOES(1, &_VAOname);
+        glExtensionFunctions().deleteVertexArraysOES(1, &_VAOname);
         GL::bindVertexArray(0);
     }
     _VAOname = 0;
@@ -65,7 +65,7 @@ std::string TextureAtlas::getDescription() const {
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     if (!validCapacity(capacity)) {
-        log("TextureAtlas: capacity %zd is outside 0 to %zd quads", capacity, kMaxCapacity);
+        log("TextureAtlas::initWithTexture: capacity %zd is outside 0 to %zd quads", capacity, kMaxCapacity);
         return false;
     }
     // A second initialisation starts over.
@@ -83,7 +83,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
         _quads = static_cast<TexturedQuad*>(std::calloc(static_cast<size_t>(capacity), kQuadBytes));
         _indices = static_cast<GLushort*>(std::calloc(static_cast<size_t>(capacity), kQuadIndexBytes));
         if (!_quads || !_indices) {
-            log("TextureAtlas: out of memory for %zd quads", capacity);
+            log("TextureAtlas::initWithTexture: out of memory for %zd quads", capacity);
             std::free(_quads);
             std::free(_indices);
             _quads = nullptr;
@@ -135,7 +135,7 @@ void TextureAtlas::setupBuffers() {
 }
 
 void TextureAtlas::createBuffersWithVAO() {
-    host::glExtensionFunctions().genVertexArraysOES(1, &_VAOname);
+    glExtensionFunctions().genVertexArraysOES(1, &_VAOname);
     GL::bindVertexArray(_VAOname);
     glGenBuffers(2, _buffersVBO);
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
@@ -168,7 +168,8 @@ void TextureAtlas::uploadBuffers() {
 
 bool TextureAtlas::updateQuad(const TexturedQuad* quad, ssize_t index) {
     if (!quad || index < 0 || index >= _capacity) {
-        log("TextureAtlas: cannot update quad %zd of an atlas with room for %zd", index, _capacity);
+        log("TextureAtlas::updateQuad: cannot update quad %zd of an atlas with room for %zd", index,
+            _capacity);
         return false;
     }
     if (index + 1 > _totalQuads) _totalQuads = index + 1;
@@ -179,8 +180,8 @@ bool TextureAtlas::updateQuad(const TexturedQuad* quad, ssize_t index) {
 
 bool TextureAtlas::insertQuad(const TexturedQuad* quad, ssize_t index) {
     if (!quad || index < 0 || index > _totalQuads || _totalQuads >= _capacity) {
-        log("TextureAtlas: cannot insert a quad at %zd of %zd quads in use, room for %zd", index, _totalQuads,
-            _capacity);
+        log("TextureAtlas::insertQuad: cannot insert a quad at %zd of %zd quads in use, room for %zd", index,
+            _totalQuads, _capacity);
         return false;
     }
     const ssize_t after = _totalQuads - index;
@@ -193,7 +194,7 @@ bool TextureAtlas::insertQuad(const TexturedQuad* quad, ssize_t index) {
 
 bool TextureAtlas::removeQuad(ssize_t index) {
     if (index < 0 || index >= _totalQuads) {
-        log("TextureAtlas: cannot remove quad %zd of %zd quads in use", index, _totalQuads);
+        log("TextureAtlas::removeQuad: cannot remove quad %zd of %zd quads in use", index, _totalQuads);
         return false;
     }
     const ssize_t after = _totalQuads - index - 1;
@@ -206,8 +207,8 @@ bool TextureAtlas::removeQuad(ssize_t index) {
 bool TextureAtlas::addToTotalQuads(ssize_t amount) {
     const ssize_t total = _totalQuads + amount;
     if (total < 0 || total > _capacity) {
-        log("TextureAtlas: %zd quads in use plus %zd is outside the room for %zd", _totalQuads, amount,
-            _capacity);
+        log("TextureAtlas::addToTotalQuads: %zd quads in use plus %zd is outside the room for %zd",
+            _totalQuads, amount, _capacity);
         return false;
     }
     _totalQuads = total;
@@ -217,7 +218,7 @@ bool TextureAtlas::addToTotalQuads(ssize_t amount) {
 bool TextureAtlas::resize(ssize_t capacity) {
     if (capacity == _capacity) return true;
     if (!validCapacity(capacity)) {
-        log("TextureAtlas: cannot resize to %zd quads; the capacity stays %zd", capacity, _capacity);
+        log("TextureAtlas::resize: cannot resize to %zd quads; the capacity stays %zd", capacity, _capacity);
         return false;
     }
     const ssize_t oldCapacity = _capacity;
@@ -246,7 +247,7 @@ bool TextureAtlas::resize(ssize_t capacity) {
         }
     }
     if (!allocated) {
-        log("TextureAtlas: out of memory resizing to %zd quads; the atlas is emptied", capacity);
+        log("TextureAtlas::resize: out of memory resizing to %zd quads; the atlas is emptied", capacity);
         std::free(_quads);
         std::free(_indices);
         _quads = nullptr;
@@ -287,7 +288,8 @@ void TextureAtlas::uploadQuads() {
 void TextureAtlas::drawQuadRange(ssize_t n, ssize_t start) {
     if (n == 0) return;
     if (n < 0 || start < 0 || start > _totalQuads - n) {
-        log("TextureAtlas: cannot draw %zd quads from %zd of %zd quads in use", n, start, _totalQuads);
+        log("TextureAtlas::drawQuadRange: cannot draw %zd quads from %zd of %zd quads in use", n, start,
+            _totalQuads);
         return;
     }
     GL::bindTexture2D(_texture ? _texture->getName() : 0);

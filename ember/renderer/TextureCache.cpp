@@ -6,11 +6,11 @@
 #include <new>
 #include <utility>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/renderer/NinePatchImageParser.h"
+#include "ember/renderer/RenderDirector.h"
 #include "ember/renderer/Texture2D.h"
 
 namespace ember {
@@ -59,7 +59,7 @@ std::string TextureCache::getDescription() const {
 Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = fullPathOf(path);
     if (fullPath.empty()) {
-        log("TextureCache: \"%s\" not found", path.c_str());
+        log("TextureCache::addImage: \"%s\" not found", path.c_str());
         return nullptr;
     }
     auto cached = _textures.find(fullPath);
@@ -212,22 +212,22 @@ void TextureCache::deliverLoadedImages(float dt) {
 
 void TextureCache::scheduleDelivery() {
     if (_deliveryScheduler) return;
-    Director* director = Director::getInstance();
+    RenderDirector* director = RenderDirector::get();
     Scheduler* scheduler = director ? director->getScheduler() : nullptr;
     if (!scheduler) {
-        log("TextureCache: no scheduler; asynchronous loads are not delivered");
+        log("TextureCache::scheduleDelivery: no scheduler; asynchronous loads are not delivered");
         return;
     }
     scheduler->retain();
     _deliveryScheduler = scheduler;
-    scheduler->schedule(static_cast<SEL_SCHEDULE>(&TextureCache::deliverLoadedImages), this, 0.0f, false);
+    scheduler->schedule(static_cast<ScheduleSelector>(&TextureCache::deliverLoadedImages), this, 0.0f, false);
 }
 
 void TextureCache::unscheduleDelivery() {
     if (!_deliveryScheduler) return;
     Scheduler* scheduler = _deliveryScheduler;
     _deliveryScheduler = nullptr;
-    scheduler->unschedule(static_cast<SEL_SCHEDULE>(&TextureCache::deliverLoadedImages), this);
+    scheduler->unschedule(static_cast<ScheduleSelector>(&TextureCache::deliverLoadedImages), this);
     scheduler->release();
 }
 

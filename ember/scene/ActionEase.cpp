@@ -46,7 +46,7 @@ ActionInterval* reversedInner(const ActionInterval* inner, const char* easing) {
 
 bool ActionEase::initWithAction(ActionInterval* inner) {
     if (!inner) {
-        log("ActionEase: refused, the action is missing");
+        log("ActionEase::initWithAction: refused, the action is missing");
         return false;
     }
     initWithDuration(inner->getDuration());

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"
 
@@ -31,7 +31,7 @@ Animate::~Animate() {
 
 bool Animate::initWithAnimation(Animation* animation) {
     if (!animation) {
-        log("Animate: refused, the animation is missing");
+        log("Animate::initWithAnimation: refused, the animation is missing");
         return false;
     }
     const float singleDuration = animation->getDuration();
@@ -72,7 +72,7 @@ Animate* Animate::clone() const {
 
 Animate* Animate::reverse() const {
     if (!_animation) {
-        log("Animate: no reverse, the animation is missing");
+        log("Animate::reverse: no reverse, the animation is missing");
         return nullptr;
     }
     const Vector<AnimationFrame*>& frames = _animation->getFrames();
@@ -80,7 +80,7 @@ Animate* Animate::reverse() const {
     for (ssize_t i = frames.size() - 1; i >= 0; --i) {
         AnimationFrame* copy = frames.at(i)->clone();
         if (!copy) {
-            log("Animate: no reverse, a frame could not be copied");
+            log("Animate::reverse: no reverse, a frame could not be copied");
             return nullptr;
         }
         reversedFrames.pushBack(copy);
@@ -88,7 +88,7 @@ Animate* Animate::reverse() const {
     Animation* reversed =
         Animation::create(reversedFrames, _animation->getDelayPerUnit(), _animation->getLoops());
     if (!reversed) {
-        log("Animate: no reverse, the animation could not be made");
+        log("Animate::reverse: no reverse, the animation could not be made");
         return nullptr;
     }
     reversed->setRestoreOriginalFrame(_animation->getRestoreOriginalFrame());
@@ -99,7 +99,7 @@ void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (target && !sprite) {
-        log("Animate: refused %s, which is not a sprite", target->getDescription().c_str());
+        log("Animate::startWithTarget: refused %s, which is not a sprite", target->getDescription().c_str());
         _target = nullptr;
     }
     if (_origFrame) _origFrame->release();
@@ -152,7 +152,9 @@ void Animate::update(float t) {
             _frameDisplayedEventInfo.target = _target;
             _frameDisplayedEventInfo.userInfo = &userInfo;
             _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-            Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+            SceneDirector* director = SceneDirector::getInstance();
+            EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+            if (dispatcher) dispatcher->dispatchEvent(_frameDisplayedEvent);
         }
     }
     animation->release();

@@ -193,7 +193,7 @@ void BMFontConfiguration::addFontDef(const BMFontDef& definition) {
 bool BMFontConfiguration::parseConfigData(const unsigned char* bytes, size_t size,
                                           const std::string& fntFile) {
     if (!bytes || size == 0) {
-        log("BMFontConfiguration: \"%s\" is empty", fntFile.c_str());
+        log("BMFontConfiguration::parseConfigData: \"%s\" is empty", fntFile.c_str());
         return false;
     }
     if (size >= 3 && std::memcmp(bytes, "BMF", 3) == 0) {
@@ -201,7 +201,8 @@ bool BMFontConfiguration::parseConfigData(const unsigned char* bytes, size_t siz
         return true;
     }
     if (bytes[0] == 0) {
-        log("BMFontConfiguration: \"%s\" is neither a text nor a byte-form font", fntFile.c_str());
+        log("BMFontConfiguration::parseConfigData: \"%s\" is neither a text nor a byte-form font",
+            fntFile.c_str());
         return false;
     }
     parseTextConfig(bytes, size, fntFile);
@@ -264,8 +265,8 @@ void BMFontConfiguration::parseImageFileName(const char* line, const std::string
     if (!reader.quoted(&name, kMaxPageNameLength)) return;
     // Every letter is drawn from one page picture.
     if (pageId != 0) {
-        log("BMFontConfiguration: \"%s\" names page %d (\"%s\"); only page 0 is drawn", fntFile.c_str(),
-            pageId, name.c_str());
+        log("BMFontConfiguration::parseImageFileName: \"%s\" names page %d (\"%s\"); only page 0 is drawn",
+            fntFile.c_str(), pageId, name.c_str());
         return;
     }
     _atlasName = FileUtils::getInstance()->fullPathRelativeToFile(name, fntFile);
@@ -305,7 +306,8 @@ void BMFontConfiguration::parseBinaryConfigFile(const unsigned char* bytes, size
         const uint32_t blockSize = readU32(bytes + position + 1);
         position += kBlockHeaderSize;
         if (blockSize > size - position) {
-            log("BMFontConfiguration: block %u of \"%s\" runs %zu bytes past the end; reading stops",
+            log("BMFontConfiguration::parseBinaryConfigFile: block %u of \"%s\" runs %zu bytes past the end; "
+                "reading stops",
                 static_cast<unsigned>(type), fntFile.c_str(),
                 static_cast<size_t>(blockSize) - (size - position));
             return;

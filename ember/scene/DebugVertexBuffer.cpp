@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLStateCache.h"
@@ -13,7 +13,7 @@ namespace ember {
 DebugVertexBuffer::~DebugVertexBuffer() {
     if (_vertexArray) {
         GL::bindVertexArray(0);
-        host::glExtensionFunctions().deleteVertexArraysOES(1, &_vertexArray);
+        glExtensionFunctions().deleteVertexArraysOES(1, &_vertexArray);
     }
     if (_buffer) glDeleteBuffers(1, &_buffer);
 }
@@ -36,7 +36,7 @@ bool DebugVertexBuffer::begin(const Mat4& modelView, const Vertex* vertices, siz
     if (!_buffer) glGenBuffers(1, &_buffer);
     _boundVertexArray = useVertexArray && GLCapabilities::supportsVertexArrayObject();
     if (_boundVertexArray && !_vertexArray) {
-        host::glExtensionFunctions().genVertexArraysOES(1, &_vertexArray);
+        glExtensionFunctions().genVertexArraysOES(1, &_vertexArray);
         GL::bindVertexArray(_vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, _buffer);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);

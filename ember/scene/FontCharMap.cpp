@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/Value.h"
@@ -10,6 +9,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/FontAtlas.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -39,7 +39,9 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
             charMapFile.c_str());
         return nullptr;
     }
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    SceneDirector* director = SceneDirector::getInstance();
+    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     if (!texture) {
         log("FontCharMap::create: cannot load the character map \"%s\"", charMapFile.c_str());
         return nullptr;

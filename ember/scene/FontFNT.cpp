@@ -2,20 +2,31 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/BMFontConfiguration.h"
 #include "ember/scene/FontAtlas.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
+
+namespace {
+
+// The page through the director's texture cache; null when it cannot be loaded.
+Texture2D* loadPage(const std::string& file) {
+    SceneDirector* director = SceneDirector::getInstance();
+    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    return cache ? cache->addImage(file) : nullptr;
+}
+
+}  // namespace
 
 FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = BMFontConfiguration::getOrCreate(fntFilePath);
     if (!configuration) return nullptr;
-    if (!Director::getInstance()->getTextureCache()->addImage(configuration->getAtlasName())) {
+    if (!loadPage(configuration->getAtlasName())) {
         log("FontFNT::create: the page \"%s\" of \"%s\" cannot be loaded",
             configuration->getAtlasName().c_str(), fntFilePath.c_str());
         return nullptr;
@@ -60,7 +71,7 @@ FontAtlas* FontFNT::createFontAtlas() {
         log("FontFNT::createFontAtlas: the font has no characters or no line height");
         return nullptr;
     }
-    Texture2D* page = Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
+    Texture2D* page = loadPage(_configuration->getAtlasName());
     if (!page) {
         log("FontFNT::createFontAtlas: the page \"%s\" cannot be loaded",
             _configuration->getAtlasName().c_str());

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/VertexColor.h"
 
 namespace ember {
@@ -33,7 +33,7 @@ LabelAtlas::~LabelAtlas() = default;
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* cache = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     if (!texture) {

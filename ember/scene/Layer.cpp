@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerAcceleration.h"
 #include "ember/core/EventListenerKeyboard.h"
@@ -10,6 +9,7 @@
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 

@@ -4,13 +4,13 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Vec4.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 

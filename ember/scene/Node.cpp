@@ -9,18 +9,18 @@
 
 #include "ember/core/Assert.h"
 #include "ember/core/ComponentContainer.h"
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Timer.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/scene/ActionManager.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -52,12 +52,14 @@ Node* Node::create() {
     return createAutoreleased(new (std::nothrow) Node(), &Node::init);
 }
 
-Node::Node() : _director(Director::getInstance()) {
-    _scheduler = _director->getScheduler();
+Node::Node() : _director(SceneDirector::getInstance()) {
+    if (_director) {
+        _scheduler = _director->getScheduler();
+        _actionManager = _director->getActionManager();
+        _eventDispatcher = _director->getEventDispatcher();
+    }
     if (_scheduler) _scheduler->retain();
-    _actionManager = _director->getActionManager();
     if (_actionManager) _actionManager->retain();
-    _eventDispatcher = _director->getEventDispatcher();
     if (_eventDispatcher) _eventDispatcher->retain();
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
@@ -298,6 +300,66 @@ void Node::setParent(Node* parent) {
 
 // ---- Transforms ----
 
+namespace {
+
+// Unturned and unskewed, the common case: scale and translation only, as the general road computes
+// them (the anchor terms cancel).
+void setScaleAndTranslation(Mat4& m, float sx, float sy, float sz, float x, float y, float z) {
+    m = Mat4::IDENTITY;
+    m.m[0] = sx;
+    m.m[5] = sy;
+    m.m[10] = sz;
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+}
+
+// Separate x and y angles about z (a rotation skew), applied to the rows of the rotation.
+void applyRotationSkew(Mat4& m, float rotationZX, float rotationZY) {
+    const float radiansX = -rotationZX * kDegreesToRadians;
+    const float radiansY = -rotationZY * kDegreesToRadians;
+    const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+    const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+    for (int j = 0; j < 3; ++j) {
+        const float r0 = m.m[4 * j];
+        const float r1 = m.m[4 * j + 1];
+        m.m[4 * j] = cy * r0 - sx * r1;
+        m.m[4 * j + 1] = sy * r0 + cx * r1;
+    }
+}
+
+void scaleAxes(Mat4& m, float sx, float sy, float sz) {
+    if (sx != 1.0f) {
+        m.m[0] *= sx;
+        m.m[1] *= sx;
+        m.m[2] *= sx;
+    }
+    if (sy != 1.0f) {
+        m.m[4] *= sy;
+        m.m[5] *= sy;
+        m.m[6] *= sy;
+    }
+    if (sz != 1.0f) {
+        m.m[8] *= sz;
+        m.m[9] *= sz;
+        m.m[10] *= sz;
+    }
+}
+
+// The skewed node turns about its unscaled anchor.
+void applySkew(Mat4& m, float skewX, float skewY, const Vec2& anchor) {
+    Mat4 skew;
+    skew.m[1] = std::tan(skewY * kDegreesToRadians);
+    skew.m[4] = std::tan(skewX * kDegreesToRadians);
+    Mat4::multiply(m, skew, &m);
+    if (anchor.x != 0.0f || anchor.y != 0.0f) {
+        m.m[12] -= m.m[0] * anchor.x + m.m[4] * anchor.y;
+        m.m[13] -= m.m[1] * anchor.x + m.m[5] * anchor.y;
+    }
+}
+
+}  // namespace
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (!_transformDirty) return _transform;
 
@@ -321,72 +383,20 @@ const Mat4& Node::getNodeToParentTransform() const {
     Mat4& m = _transform;
     if (!needsSkew && _rotationZX == _rotationZY && _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f &&
         _rotationQuat.z == 0.0f) {
-        // Unturned and unskewed, the common case: scale and translation only, as the general road
-        // below computes them (the anchor terms cancel).
-        m = Mat4::IDENTITY;
-        m.m[0] = _scaleX;
-        m.m[5] = _scaleY;
-        m.m[10] = _scaleZ;
-        m.m[12] = x;
-        m.m[13] = y;
+        setScaleAndTranslation(m, _scaleX, _scaleY, _scaleZ, x, y, z);
+    } else {
+        Mat4::createRotation(_rotationQuat, &m);
+        if (_rotationZX != _rotationZY) applyRotationSkew(m, _rotationZX, _rotationZY);
+        // translation(x + a) × rotation × translation(−a): the rotation has no translation of its own.
+        m.m[12] = x + ax;
+        m.m[13] = y + ay;
         m.m[14] = z;
-        if (_useAdditionalTransform) Mat4::multiply(m, _additionalTransform, &m);
-        _transformDirty = false;
-        return _transform;
-    }
-    Mat4::createRotation(_rotationQuat, &m);
-
-    if (_rotationZX != _rotationZY) {
-        const float radiansX = -_rotationZX * kDegreesToRadians;
-        const float radiansY = -_rotationZY * kDegreesToRadians;
-        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-        for (int j = 0; j < 3; ++j) {
-            const float r0 = m.m[4 * j];
-            const float r1 = m.m[4 * j + 1];
-            m.m[4 * j] = cy * r0 - sx * r1;
-            m.m[4 * j + 1] = sy * r0 + cx * r1;
-        }
-    }
-
-    // translation(x + a) × rotation × translation(−a): the rotation has no translation of its own.
-    m.m[12] = x + ax;
-    m.m[13] = y + ay;
-    m.m[14] = z;
-    m.translate(-ax, -ay, 0.0f);
-
-    if (_scaleX != 1.0f) {
-        m.m[0] *= _scaleX;
-        m.m[1] *= _scaleX;
-        m.m[2] *= _scaleX;
-    }
-    if (_scaleY != 1.0f) {
-        m.m[4] *= _scaleY;
-        m.m[5] *= _scaleY;
-        m.m[6] *= _scaleY;
-    }
-    if (_scaleZ != 1.0f) {
-        m.m[8] *= _scaleZ;
-        m.m[9] *= _scaleZ;
-        m.m[10] *= _scaleZ;
-    }
-
-    if (needsSkew) {
-        Mat4 skew;
-        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
-        Mat4::multiply(m, skew, &m);
-        if (hasAnchor) {
-            // The skewed node turns about its unscaled anchor.
-            const float px = _anchorPointInPoints.x;
-            const float py = _anchorPointInPoints.y;
-            m.m[12] -= m.m[0] * px + m.m[4] * py;
-            m.m[13] -= m.m[1] * px + m.m[5] * py;
-        }
+        m.translate(-ax, -ay, 0.0f);
+        scaleAxes(m, _scaleX, _scaleY, _scaleZ);
+        if (needsSkew) applySkew(m, _skewX, _skewY, _anchorPointInPoints);
     }
 
     if (_useAdditionalTransform) Mat4::multiply(m, _additionalTransform, &m);
-
     _transformDirty = false;
     return _transform;
 }
@@ -506,7 +516,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = _director;
+    SceneDirector* director = _director;
     director->pushModelViewMatrix(_modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
@@ -529,7 +539,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 }
 
 void Node::visit() {
-    visit(_director->getRenderer(), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+    visit(_director->getRenderer(), _director->getMatrix(SceneDirector::MatrixStackType::MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }
 
@@ -968,12 +978,12 @@ void Node::unscheduleUpdate() {
     if (_scheduler) _scheduler->unscheduleUpdate(this);
 }
 
-void Node::schedule(SEL_SCHEDULE selector, float interval) {
+void Node::schedule(ScheduleSelector selector, float interval) {
     if (!selector || !_scheduler) return;
     _scheduler->schedule(selector, this, interval, REPEAT_FOREVER, 0.0f, !_running);
 }
 
-void Node::unschedule(SEL_SCHEDULE selector) {
+void Node::unschedule(ScheduleSelector selector) {
     if (!selector || !_scheduler) return;
     _scheduler->unschedule(selector, this);
 }

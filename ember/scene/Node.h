@@ -24,7 +24,7 @@ class ActionManager;
 class Camera;
 class Component;
 class ComponentContainer;
-class Director;
+class SceneDirector;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -316,10 +316,10 @@ public:
     void scheduleUpdate();
     void unscheduleUpdate();
     // A timer for a member function of this node, repeating until unscheduled, paused while the node
-    // is not running. Pass it as static_cast<SEL_SCHEDULE>(&Class::member).
-    void schedule(SEL_SCHEDULE selector, float interval);
+    // is not running. Pass it as static_cast<ScheduleSelector>(&Class::member).
+    void schedule(ScheduleSelector selector, float interval);
     // A null selector does nothing.
-    void unschedule(SEL_SCHEDULE selector);
+    void unschedule(ScheduleSelector selector);
     void pauseSchedulerAndActions() { pause(); }
     void resumeSchedulerAndActions() { resume(); }
 
@@ -380,7 +380,7 @@ protected:
     float _globalZOrder = 0.0f;
     Vector<Node*> _children;
     Node* _parent = nullptr;
-    Director* _director = nullptr;
+    SceneDirector* _director = nullptr;
     int32_t _tag = -1;
     std::string _name;
     size_t _nameHash = 0;

@@ -33,7 +33,9 @@ public:
                           const btVector3& color) override {
         drawLine(point, point + normal * distance, color);
     }
-    void reportErrorWarning(const char* warning) override { log("Physics3DWorld: %s", warning); }
+    void reportErrorWarning(const char* warning) override {
+        log("Physics3DWorld::DebugAdapter::reportErrorWarning: %s", warning);
+    }
     void draw3dText(const btVector3&, const char*) override {}
     void setDebugMode(int mode) override { _mode = mode; }
     int getDebugMode() const override { return _mode; }

@@ -38,7 +38,7 @@ void PolygonInfo::copyFrom(const PolygonInfo& other) {
     const ssize_t indexCount = std::max<ssize_t>(other.triangles.indexCount, 0);
     if (vertCount == 0 && indexCount == 0) return;
     if ((vertCount > 0 && !other.triangles.verts) || (indexCount > 0 && !other.triangles.indices)) {
-        log("PolygonInfo: a mesh with counts but no arrays is copied as empty");
+        log("PolygonInfo::copyFrom: a mesh with counts but no arrays is copied as empty");
         return;
     }
     auto* verts = new (std::nothrow) TexturedVertex[vertCount];
@@ -46,7 +46,7 @@ void PolygonInfo::copyFrom(const PolygonInfo& other) {
     if (!verts || !indices) {
         delete[] verts;
         delete[] indices;
-        log("PolygonInfo: out of memory copying a mesh of %zd vertices", vertCount);
+        log("PolygonInfo::copyFrom: out of memory copying a mesh of %zd vertices", vertCount);
         return;
     }
     std::copy(other.triangles.verts, other.triangles.verts + vertCount, verts);

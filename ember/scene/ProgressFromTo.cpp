@@ -32,7 +32,8 @@ ProgressFromTo* ProgressFromTo::reverse() const {
 void ProgressFromTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     if (target && !dynamic_cast<ProgressTimer*>(target)) {
-        log("ProgressFromTo: refused %s, which is not a progress timer", target->getDescription().c_str());
+        log("ProgressFromTo::startWithTarget: refused %s, which is not a progress timer",
+            target->getDescription().c_str());
         _target = nullptr;
     }
 }

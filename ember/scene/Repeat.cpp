@@ -14,7 +14,7 @@ Repeat* Repeat::create(FiniteTimeAction* inner, unsigned int times) {
 
 bool Repeat::initWithAction(FiniteTimeAction* inner, unsigned int times) {
     if (!inner) {
-        log("Repeat: refused, the action is missing");
+        log("Repeat::initWithAction: refused, the action is missing");
         return false;
     }
     initWithDuration(inner->getDuration() * static_cast<float>(times));
@@ -38,7 +38,7 @@ Repeat::~Repeat() {
 Repeat* Repeat::reverse() const {
     FiniteTimeAction* reversed = _innerAction->reverse();
     if (!reversed) {
-        log("Repeat: no reverse, its action has none");
+        log("Repeat::reverse: no reverse, its action has none");
         return nullptr;
     }
     return Repeat::create(reversed, _times);

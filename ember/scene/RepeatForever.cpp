@@ -13,7 +13,7 @@ RepeatForever* RepeatForever::create(ActionInterval* inner) {
 
 bool RepeatForever::initWithAction(ActionInterval* inner) {
     if (!inner) {
-        log("RepeatForever: refused, the action is missing");
+        log("RepeatForever::initWithAction: refused, the action is missing");
         return false;
     }
     inner->retain();
@@ -30,7 +30,7 @@ RepeatForever::~RepeatForever() {
 RepeatForever* RepeatForever::reverse() const {
     ActionInterval* reversed = _innerAction->reverse();
     if (!reversed) {
-        log("RepeatForever: no reverse, its action has none");
+        log("RepeatForever::reverse: no reverse, its action has none");
         return nullptr;
     }
     return RepeatForever::create(reversed);

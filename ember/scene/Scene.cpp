@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/StringUtils.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/NavMesh.h"
 #include "ember/scene/Physics3DWorld.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -109,8 +109,8 @@ void Scene::render(Renderer* renderer) {
 
         Camera::setVisitingCamera(camera);
         if (camera->getCameraFlag() == 1) defaultFlagCamera = camera;
-        _director->pushMatrix(Director::MatrixStackType::PROJECTION);
-        _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+        _director->pushMatrix(SceneDirector::MatrixStackType::PROJECTION);
+        _director->loadMatrix(SceneDirector::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
 
         camera->apply();
         camera->clearBackground();
@@ -118,7 +118,7 @@ void Scene::render(Renderer* renderer) {
         if (_navMesh && _navMeshDebugCamera == camera) _navMesh->debugDraw(renderer);
         if (renderer) renderer->render();
 
-        _director->popMatrix(Director::MatrixStackType::PROJECTION);
+        _director->popMatrix(SceneDirector::MatrixStackType::PROJECTION);
     }
     renderPhysicsDebug(renderer, defaultFlagCamera);
     Camera::setVisitingCamera(nullptr);
@@ -129,11 +129,11 @@ void Scene::renderPhysicsDebug(Renderer* renderer, Camera* defaultFlagCamera) {
     if (!_physics3DWorld || !_physics3DWorld->isDebugDrawEnabled()) return;
     Camera* camera = _physics3DDebugCamera ? _physics3DDebugCamera : defaultFlagCamera;
     if (!camera) return;
-    _director->pushMatrix(Director::MatrixStackType::PROJECTION);
-    _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+    _director->pushMatrix(SceneDirector::MatrixStackType::PROJECTION);
+    _director->loadMatrix(SceneDirector::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
     _physics3DWorld->debugDraw(renderer);
     if (renderer) renderer->render();
-    _director->popMatrix(Director::MatrixStackType::PROJECTION);
+    _director->popMatrix(SceneDirector::MatrixStackType::PROJECTION);
 }
 
 void Scene::stepPhysicsAndNavigation(float deltaTime) {

@@ -25,7 +25,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {
     if (!first || !second) {
-        log("Sequence: refused, an action is missing");
+        log("Sequence::initWithTwoActions: refused, an action is missing");
         return false;
     }
     initWithDuration(first->getDuration() + second->getDuration());
@@ -47,7 +47,7 @@ Sequence* Sequence::reverse() const {
     FiniteTimeAction* second = _actions[1]->reverse();
     FiniteTimeAction* first = _actions[0]->reverse();
     if (!first || !second) {
-        log("Sequence: no reverse, an action of it has none");
+        log("Sequence::reverse: no reverse, an action of it has none");
         return nullptr;
     }
     return createWithTwoActions(second, first);

@@ -1,16 +1,14 @@
-#include "ember/scene/Sprite.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationCache.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/Sprite.h"
 
 #include <cmath>
 #include <new>
 #include <utility>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/Image.h"
@@ -19,6 +17,8 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/Camera.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"
@@ -34,7 +34,7 @@ float contentScale() {
 }
 
 TextureCache* textureCache() {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     return director ? director->getTextureCache() : nullptr;
 }
 
@@ -42,38 +42,28 @@ Rect scaledRect(const Rect& r, float s) {
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
-template <class T>
-T* initOrDelete(T* object, bool ok) {
-    if (ok) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- Factories ----
 
 Sprite* Sprite::create() {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->init()) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(), [](Sprite* sprite) { return sprite->init(); });
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithFile(filename)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithFile(filename); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithTexture(texture)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithTexture(texture, rect, rotated)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(), [&](Sprite* sprite) {
+        return sprite->initWithTexture(texture, rect, rotated);
+    });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
@@ -81,8 +71,8 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
         log("Sprite::createWithSpriteFrame: refused a null frame");
         return nullptr;
     }
-    auto* sprite = new (std::nothrow) Sprite();
-    return sprite ? initOrDelete(sprite, sprite->initWithSpriteFrame(spriteFrame)) : nullptr;
+    return createAutoreleased(new (std::nothrow) Sprite(),
+                              [&](Sprite* sprite) { return sprite->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
@@ -470,8 +460,8 @@ void Sprite::updateColor() {
 bool Sprite::writeQuadToAtlas() {
     if (!_textureAtlas) return false;
     if (_atlasIndex < 0 || _atlasIndex >= _textureAtlas->getCapacity()) {
-        log("Sprite: atlas index %zd is outside the atlas (capacity %zd); quad not written", _atlasIndex,
-            _textureAtlas->getCapacity());
+        log("Sprite::writeQuadToAtlas: atlas index %zd is outside the atlas (capacity %zd); quad not written",
+            _atlasIndex, _textureAtlas->getCapacity());
         return false;
     }
     return _textureAtlas->updateQuad(&_quad, _atlasIndex);

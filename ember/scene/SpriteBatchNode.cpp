@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
@@ -12,6 +11,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 
 namespace ember {
@@ -82,7 +82,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* cache = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(fileImage) : nullptr;
     if (!texture) {
@@ -155,12 +155,15 @@ bool SpriteBatchNode::ensureRoomFor(ssize_t quads) {
 bool SpriteBatchNode::increaseAtlasCapacity() {
     const ssize_t capacity = _textureAtlas->getCapacity();
     if (capacity >= TextureAtlas::kMaxCapacity) {
-        log("SpriteBatchNode: the atlas is full at %zd quads (16-bit indices); no more sprites", capacity);
+        log("SpriteBatchNode::increaseAtlasCapacity: the atlas is full at %zd quads (16-bit indices); no "
+            "more sprites",
+            capacity);
         return false;
     }
     const ssize_t quantity = std::min((capacity + 1) * 4 / 3, TextureAtlas::kMaxCapacity);
     if (!_textureAtlas->resize(quantity)) {
-        log("SpriteBatchNode: cannot grow the atlas from %zd to %zd quads", capacity, quantity);
+        log("SpriteBatchNode::increaseAtlasCapacity: cannot grow the atlas from %zd to %zd quads", capacity,
+            quantity);
         return false;
     }
     return true;
@@ -303,11 +306,11 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     sortAllChildren();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera()) return;
-    Director* director = _director;
-    director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-    director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    SceneDirector* director = _director;
+    director->pushMatrix(SceneDirector::MatrixStackType::MODELVIEW);
+    director->loadMatrix(SceneDirector::MatrixStackType::MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    director->popMatrix(SceneDirector::MatrixStackType::MODELVIEW);
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -81,7 +81,7 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 Texture2D* SpriteFrame::getTexture() const {
     if (_texture) return _texture;
     if (_textureFilename.empty()) return nullptr;
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* cache = director ? director->getTextureCache() : nullptr;
     return cache ? cache->addImage(_textureFilename) : nullptr;
 }

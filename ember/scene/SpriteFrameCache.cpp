@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/GeometryParsers.h"
 #include "ember/core/Log.h"
@@ -14,6 +13,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -112,14 +112,15 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files ? files->fullPathForFilename(plist) : std::string();
     if (fullPath.empty()) {
-        log("SpriteFrameCache: sprite sheet \"%s\" not found", plist.c_str());
+        log("SpriteFrameCache::addSpriteFramesWithFile: sprite sheet \"%s\" not found", plist.c_str());
         return;
     }
     if (_loadedFileNames.count(plist)) return;
 
     ValueMap dict = files->getValueMapFromFile(fullPath);
     if (dict.empty()) {
-        log("SpriteFrameCache: \"%s\" holds no readable property list", fullPath.c_str());
+        log("SpriteFrameCache::addSpriteFramesWithFile: \"%s\" holds no readable property list",
+            fullPath.c_str());
         return;
     }
 
@@ -136,12 +137,13 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         texturePath.append(".png");
     }
 
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* textures = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = textures ? textures->addImage(texturePath) : nullptr;
     if (!texture) {
         // Not marked as loaded: a later call tries again.
-        log("SpriteFrameCache: cannot load the texture \"%s\" of \"%s\"", texturePath.c_str(), plist.c_str());
+        log("SpriteFrameCache::addSpriteFramesWithFile: cannot load the texture \"%s\" of \"%s\"",
+            texturePath.c_str(), plist.c_str());
         return;
     }
     addSpriteFramesOfSheet(dict, texture, plist);
@@ -161,7 +163,7 @@ void SpriteFrameCache::addSpriteFramesOfSheet(const ValueMap& dictionary, Textur
     const Value& framesValue = valueOf(dictionary, "frames");
     if (framesValue.getType() != Value::Type::MAP) {
         if (framesValue.getType() != Value::Type::NONE)
-            log("SpriteFrameCache: \"frames\" is not a dictionary");
+            log("SpriteFrameCache::addSpriteFramesOfSheet: \"frames\" is not a dictionary");
         return;
     }
     const ValueMap& frames = framesValue.asValueMap();
@@ -179,14 +181,16 @@ void SpriteFrameCache::addSpriteFramesOfSheet(const ValueMap& dictionary, Textur
     for (const auto& [name, entry] : frames) {
         if (_spriteFrames.contains(name)) continue;
         if (entry.getType() != Value::Type::MAP) {
-            log("SpriteFrameCache: frame \"%s\" is not a dictionary; skipped", name.c_str());
+            log("SpriteFrameCache::addSpriteFramesOfSheet: frame \"%s\" is not a dictionary; skipped",
+                name.c_str());
             continue;
         }
         const ValueMap& frameDict = entry.asValueMap();
         FrameGeometry geometry;
         if (!readFrameGeometry(frameDict, format, &geometry)) {
-            log("SpriteFrameCache: sprite sheet format %d is not known; frame \"%s\" skipped", format,
-                name.c_str());
+            log("SpriteFrameCache::addSpriteFramesOfSheet: sprite sheet format %d is not known; frame \"%s\" "
+                "skipped",
+                format, name.c_str());
             continue;
         }
         if (!checkFrameGeometry(geometry, texture, sheet, name)) continue;
@@ -211,13 +215,15 @@ bool SpriteFrameCache::checkFrameGeometry(const FrameGeometry& geometry, const T
                              u.width,    u.height,   geometry.offset.x, geometry.offset.y};
     for (float number : numbers) {
         if (!std::isfinite(number)) {
-            log("SpriteFrameCache: sheet \"%s\": frame \"%s\" has a number that is not finite; skipped",
+            log("SpriteFrameCache::checkFrameGeometry: sheet \"%s\": frame \"%s\" has a number that is not "
+                "finite; skipped",
                 sheet.c_str(), name.c_str());
             return false;
         }
     }
     if (r.size.width < 0 || r.size.height < 0 || u.width < 0 || u.height < 0) {
-        log("SpriteFrameCache: sheet \"%s\": frame \"%s\" has a negative size (%g x %g, untrimmed %g x %g); "
+        log("SpriteFrameCache::checkFrameGeometry: sheet \"%s\": frame \"%s\" has a negative size (%g x %g, "
+            "untrimmed %g x %g); "
             "skipped",
             sheet.c_str(), name.c_str(), r.size.width, r.size.height, u.width, u.height);
         return false;
@@ -228,7 +234,8 @@ bool SpriteFrameCache::checkFrameGeometry(const FrameGeometry& geometry, const T
     const float width = static_cast<float>(texture->getPixelWidth());
     const float height = static_cast<float>(texture->getPixelHeight());
     if (r.origin.x < 0 || r.origin.y < 0 || r.origin.x + across > width || r.origin.y + down > height) {
-        log("SpriteFrameCache: sheet \"%s\": frame \"%s\" at (%g, %g) of %g x %g reaches past its %g x %g "
+        log("SpriteFrameCache::checkFrameGeometry: sheet \"%s\": frame \"%s\" at (%g, %g) of %g x %g reaches "
+            "past its %g x %g "
             "texture",
             sheet.c_str(), name.c_str(), r.origin.x, r.origin.y, across, down, width, height);
     }
@@ -256,7 +263,7 @@ void SpriteFrameCache::attachMesh(SpriteFrame* frame, const ValueMap& frameDict,
     if (info.triangles.vertCount > 0) {
         frame->setPolygonInfo(info);
     } else {
-        log("SpriteFrameCache: frame \"%s\" keeps its rectangle without the mesh", name.c_str());
+        log("SpriteFrameCache::attachMesh: frame \"%s\" keeps its rectangle without the mesh", name.c_str());
     }
 }
 
@@ -265,12 +272,13 @@ void SpriteFrameCache::applyNinePatch(SpriteFrame* frame, Texture2D* texture, co
     if (!source.tried) {
         // The sheet's picture, read once per sheet.
         source.tried = true;
-        Director* director = Director::getInstance();
+        SceneDirector* director = SceneDirector::getInstance();
         TextureCache* textures = director ? director->getTextureCache() : nullptr;
         const std::string path = textures ? textures->keyOfTexture(texture) : std::string();
         source.image = new (std::nothrow) Image();
         if (source.image && (path.empty() || !source.image->initWithFile(path))) {
-            log("SpriteFrameCache: cannot read the picture of nine-patch frame \"%s\"", name.c_str());
+            log("SpriteFrameCache::applyNinePatch: cannot read the picture of nine-patch frame \"%s\"",
+                name.c_str());
             source.image->release();
             source.image = nullptr;
         }
@@ -282,7 +290,8 @@ void SpriteFrameCache::applyNinePatch(SpriteFrame* frame, Texture2D* texture, co
         NinePatchImageParser parser(source.image, clipped, frame->isRotated());
         texture->setCapInsetsForFrame(frame, parser.parseCapInsets());
     } else {
-        log("SpriteFrameCache: nine-patch frame \"%s\" lies outside its picture", name.c_str());
+        log("SpriteFrameCache::applyNinePatch: nine-patch frame \"%s\" lies outside its picture",
+            name.c_str());
     }
 }
 
@@ -321,27 +330,32 @@ PolygonInfo SpriteFrameCache::initializePolygonInfo(const Size& textureSize, con
     PolygonInfo info;
     const size_t count = vertices.size() / 2;
     if (vertices.size() % 2 != 0 || count == 0 || count > 65536) {
-        log("SpriteFrameCache: a mesh needs pairs of vertex coordinates (got %zu numbers); mesh dropped",
+        log("SpriteFrameCache::initializePolygonInfo: a mesh needs pairs of vertex coordinates (got %zu "
+            "numbers); mesh dropped",
             vertices.size());
         return info;
     }
     if (verticesUV.size() < count * 2) {
-        log("SpriteFrameCache: a mesh of %zu vertices has %zu texture coordinates; mesh dropped", count,
-            verticesUV.size());
+        log("SpriteFrameCache::initializePolygonInfo: a mesh of %zu vertices has %zu texture coordinates; "
+            "mesh dropped",
+            count, verticesUV.size());
         return info;
     }
     if (indices.empty() || indices.size() % 3 != 0) {
-        log("SpriteFrameCache: a mesh needs triangles (got %zu indices); mesh dropped", indices.size());
+        log("SpriteFrameCache::initializePolygonInfo: a mesh needs triangles (got %zu indices); mesh dropped",
+            indices.size());
         return info;
     }
     for (int index : indices) {
         if (index < 0 || static_cast<size_t>(index) >= count) {
-            log("SpriteFrameCache: mesh index %d outside its %zu vertices; mesh dropped", index, count);
+            log("SpriteFrameCache::initializePolygonInfo: mesh index %d outside its %zu vertices; mesh "
+                "dropped",
+                index, count);
             return info;
         }
     }
     if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-        log("SpriteFrameCache: a mesh needs the sheet's texture size; mesh dropped");
+        log("SpriteFrameCache::initializePolygonInfo: a mesh needs the sheet's texture size; mesh dropped");
         return info;
     }
 
@@ -350,7 +364,7 @@ PolygonInfo SpriteFrameCache::initializePolygonInfo(const Size& textureSize, con
     if (!verts || !indexArray) {
         delete[] verts;
         delete[] indexArray;
-        log("SpriteFrameCache: out of memory for a mesh of %zu vertices", count);
+        log("SpriteFrameCache::initializePolygonInfo: out of memory for a mesh of %zu vertices", count);
         return info;
     }
     const float scale = RenderEnvironment::get()->getContentScaleFactor();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
@@ -15,6 +14,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/TMXLayerInfo.h"
 #include "ember/scene/TMXMapInfo.h"
@@ -76,7 +76,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         log("TMXLayer::initWithTilesetInfo: layer \"%s\" has no tiles", layerInfo->getName().c_str());
         return false;
     }
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     TextureCache* cache = director ? director->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(tilesetInfo->getSourceImage()) : nullptr;
     if (!texture) {
@@ -146,7 +146,8 @@ void TMXLayer::setupTiles() {
         for (int x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + static_cast<int64_t>(y) * width];
             if (gid != 0 && !appendTileForGID(gid, x, y)) {
-                log("TMXLayer: layer \"%s\": the atlas is full at %zd tiles; cells from (%d, %d) on are not "
+                log("TMXLayer::setupTiles: layer \"%s\": the atlas is full at %zd tiles; cells from (%d, %d) "
+                    "on are not "
                     "drawn",
                     _layerName.c_str(), _textureAtlas->getTotalQuads(), x, y);
                 return;
@@ -166,7 +167,8 @@ void TMXLayer::readLayerProperties() {
     GLProgramState* state =
         GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
     if (!state) {
-        log("TMXLayer: layer \"%s\": no alpha-test program; drawn without the alpha test",
+        log("TMXLayer::readLayerProperties: layer \"%s\": no alpha-test program; drawn without the alpha "
+            "test",
             _layerName.c_str());
         return;
     }

@@ -237,7 +237,7 @@ void TMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
 
 void TMXMapInfo::startMap(const char** attributes) {
     if (attributeBool(attributes, "infinite")) {
-        log("TMXMapInfo: %s is an infinite map, which is not read",
+        log("TMXMapInfo::startMap: %s is an infinite map, which is not read",
             _tmxFileName.empty() ? "the map" : _tmxFileName.c_str());
         _refused = true;
         return;
@@ -289,9 +289,9 @@ void TMXMapInfo::readExternalTileset(const char** attributes) {
     // A tile set that cannot be read is left out; the map goes on.
     const ssize_t before = _tilesets.size();
     if (!parseXMLFile(path)) {
-        log("TMXMapInfo: the tile set \"%s\" is left out", path.c_str());
+        log("TMXMapInfo::readExternalTileset: the tile set \"%s\" is left out", path.c_str());
     } else if (_tilesets.size() == before) {
-        log("TMXMapInfo: \"%s\" holds no tile set", path.c_str());
+        log("TMXMapInfo::readExternalTileset: \"%s\" holds no tile set", path.c_str());
     }
     --_externalTilesetDepth;
 }
@@ -325,8 +325,8 @@ void TMXMapInfo::startLayer(const char** attributes) {
         layer->setLayerSize(Size(static_cast<float>(static_cast<int64_t>(width)),
                                  static_cast<float>(static_cast<int64_t>(height))));
     } else {
-        log("TMXMapInfo: layer \"%s\" of %g x %g cells is refused; it has no tiles", layer->getName().c_str(),
-            width, height);
+        log("TMXMapInfo::startLayer: layer \"%s\" of %g x %g cells is refused; it has no tiles",
+            layer->getName().c_str(), width, height);
     }
     layer->setVisible(hasAttribute(attributes, "visible") ? attributeBool(attributes, "visible") : true);
     if (hasAttribute(attributes, "opacity"))
@@ -373,8 +373,8 @@ void TMXMapInfo::startData(const char** attributes) {
         if (cells <= 0) return;
         auto* tiles = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(cells), sizeof(uint32_t)));
         if (!tiles) {
-            log("TMXMapInfo: no memory for the %lld cells of layer \"%s\"", static_cast<long long>(cells),
-                layer->getName().c_str());
+            log("TMXMapInfo::startData: no memory for the %lld cells of layer \"%s\"",
+                static_cast<long long>(cells), layer->getName().c_str());
             return;
         }
         layer->setTiles(tiles);
@@ -386,7 +386,8 @@ void TMXMapInfo::startData(const char** attributes) {
         } else if (compression == "zlib") {
             _layerAttributes |= DATA_ZLIB;
         } else if (!compression.empty()) {
-            log("TMXMapInfo: layer \"%s\": the compression \"%s\" is not supported; the layer has no tiles",
+            log("TMXMapInfo::startData: layer \"%s\": the compression \"%s\" is not supported; the layer has "
+                "no tiles",
                 layer->getName().c_str(), compression.c_str());
             _layerAttributes = 0;
             return;
@@ -394,7 +395,7 @@ void TMXMapInfo::startData(const char** attributes) {
         _storingCharacters = true;
         _inLayerData = true;
     } else {
-        log("TMXMapInfo: layer \"%s\": the encoding \"%s\" is not read; the layer has no tiles",
+        log("TMXMapInfo::startData: layer \"%s\": the encoding \"%s\" is not read; the layer has no tiles",
             layer->getName().c_str(), encoding.c_str());
     }
 }
@@ -418,7 +419,9 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
                                                 static_cast<unsigned int>(_currentString.size()), &decoded);
     if (!decoded || decodedLength <= 0) {
         std::free(decoded);
-        log("TMXMapInfo: layer \"%s\": the base64 tile data cannot be decoded; the layer has no tiles", name);
+        log("TMXMapInfo::decodeBase64Tiles: layer \"%s\": the base64 tile data cannot be decoded; the layer "
+            "has no tiles",
+            name);
         return;
     }
     unsigned char* bytes = decoded;
@@ -429,7 +432,8 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
         length = ZipUtils::inflateMemoryWithCap(decoded, decodedLength, &bytes, cells * 4);
         std::free(decoded);
         if (!bytes) {
-            log("TMXMapInfo: layer \"%s\": the compressed tile data cannot be inflated; the layer has no "
+            log("TMXMapInfo::decodeBase64Tiles: layer \"%s\": the compressed tile data cannot be inflated; "
+                "the layer has no "
                 "tiles",
                 name);
             return;
@@ -438,15 +442,17 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
     auto* tiles = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(cells), sizeof(uint32_t)));
     if (!tiles) {
         std::free(bytes);
-        log("TMXMapInfo: no memory for the %lld cells of layer \"%s\"", static_cast<long long>(cells), name);
+        log("TMXMapInfo::decodeBase64Tiles: no memory for the %lld cells of layer \"%s\"",
+            static_cast<long long>(cells), name);
         return;
     }
     const int64_t whole = std::min<int64_t>(length / 4, cells);
     for (int64_t i = 0; i < whole; ++i) tiles[i] = readLittleEndian32(bytes + i * 4);
     std::free(bytes);
     if (whole < cells) {
-        log("TMXMapInfo: layer \"%s\": the tile data holds %lld of %lld cells; the rest are empty", name,
-            static_cast<long long>(whole), static_cast<long long>(cells));
+        log("TMXMapInfo::decodeBase64Tiles: layer \"%s\": the tile data holds %lld of %lld cells; the rest "
+            "are empty",
+            name, static_cast<long long>(whole), static_cast<long long>(cells));
     }
     layer->setTiles(tiles);
 }

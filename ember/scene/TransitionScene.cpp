@@ -1,9 +1,9 @@
 #include "ember/scene/TransitionScene.h"
 
-#include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -62,12 +62,12 @@ void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 void TransitionScene::finish() {
     resetScene(_inScene, true);
     resetScene(_outScene, false);
-    schedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene), 0);
+    schedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene), 0);
 }
 
 void TransitionScene::setNewScene(float dt) {
     (void)dt;
-    unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
+    unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
     // Read before the replacement below sets the flag for this transition's own exit.
     _isSendCleanupToScene = _director->isSendCleanupToScene();
     _director->replaceScene(_inScene);

@@ -7,6 +7,7 @@
 #include "ember/audio/SoundEngine.h"
 #include "ember/platform/host/ApplicationNotifications.h"
 #include "ember/platform/host/AudioPlayer.h"
+#include "ember/platform/host/AudioSession.h"
 #include "ember/platform/host/NotificationCenter.h"
 #include "tests/support/AudioTest.h"
 
@@ -14,6 +15,11 @@ namespace ember::audio {
 namespace {
 
 using Category = host::AudioSession::Category;
+
+// The engine's name of a category of the host's session (both list them in the same order).
+AudioSessionCategory engineCategory(Category category) {
+    return static_cast<AudioSessionCategory>(static_cast<int>(category));
+}
 
 class AudioManagerTest : public test::AudioTest {
 protected:
@@ -68,7 +74,7 @@ TEST_F(AudioManagerTest, TheModeTable) {
         manager()->setMode(c.mode);
         EXPECT_EQ(manager()->mode(), c.mode);
         EXPECT_EQ(session().category(), c.category) << c.mode << " " << c.otherAudio;
-        EXPECT_EQ(manager()->audioSessionCategory(), c.category) << c.mode;
+        EXPECT_EQ(manager()->audioSessionCategory(), engineCategory(c.category)) << c.mode;
         EXPECT_EQ(manager()->willPlayBackgroundMusic(), c.willPlay) << c.mode << " " << c.otherAudio;
     }
 }

@@ -21,12 +21,12 @@ class SimpleAudioEngineTest : public test::AudioTest {
 protected:
     void SetUp() override {
         test::AudioTest::SetUp();
-        audio::SimpleAudioEngine::end();
+        audio::SESimpleAudioEngine::end();
         front = Front::getInstance();
         ASSERT_TRUE(front);
     }
     void TearDown() override {
-        audio::SimpleAudioEngine::end();
+        audio::SESimpleAudioEngine::end();
         test::AudioTest::TearDown();
     }
     static bool isSource(unsigned int id) {
@@ -133,7 +133,7 @@ TEST_F(SimpleAudioEngineTest, RelativeNamesResolveInTheMainBundle) {
 }
 
 TEST_F(SimpleAudioEngineTest, ThePlatformSideMutesEnablesAndHoldsSources) {
-    audio::SimpleAudioEngine* engine = audio::SimpleAudioEngine::sharedEngine();
+    audio::SESimpleAudioEngine* engine = audio::SESimpleAudioEngine::sharedEngine();
     ASSERT_TRUE(engine);
     audio::SEAudioManager* manager = audio::SEAudioManager::existingManager();
     engine->setMute(true);
@@ -151,20 +151,20 @@ TEST_F(SimpleAudioEngineTest, ThePlatformSideMutesEnablesAndHoldsSources) {
     EXPECT_EQ(engine->soundSourceForFile(dir.file("none.wav")), nullptr);
     engine->playBackgroundMusic(path);
     EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), -1);
-    audio::SimpleAudioEngine::end();
+    audio::SESimpleAudioEngine::end();
     EXPECT_FALSE(held->play());  // the engine went away first
 }
 
 TEST_F(SimpleAudioEngineTest, ASecondPlatformInstanceIsRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    audio::SimpleAudioEngine* engine = audio::SimpleAudioEngine::sharedEngine();
+    audio::SESimpleAudioEngine* engine = audio::SESimpleAudioEngine::sharedEngine();
     EXPECT_DEBUG_DEATH(
         {
-            auto second = audio::SimpleAudioEngine::alloc();
+            auto second = audio::SESimpleAudioEngine::alloc();
             EXPECT_EQ(second, nullptr);
         },
         "Attempted to allocate a second instance of a singleton.");
-    EXPECT_EQ(audio::SimpleAudioEngine::sharedEngine(), engine);
+    EXPECT_EQ(audio::SESimpleAudioEngine::sharedEngine(), engine);
 }
 
 }  // namespace

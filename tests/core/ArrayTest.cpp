@@ -8,14 +8,14 @@
 #include "ember/core/String.h"
 #include "tests/core/RefProbe.h"
 
-using ember::__Array;
-using ember::__String;
+using ember::ArrayObject;
 using ember::AutoreleasePool;
+using ember::StringObject;
 using ember::test::Probe;
 
 TEST(ArrayTest, CreateGivesAnEmptyAutoreleasedArrayWithSevenPlaces) {
     AutoreleasePool pool("test");
-    __Array* array = __Array::create();
+    ArrayObject* array = ArrayObject::create();
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->count(), 0);
     EXPECT_EQ(array->capacity(), 7);
@@ -28,7 +28,7 @@ TEST(ArrayTest, HoldsOneReferencePerElementUntilRemovedOrDestroyed) {
     auto* b = new Probe(&destroyed, 2);
     {
         AutoreleasePool pool("test");
-        __Array* array = __Array::create();
+        ArrayObject* array = ArrayObject::create();
         for (int i = 0; i < 8; ++i) array->addObject(i % 2 ? b : a);
         EXPECT_EQ(array->count(), 8);
         EXPECT_EQ(array->capacity(), 14);
@@ -58,20 +58,20 @@ TEST(ArrayTest, HoldsOneReferencePerElementUntilRemovedOrDestroyed) {
 
 TEST(ArrayTest, CloneHoldsNewCopiesOfTheStrings) {
     AutoreleasePool pool("test");
-    __Array* array = __Array::create();
-    __String* first = __String::create("first");
-    __String* second = __String::create("second");
+    ArrayObject* array = ArrayObject::create();
+    StringObject* first = StringObject::create("first");
+    StringObject* second = StringObject::create("second");
     array->addObject(first);
     array->addObject(second);
 
-    __Array* copy = array->clone();
+    ArrayObject* copy = array->clone();
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, array);
     EXPECT_TRUE(pool.contains(copy));
     ASSERT_EQ(copy->count(), 2);
     EXPECT_EQ(copy->capacity(), 2);
-    auto* copiedFirst = dynamic_cast<__String*>(copy->getObjectAtIndex(0));
-    auto* copiedSecond = dynamic_cast<__String*>(copy->getObjectAtIndex(1));
+    auto* copiedFirst = dynamic_cast<StringObject*>(copy->getObjectAtIndex(0));
+    auto* copiedSecond = dynamic_cast<StringObject*>(copy->getObjectAtIndex(1));
     ASSERT_TRUE(copiedFirst && copiedSecond);
     EXPECT_NE(copiedFirst, first);
     EXPECT_NE(copiedSecond, second);
@@ -84,36 +84,36 @@ TEST(ArrayTest, CloneHoldsNewCopiesOfTheStrings) {
 TEST(ArrayTest, CloneSkipsObjectsThatCannotBeClonedAndStopsAtNull) {
     AutoreleasePool pool("test");
     Probe plain;
-    __Array* array = __Array::create();
-    array->addObject(__String::create("a"));
+    ArrayObject* array = ArrayObject::create();
+    array->addObject(StringObject::create("a"));
     array->addObject(&plain);
-    array->addObject(__String::create("b"));
+    array->addObject(StringObject::create("b"));
     array->addObject(nullptr);
-    array->addObject(__String::create("after null"));
+    array->addObject(StringObject::create("after null"));
     EXPECT_EQ(array->count(), 5);
 
-    __Array* copy = array->clone();
+    ArrayObject* copy = array->clone();
     ASSERT_EQ(copy->count(), 2);
     EXPECT_EQ(copy->capacity(), 5);
-    EXPECT_STREQ(static_cast<__String*>(copy->getObjectAtIndex(0))->getCString(), "a");
-    EXPECT_STREQ(static_cast<__String*>(copy->getObjectAtIndex(1))->getCString(), "b");
+    EXPECT_STREQ(static_cast<StringObject*>(copy->getObjectAtIndex(0))->getCString(), "a");
+    EXPECT_STREQ(static_cast<StringObject*>(copy->getObjectAtIndex(1))->getCString(), "b");
     array->removeObject(&plain);
     EXPECT_EQ(plain.getReferenceCount(), 1u);
 
-    EXPECT_EQ(__Array::create()->clone()->capacity(), 1);
+    EXPECT_EQ(ArrayObject::create()->clone()->capacity(), 1);
 }
 
 TEST(ArrayTest, AcceptVisitorCallsTheArrayVisit) {
     struct Visitor : ember::DataVisitor {
-        void visit(const __String*) override { ++strings; }
-        void visit(const __Array* array) override { arrays.push_back(array); }
+        void visit(const StringObject*) override { ++strings; }
+        void visit(const ArrayObject* array) override { arrays.push_back(array); }
         int strings = 0;
-        std::vector<const __Array*> arrays;
+        std::vector<const ArrayObject*> arrays;
     } visitor;
     AutoreleasePool pool("test");
-    __Array* array = __Array::create();
-    array->addObject(__String::create("not visited"));
+    ArrayObject* array = ArrayObject::create();
+    array->addObject(StringObject::create("not visited"));
     array->acceptVisitor(visitor);
-    EXPECT_EQ(visitor.arrays, std::vector<const __Array*>{array});
+    EXPECT_EQ(visitor.arrays, std::vector<const ArrayObject*>{array});
     EXPECT_EQ(visitor.strings, 0);
 }

@@ -8,7 +8,7 @@
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 #include "tests/core/EventTestSupport.h"

@@ -13,7 +13,7 @@
 using ember::Ref;
 using ember::REPEAT_FOREVER;
 using ember::Scheduler;
-using ember::SEL_SCHEDULE;
+using ember::ScheduleSelector;
 
 namespace {
 
@@ -48,9 +48,9 @@ private:
     std::vector<std::string>* _log;
 };
 
-const SEL_SCHEDULE kA = static_cast<SEL_SCHEDULE>(&Target::tickA);
-const SEL_SCHEDULE kB = static_cast<SEL_SCHEDULE>(&Target::tickB);
-const SEL_SCHEDULE kC = static_cast<SEL_SCHEDULE>(&Target::tickC);
+const ScheduleSelector kA = static_cast<ScheduleSelector>(&Target::tickA);
+const ScheduleSelector kB = static_cast<ScheduleSelector>(&Target::tickB);
+const ScheduleSelector kC = static_cast<ScheduleSelector>(&Target::tickC);
 
 using Log = std::vector<std::string>;
 
@@ -226,7 +226,7 @@ TEST_F(SchedulerTest, TimersRemovedFromInsideATimerCallback) {
         Target* t = target("t");
         Target* u = target("u");
         t->hooks.clear();
-        for (SEL_SCHEDULE selector : {kA, kB, kC}) scheduler->schedule(selector, t, 0, false);
+        for (ScheduleSelector selector : {kA, kB, kC}) scheduler->schedule(selector, t, 0, false);
         scheduler->schedule(kA, u, 0, false);
         step();
         Scheduler* s = scheduler;

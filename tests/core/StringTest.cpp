@@ -8,16 +8,16 @@
 #include "ember/core/String.h"
 #include "tests/core/RefProbe.h"
 
-using ember::__String;
 using ember::AutoreleasePool;
+using ember::StringObject;
 
 namespace {
 
 struct RecordingVisitor : ember::DataVisitor {
-    void visit(const __String* string) override { strings.push_back(string); }
-    void visit(const ember::__Array* array) override { arrays.push_back(array); }
-    std::vector<const __String*> strings;
-    std::vector<const ember::__Array*> arrays;
+    void visit(const StringObject* string) override { strings.push_back(string); }
+    void visit(const ember::ArrayObject* array) override { arrays.push_back(array); }
+    std::vector<const StringObject*> strings;
+    std::vector<const ember::ArrayObject*> arrays;
 };
 
 }  // namespace
@@ -25,7 +25,7 @@ struct RecordingVisitor : ember::DataVisitor {
 TEST(StringTest, CreateGivesAnAutoreleasedCopyOfTheText) {
     AutoreleasePool pool("test");
     std::string text = "hello";
-    __String* string = __String::create(text);
+    StringObject* string = StringObject::create(text);
     text[0] = 'j';
     EXPECT_STREQ(string->getCString(), "hello");
     EXPECT_EQ(string->getReferenceCount(), 1u);
@@ -34,25 +34,25 @@ TEST(StringTest, CreateGivesAnAutoreleasedCopyOfTheText) {
 
 TEST(StringTest, CreateWithFormatFormatsPrintfStyle) {
     AutoreleasePool pool("test");
-    EXPECT_STREQ(__String::createWithFormat("%d coins, %s %.1f", 30000, "x", 2.5)->getCString(),
+    EXPECT_STREQ(StringObject::createWithFormat("%d coins, %s %.1f", 30000, "x", 2.5)->getCString(),
                  "30000 coins, x 2.5");
-    EXPECT_STREQ(__String::createWithFormat("%s", "")->getCString(), "");
+    EXPECT_STREQ(StringObject::createWithFormat("%s", "")->getCString(), "");
 }
 
 TEST(StringTest, FormattingKeepsAtMost102399Bytes) {
     AutoreleasePool pool("test");
     for (size_t length : {size_t{102398}, size_t{102399}, size_t{102400}, size_t{150000}}) {
         const std::string text(length, 'q');
-        const std::string result = __String::createWithFormat("%s", text.c_str())->getCString();
+        const std::string result = StringObject::createWithFormat("%s", text.c_str())->getCString();
         EXPECT_EQ(result.size(), std::min<size_t>(length, 102399)) << length;
         EXPECT_EQ(result, text.substr(0, 102399));
     }
-    EXPECT_EQ(__String::kMaxFormattedLength, 102399u);
+    EXPECT_EQ(StringObject::kMaxFormattedLength, 102399u);
 }
 
 TEST(StringTest, IsEqualComparesTextsOfStringsOnly) {
     AutoreleasePool pool("test");
-    __String* a = __String::create("a");
+    StringObject* a = StringObject::create("a");
     struct Case {
         const ember::Ref* other;
         bool equal;
@@ -62,27 +62,28 @@ TEST(StringTest, IsEqualComparesTextsOfStringsOnly) {
         {nullptr, false},
         {&notAString, false},
         {a, true},
-        {__String::create("a"), true},
-        {__String::create("b"), false},
-        {__String::create("ab"), false},
-        {__String::create(""), false},
-        {__String::create(std::string("a\0b", 3)), false},
+        {StringObject::create("a"), true},
+        {StringObject::create("b"), false},
+        {StringObject::create("ab"), false},
+        {StringObject::create(""), false},
+        {StringObject::create(std::string("a\0b", 3)), false},
     };
     for (const Case& c : cases) EXPECT_EQ(a->isEqual(c.other), c.equal);
-    EXPECT_TRUE(__String::create(std::string("a\0b", 3))->isEqual(__String::create(std::string("a\0b", 3))));
+    EXPECT_TRUE(
+        StringObject::create(std::string("a\0b", 3))->isEqual(StringObject::create(std::string("a\0b", 3))));
 }
 
 TEST(StringTest, CloneIsANewAutoreleasedStringWithTheSameText) {
     AutoreleasePool pool("test");
-    __String* original = __String::create("copy me");
-    __String* copy = original->clone();
+    StringObject* original = StringObject::create("copy me");
+    StringObject* copy = original->clone();
     ASSERT_NE(copy, original);
     EXPECT_STREQ(copy->getCString(), "copy me");
     EXPECT_TRUE(pool.contains(copy));
 
     // Through the Clonable face as well.
     const ember::Clonable& face = *original;
-    auto* viaFace = dynamic_cast<__String*>(face.clone());
+    auto* viaFace = dynamic_cast<StringObject*>(face.clone());
     ASSERT_NE(viaFace, nullptr);
     EXPECT_TRUE(viaFace->isEqual(original));
 }
@@ -90,8 +91,8 @@ TEST(StringTest, CloneIsANewAutoreleasedStringWithTheSameText) {
 TEST(StringTest, AcceptVisitorCallsTheStringVisit) {
     AutoreleasePool pool("test");
     RecordingVisitor visitor;
-    __String* string = __String::create("v");
+    StringObject* string = StringObject::create("v");
     string->acceptVisitor(visitor);
-    EXPECT_EQ(visitor.strings, std::vector<const __String*>{string});
+    EXPECT_EQ(visitor.strings, std::vector<const StringObject*>{string});
     EXPECT_TRUE(visitor.arrays.empty());
 }

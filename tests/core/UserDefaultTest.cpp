@@ -16,6 +16,7 @@
 #include "ember/platform/ios/FileUtilsApple.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 
@@ -340,15 +341,10 @@ TEST_F(UserDefaultTest, ALeftoverLegacyElementLosesToTheStoredValue) {
 // Runs the store-checking program on the data folder (a launch of the game); its exit status, with
 // what it printed in `output`.
 int runCheck(const TempDir& data, const char* mode, std::string& output) {
-    const std::string command =
-        std::string("'") + EMBER_USERDEFAULT_CHECK + "' '--data=" + data.path() + "' " + mode + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ember::test::ToolResult result =
+        ember::test::runTool(EMBER_USERDEFAULT_CHECK, {"--data=" + data.path(), mode});
+    output += result.output;
+    return result.status;
 }
 
 // A data folder whose legacy file holds 120 under "legacyCoins".

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/RenderState.h"
 #include "tests/support/GLTest.h"
@@ -185,7 +185,7 @@ TEST_F(GLStateCacheTest, EnabledAttributesChangeOnlyTheBitsThatDiffer) {
 TEST_F(GLStateCacheTest, VertexArrayBindsOnceWhenSupported) {
     ASSERT_TRUE(GLCapabilities::supportsVertexArrayObject());
     GLuint vao = 0;
-    ember::host::glExtensionFunctions().genVertexArraysOES(1, &vao);
+    ember::glExtensionFunctions().genVertexArraysOES(1, &vao);
     GLCallCounter calls;
     GL::bindVertexArray(0);
     EXPECT_EQ(calls["glBindVertexArrayOES"], 0u);
@@ -194,7 +194,7 @@ TEST_F(GLStateCacheTest, VertexArrayBindsOnceWhenSupported) {
     EXPECT_EQ(calls["glBindVertexArrayOES"], 1u);
     GL::setEnabledAttributes(0);
     EXPECT_EQ(calls["glBindVertexArrayOES"], 2u) << "setting the attribute mask leaves the vertex array";
-    ember::host::glExtensionFunctions().deleteVertexArraysOES(1, &vao);
+    ember::glExtensionFunctions().deleteVertexArraysOES(1, &vao);
 }
 
 TEST_F(GLStateCacheTest, VertexArrayBindIsNothingWithoutSupport) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
 
@@ -49,7 +49,7 @@ TEST_F(HeadlessGLContextTest, ClearedPixelsReadBackExactly) {
 }
 
 TEST_F(HeadlessGLContextTest, ExtensionEntryPointsAreFoundThroughEGL) {
-    const ember::host::GLExtensionFunctions& f = ember::host::glExtensionFunctions();
+    const ember::GLExtensionFunctions& f = ember::glExtensionFunctions();
     EXPECT_NE(f.genVertexArraysOES, nullptr);
     EXPECT_NE(f.bindVertexArrayOES, nullptr);
     EXPECT_NE(f.deleteVertexArraysOES, nullptr);

@@ -5,6 +5,7 @@
 
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ Rgba at(const ember::test::PngImage& image, int x, int y) {
 TEST(RenderCheckTool, DrawsTheThreeDepthsIntoAPng) {
     ember::test::TempDir folder;
     const std::string png = folder.file("frame.png");
-    const std::string tool = std::string(EMBER_BINARY_DIR) + "/tools/render-check/ember-render-check";
-    const std::string command = "'" + tool + "' '" + png + "' > '" + folder.file("out.txt") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const ember::test::ToolResult result =
+        ember::test::runTool(ember::test::toolPath("render-check", "ember-render-check"), {png});
+    ASSERT_EQ(result.status, 0) << result.output;
 
     ember::test::PngImage image;
     ASSERT_TRUE(ember::test::readPng(png, &image));

@@ -11,10 +11,9 @@
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
-#include "ember/platform/host/HeadlessGLView.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
-#include "ember/renderer/Camera.h"
+#include "ember/platform/ios/HeadlessGLView.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/scene/ActionManager.h"
@@ -22,6 +21,7 @@
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationCache.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"
@@ -56,7 +56,7 @@ class AnimateTest : public testing::Test {
 protected:
     void SetUp() override {
         host::RunLoop::main().setClock(clock);
-        view = host::HeadlessGLView::create(64, 64);
+        view = HeadlessGLView::create(64, 64);
         ASSERT_NE(view, nullptr) << "no headless GL context";
         view->retain();
         director = Director::getInstance();
@@ -125,7 +125,7 @@ protected:
     }
 
     std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(5000.0);
-    host::HeadlessGLView* view = nullptr;
+    HeadlessGLView* view = nullptr;
     Director* director = nullptr;
     Texture2D* texture = nullptr;
     std::vector<SpriteFrame*> frames;

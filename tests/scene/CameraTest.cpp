@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "ember/core/Director.h"
-#include "ember/renderer/Camera.h"
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/RenderTarget.h"
 #include "ember/renderer/RenderTargetDepthStencil.h"
 #include "ember/renderer/RenderTargetRenderBuffer.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 #include "tests/scene/SceneTestSupport.h"

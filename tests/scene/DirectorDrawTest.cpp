@@ -13,11 +13,11 @@
 #include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/Touch.h"
-#include "ember/platform/host/HeadlessGLView.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
-#include "ember/renderer/Camera.h"
+#include "ember/platform/ios/HeadlessGLView.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 #include "tests/scene/HeadlessDirectorTest.h"
@@ -256,13 +256,13 @@ TEST_F(DirectorDrawTest, TheScreenshotHasTheTopRowFirst) {
 }
 
 TEST(HeadlessGLViewTest, HasTheFrameSizeItWasMadeWith) {
-    host::HeadlessGLView* view = host::HeadlessGLView::create(33, 17);
+    HeadlessGLView* view = HeadlessGLView::create(33, 17);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isGLReady());
     EXPECT_FLOAT_EQ(view->getFrameSize().width, 33);
     EXPECT_FLOAT_EQ(view->getFrameSize().height, 17);
     EXPECT_EQ(view->readPixels().size(), 33u * 17u * 4u);
-    EXPECT_EQ(host::HeadlessGLView::create(0, 10), nullptr);
+    EXPECT_EQ(HeadlessGLView::create(0, 10), nullptr);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 }
 

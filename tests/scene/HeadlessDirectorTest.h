@@ -9,10 +9,10 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Director.h"
-#include "ember/platform/host/HeadlessGLView.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
-#include "ember/renderer/Camera.h"
+#include "ember/platform/ios/HeadlessGLView.h"
+#include "ember/scene/Camera.h"
 
 namespace ember::test {
 
@@ -37,7 +37,7 @@ class HeadlessDirectorTest : public testing::Test {
 protected:
     void SetUp() override {
         host::RunLoop::main().setClock(clock);
-        view = host::HeadlessGLView::create(160, 120);
+        view = HeadlessGLView::create(160, 120);
         ASSERT_NE(view, nullptr) << "no headless GL context";
         view->retain();
         // A director left reset by an earlier test has lost its per-frame action step and caches.
@@ -70,7 +70,7 @@ protected:
     }
 
     std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(100.0);
-    host::HeadlessGLView* view = nullptr;
+    HeadlessGLView* view = nullptr;
     Director* director = nullptr;
 };
 

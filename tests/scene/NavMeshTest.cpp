@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/NavMesh.h"
 #include "ember/scene/NavMeshAgent.h"
 #include "ember/scene/NavMeshDebugDraw.h"

@@ -115,7 +115,7 @@ TEST_F(NodeLifeCycleTest, TimersWaitForEnterAndSurviveARemovalWithoutCleanup) {
     first->onEnter();
     second->onEnter();
     TickingNode* node = TickingNode::create();
-    node->schedule(static_cast<SEL_SCHEDULE>(&TickingNode::tick), 0);
+    node->schedule(static_cast<ScheduleSelector>(&TickingNode::tick), 0);
     scheduler()->update(0.1f);
     EXPECT_EQ(node->ticks, 0);  // paused: not running yet
 
@@ -138,11 +138,11 @@ TEST_F(NodeLifeCycleTest, TimersWaitForEnterAndSurviveARemovalWithoutCleanup) {
     scheduler()->update(0.1f);
     EXPECT_EQ(node->ticks, 2);  // the cleanup removed the timer
 
-    node->schedule(static_cast<SEL_SCHEDULE>(&TickingNode::tick), 0);
+    node->schedule(static_cast<ScheduleSelector>(&TickingNode::tick), 0);
     scheduler()->update(0.1f);
     scheduler()->update(0.1f);
     EXPECT_EQ(node->ticks, 3);
-    node->unschedule(static_cast<SEL_SCHEDULE>(&TickingNode::tick));
+    node->unschedule(static_cast<ScheduleSelector>(&TickingNode::tick));
     node->unschedule(nullptr);
     scheduler()->update(0.1f);
     EXPECT_EQ(node->ticks, 3);

@@ -8,7 +8,7 @@
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Director.h"
 #include "ember/core/Scheduler.h"
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 #include "tests/support/DirectorTestSupport.h"

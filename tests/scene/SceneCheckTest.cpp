@@ -5,6 +5,7 @@
 
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ const Rgba kWhite{255, 255, 255, 255};
 
 ember::test::PngImage runSceneCheck(const ember::test::TempDir& folder, int frames) {
     const std::string png = folder.file("frame-" + std::to_string(frames) + ".png");
-    const std::string tool = std::string(EMBER_BINARY_DIR) + "/tools/scene-check/ember-scene-check";
-    const std::string command = "'" + tool + "' --frames " + std::to_string(frames) + " --output '" + png +
-                                "' > '" + folder.file("out.txt") + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const ember::test::ToolResult result =
+        ember::test::runTool(ember::test::toolPath("scene-check", "ember-scene-check"),
+                             {"--frames", std::to_string(frames), "--output", png});
+    EXPECT_EQ(result.status, 0) << result.output;
     ember::test::PngImage image;
     EXPECT_TRUE(ember::test::readPng(png, &image)) << png;
     return image;

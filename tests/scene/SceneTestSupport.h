@@ -10,10 +10,10 @@
 #include "ember/core/GLView.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Vec3.h"
-#include "ember/renderer/Camera.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/Scene.h"
 #include "tests/support/GLTest.h"
 

@@ -9,8 +9,8 @@
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Configuration.h"
 #include "ember/core/Director.h"
-#include "ember/platform/host/GLExtensions.h"
 #include "ember/renderer/GLCapabilities.h"
+#include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramStateCache.h"
 #include "ember/renderer/GLStateCache.h"
@@ -67,7 +67,7 @@ void GLTest::SetUp() {
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     }
     glActiveTexture(GL_TEXTURE0);
-    if (GLCapabilities::supportsVertexArrayObject()) host::glExtensionFunctions().bindVertexArrayOES(0);
+    if (GLCapabilities::supportsVertexArrayObject()) glExtensionFunctions().bindVertexArrayOES(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);

@@ -8,6 +8,7 @@
 
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
 
 namespace ember {
 namespace {
@@ -15,10 +16,10 @@ namespace {
 TEST(AudioCheckTest, MusicSoundsThroughoutAndTheEffectFromOneSecondOn) {
     test::TempDir dir;
     const std::string out = dir.file("check.wav");
-    const std::string command = std::string("ALSOFT_DRIVERS=null ") + EMBER_BINARY_DIR +
-                                "/tools/audio-check/ember-audio-check --out " + out + " --work " +
-                                dir.path() + " > " + dir.file("log.txt");
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test::ToolResult result =
+        test::runTool(test::toolPath("audio-check", "ember-audio-check"),
+                      {"--out", out, "--work", dir.path()}, {"ALSOFT_DRIVERS=null"});
+    ASSERT_EQ(result.status, 0) << result.output;
 
     SF_INFO info{};
     SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);

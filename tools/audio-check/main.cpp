@@ -23,6 +23,7 @@
 #include "ember/platform/host/AudioOutput.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
+#include "ember/platform/ios/EngineBindings.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ember::EngineBindings::install();
     std::string out = "audio-check.wav";
     std::string work;
     for (int i = 1; i < argc; ++i) {
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     }
     std::printf("wrote %s: %s\n", out.c_str(), ok ? "ok" : "FAILED");
 
-    ember::audio::SimpleAudioEngine::end();
+    ember::audio::SESimpleAudioEngine::end();
     if (!madeWork.empty()) {
         std::remove(music.c_str());
         std::remove(effect.c_str());

@@ -19,6 +19,7 @@
 #include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/platform/host/HeadlessGLContext.h"
+#include "ember/platform/ios/EngineBindings.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramCache.h"
 #include "ember/renderer/GLProgramState.h"
@@ -94,6 +95,7 @@ bool writePng(const std::string& path, std::vector<unsigned char>& pixels) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ember::EngineBindings::install();
     const std::string output = argc > 1 ? argv[1] : "render-check.png";
     std::unique_ptr<ember::host::HeadlessGLContext> context =
         ember::host::HeadlessGLContext::create(kSize, kSize);

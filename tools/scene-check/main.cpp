@@ -26,10 +26,12 @@
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Color.h"
 #include "ember/core/Director.h"
-#include "ember/platform/host/GLViews.h"
-#include "ember/platform/host/HeadlessGLView.h"
-#include "ember/platform/host/MainLoop.h"
+#include "ember/platform/host/SDLWindow.h"
 #include "ember/platform/host/Screenshot.h"
+#include "ember/platform/ios/EngineBindings.h"
+#include "ember/platform/ios/GLViews.h"
+#include "ember/platform/ios/HeadlessGLView.h"
+#include "ember/platform/ios/MainLoop.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 
@@ -82,6 +84,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ember::EngineBindings::install();
     long frames = 61;
     std::string output = "scene-check.png";
     bool window = false;
@@ -100,9 +103,9 @@ int main(int argc, char** argv) {
     }
 
     const bool windowed = window && ember::host::isDisplayAvailable();
-    auto loop = std::make_unique<ember::host::MainLoop>(windowed ? ember::host::MainLoop::Timing::REAL
-                                                                 : ember::host::MainLoop::Timing::VIRTUAL);
-    ember::GLView* view = ember::host::createGLView("ember-scene-check", kWidth, kHeight, !windowed);
+    auto loop = std::make_unique<ember::MainLoop>(windowed ? ember::MainLoop::Timing::REAL
+                                                           : ember::MainLoop::Timing::VIRTUAL);
+    ember::GLView* view = ember::createGLView("ember-scene-check", kWidth, kHeight, !windowed);
     if (!view) {
         std::fprintf(stderr, "ember-scene-check: no GL view (EGL and GLES are needed)\n");
         return 1;

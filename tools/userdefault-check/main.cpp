@@ -11,6 +11,7 @@
 #include "ember/core/Data.h"
 #include "ember/core/UserDefault.h"
 #include "ember/platform/host/StandardFolders.h"
+#include "ember/platform/ios/EngineBindings.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int read() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ember::EngineBindings::install();
     if (!ember::host::applyDataFolderOption(argc, argv)) {
         std::fprintf(stderr, "usage: %s --data=DIR write|read\n", argv[0]);
         return 2;

@@ -1,12 +1,14 @@
 #include "ember/platform/host/AudioOutput.h"
 
+#include <AL/al.h>
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 
@@ -48,7 +50,7 @@ bool loopbackAvailable() {
 
 bool AudioOutput::useLoopback(int sampleRate) {
     if (!loopbackAvailable()) {
-        ember::log("audio output: the OpenAL library has no ALC_SOFT_loopback");
+        log("audio output: the OpenAL library has no ALC_SOFT_loopback");
         return false;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -92,7 +94,7 @@ ALCcontext* AudioOutput::createContext(ALCdevice* device) {
     }
     if (!loopback) return alcCreateContext(device, nullptr);
     if (!loopbackFunctions().isFormatSupported(device, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
-        ember::log("audio output: loopback format of %d Hz stereo 16-bit is not supported", rate);
+        log("audio output: loopback format of %d Hz stereo 16-bit is not supported", rate);
         return nullptr;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
@@ -125,6 +127,12 @@ bool AudioOutput::renderSamples(ALCdevice* device, std::int16_t* interleaved, in
     if (!isLoopbackDevice(device) || !interleaved || frames < 0) return false;
     loopbackFunctions().renderSamples(device, interleaved, frames);
     return true;
+}
+
+void* AudioOutput::procAddress(const char* name) {
+    if (!name) return nullptr;
+    if (std::strncmp(name, "alc", 3) == 0) return alcGetProcAddress(nullptr, name);
+    return alGetProcAddress(name);
 }
 
 }  // namespace ember::host

@@ -29,6 +29,10 @@ public:
 
     // Renders `frames` interleaved stereo 16-bit frames from a loopback device; false for other devices.
     static bool renderSamples(ALCdevice* device, std::int16_t* interleaved, int frames);
+
+    // The address of an OpenAL or ALC entry point ("alGenSources", "alcMakeContextCurrent"), null when
+    // the library has none by that name.
+    static void* procAddress(const char* name);
 };
 
 }  // namespace ember::host

@@ -5,7 +5,7 @@
 
 namespace ember::host {
 
-// The application bundle: the folder that holds the game's resources.
+// The application bundle: the folder that holds the application's resources.
 //
 // The root is, in this order: what a test or the program set, the command-line option
 // --resources=DIR (or --resources DIR), the environment variable EMBER_RESOURCES, and by default the

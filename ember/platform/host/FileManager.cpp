@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 
@@ -25,7 +25,7 @@ constexpr int kMaxWalkDescriptors = 64;
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     if (::remove(path) != 0) {
-        ember::log("Fail to remove: %s ", path);
+        log("Fail to remove: %s ", path);
         return 1;
     }
     return 0;
@@ -161,7 +161,7 @@ bool FileManager::directoryExistsAtPath(const std::string& path) const {
 
 bool FileManager::createDirectoryAtPath(const std::string& path) const {
     if (path.empty()) {
-        ember::log("Cannot create a folder at the empty path");
+        log("Cannot create a folder at the empty path");
         return false;
     }
     if (directoryExistsAtPath(path)) return true;
@@ -171,11 +171,11 @@ bool FileManager::createDirectoryAtPath(const std::string& path) const {
         if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0777) != 0) {
             const int error = errno;
             if (error != EEXIST) {
-                ember::log("Cannot create folder %s: %s", prefix.c_str(), std::strerror(error));
+                log("Cannot create folder %s: %s", prefix.c_str(), std::strerror(error));
                 return false;
             }
             if (!directoryExistsAtPath(prefix)) {
-                ember::log("Cannot create folder %s: %s is not a folder", path.c_str(), prefix.c_str());
+                log("Cannot create folder %s: %s is not a folder", path.c_str(), prefix.c_str());
                 return false;
             }
         }
@@ -186,7 +186,7 @@ bool FileManager::createDirectoryAtPath(const std::string& path) const {
 
 bool FileManager::removeTreeAtPath(const std::string& path) const {
     if (path.empty()) {
-        ember::log("Refusing to remove the empty path");
+        log("Refusing to remove the empty path");
         return false;
     }
     struct stat target;
@@ -194,7 +194,7 @@ bool FileManager::removeTreeAtPath(const std::string& path) const {
         const char* env = std::getenv("HOME");
         if (isFolderOrAncestor(target, "/") || isFolderOrAncestor(target, env ? env : "") ||
             isFolderOrAncestor(target, passwordHome())) {
-            ember::log("Refusing to remove %s: it is the root or home folder or holds the home folder",
+            log("Refusing to remove %s: it is the root or home folder or holds the home folder",
                        path.c_str());
             return false;
         }
@@ -243,38 +243,44 @@ bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& 
 }
 
 bool FileManager::writeAtomically(const std::string& path, const void* bytes, size_t size) const {
+    int error = 0;
+    const char* step = writeAtomically(path, bytes, size, &error);
+    if (!step) return true;
+    if (error) {
+        log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
+    } else {
+        log("Cannot write %s: %s", path.c_str(), step);
+    }
+    return false;
+}
+
+const char* FileManager::writeAtomically(const std::string& path, const void* bytes, size_t size,
+                                         int* error) const {
+    *error = 0;
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
-        ember::log("Cannot write %s: not a file name", path.c_str());
-        return false;
-    }
+    if (name.empty() || name == "." || name == "..") return "not a file name";
     const std::string folder = folderOf(path);
     const std::string stem = temporaryStem(name);
     std::string temp = folder + (folder.back() == '/' ? "" : "/") + stem + "XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        ember::log("Cannot write %s: cannot create a temporary file (%s)", path.c_str(),
-                   std::strerror(errno));
-        return false;
+        *error = errno;
+        return "cannot create a temporary file";
     }
     // Locked until the rename is done (the duplicate keeps the lock past the checked close), so
     // another writer's clean-up never takes this file for a stale one.
     ::flock(fd, LOCK_EX);
     const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    int error = 0;
-    const char* step = fillTemporary(fd, path, bytes, size, error);
+    const char* step = fillTemporary(fd, path, bytes, size, *error);
     if (!step && ::rename(temp.c_str(), path.c_str()) != 0) {
-        step = "rename failed";
-        error = errno;
+        step = "cannot replace the file";
+        *error = errno;
     }
     if (step) ::unlink(temp.c_str());
     if (lock >= 0) ::close(lock);
-    if (step) {
-        ember::log("Cannot write %s: %s (%s)", path.c_str(), step, std::strerror(error));
-        return false;
-    }
+    if (step) return step;
     removeStaleTemporaries(folder, stem, temp.substr(temp.size() - stem.size() - 6));
     // Make the rename itself durable. Some file systems cannot flush a folder; only a real I/O error
     // means the new file may not survive a crash.
@@ -283,11 +289,11 @@ bool FileManager::writeAtomically(const std::string& path, const void* bytes, si
         const bool ioError = ::fsync(dir) != 0 && errno == EIO;
         ::close(dir);
         if (ioError) {
-            ember::log("Cannot write %s: flushing the folder failed (%s)", path.c_str(), std::strerror(EIO));
-            return false;
+            *error = EIO;
+            return "flushing the folder failed";
         }
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace ember::host

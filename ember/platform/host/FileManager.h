@@ -42,6 +42,9 @@ public:
     // or the complete new one, even after a crash. A new file gets mode 0644, a replaced one keeps
     // its mode. Every step is checked; a failure is logged, the temporary file removed, false returned.
     bool writeAtomically(const std::string& path, const void* bytes, size_t size) const;
+    // The same write without the log line: null on success, else the step that failed, with its errno
+    // in *error (0 when there is none).
+    const char* writeAtomically(const std::string& path, const void* bytes, size_t size, int* error) const;
 };
 
 }  // namespace ember::host

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/FileManager.h"
 
 namespace ember::host {
@@ -48,7 +48,7 @@ std::optional<PlistObject> propertyListFromData(const void* bytes, size_t size, 
     PlistObject root;
     std::string reason;
     if (!decodePropertyList(bytes, size, root, &reason)) {
-        ember::log("Property list %s: %s", name ? name : "<data>", reason.c_str());
+        log("Property list %s: %s", name ? name : "<data>", reason.c_str());
         return std::nullopt;
     }
     return root;
@@ -58,7 +58,7 @@ std::optional<PlistObject> propertyListFromFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string reason;
     if (!FileManager::defaultManager().contentsAtPath(path, bytes, &reason)) {
-        ember::log("Property list %s: %s", path.c_str(), reason.c_str());
+        log("Property list %s: %s", path.c_str(), reason.c_str());
         return std::nullopt;
     }
     return propertyListFromData(bytes.data(), bytes.size(), path.c_str());
@@ -66,7 +66,7 @@ std::optional<PlistObject> propertyListFromFile(const std::string& path) {
 
 bool writePropertyListToFile(const PlistObject& root, const std::string& path) {
     if (!isWithinPropertyListDepth(root)) {
-        ember::log("Cannot write %s: the property list is nested deeper than %d levels", path.c_str(),
+        log("Cannot write %s: the property list is nested deeper than %d levels", path.c_str(),
                    kMaxPropertyListDepth);
         return false;
     }

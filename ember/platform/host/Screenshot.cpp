@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/FileManager.h"
 
 namespace ember::host {
@@ -57,7 +57,7 @@ std::string underHome(const char* relative) {
     if (!home.empty()) return withSlash(withSlash(home) + relative);
     static std::atomic<bool> warned{false};
     if (!warned.exchange(true))
-        ember::log("No home folder known: keeping the user's files in the temporary folder");
+        log("No home folder known: keeping the user's files in the temporary folder");
     const char* tmp = std::getenv("TMPDIR");
     return withSlash(withSlash(tmp && tmp[0] == '/' ? tmp : "/tmp") + relative);
 }
@@ -72,7 +72,7 @@ std::string created(const std::string& folder) {
 void setApplicationName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos) {
-        ember::log("Refusing application name \"%s\": not a folder name", name.c_str());
+        log("Refusing application name \"%s\": not a folder name", name.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(settings().mutex);
@@ -106,7 +106,7 @@ bool applyDataFolderOption(int argc, const char* const* argv) {
     for (int i = 1; i < argc && argv; ++i) {
         if (!argv[i] || std::strncmp(argv[i], kOption, length) != 0) continue;
         if (argv[i][length] == '\0') {
-            ember::log("Ignoring %s: no folder given", argv[i]);
+            log("Ignoring %s: no folder given", argv[i]);
             continue;
         }
         folder = argv[i] + length;

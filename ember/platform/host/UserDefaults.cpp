@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/PropertyList.h"
 #include "ember/platform/host/StandardFolders.h"
@@ -90,10 +90,10 @@ void UserDefaults::load() {
         aside = _path + ".corrupt." + std::to_string(n);
     }
     if (std::rename(_path.c_str(), aside.c_str()) == 0) {
-        ember::log("User defaults %s: %s; moved aside to %s, starting empty", _path.c_str(), reason.c_str(),
+        log("User defaults %s: %s; moved aside to %s, starting empty", _path.c_str(), reason.c_str(),
                    aside.c_str());
     } else {
-        ember::log("User defaults %s: %s; cannot move it aside (%s), changes will not be saved",
+        log("User defaults %s: %s; cannot move it aside (%s), changes will not be saved",
                    _path.c_str(), reason.c_str(), std::strerror(errno));
         _writable = false;
     }
@@ -159,7 +159,7 @@ std::optional<PlistObject::Bytes> UserDefaults::dataForKey(const std::string& ke
 bool UserDefaults::setObjectForKey(const std::string& key, PlistObject value) {
     // The store holds the value one level below its root.
     if (!isWithinPropertyListDepth(PlistObject::array({value}))) {
-        ember::log("User defaults %s: refusing \"%s\", nested too deep to be stored", _path.c_str(),
+        log("User defaults %s: refusing \"%s\", nested too deep to be stored", _path.c_str(),
                    key.c_str());
         return false;
     }

@@ -133,15 +133,8 @@ bool toPlist(const Value& value, PlistObject& out) {
 
 }  // namespace
 
-FileUtils* FileUtils::getInstance() {
-    if (!s_sharedFileUtils) {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsApple();
-        if (s_sharedFileUtils && !s_sharedFileUtils->init()) {
-            delete s_sharedFileUtils;
-            s_sharedFileUtils = nullptr;
-        }
-    }
-    return s_sharedFileUtils;
+FileUtils* FileUtilsApple::create() {
+    return new (std::nothrow) FileUtilsApple();
 }
 
 FileUtilsApple::FileUtilsApple() : _bundle(&host::Bundle::mainBundle()) {}
@@ -185,7 +178,8 @@ std::optional<PlistObject> FileUtilsApple::readPropertyList(const std::string& f
                                                             std::string* fullPath) {
     *fullPath = fullPathForFilename(filename);
     if (fullPath->empty()) {
-        if (isReportMissingFiles()) log("Property list %s: not found", filename.c_str());
+        if (isReportMissingFiles())
+            log("FileUtilsApple::readPropertyList: property list %s: not found", filename.c_str());
         return std::nullopt;
     }
     return host::propertyListFromFile(toNativePath(*fullPath));
@@ -197,7 +191,8 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
     const auto root = readPropertyList(filename, &fullPath);
     if (!root) return result;
     if (!root->isDictionary()) {
-        log("Property list %s: the root is not a dictionary", fullPath.c_str());
+        log("FileUtilsApple::getValueMapFromFile: property list %s: the root is not a dictionary",
+            fullPath.c_str());
         return result;
     }
     toValueMap(root->dictionaryValue(), result);
@@ -207,13 +202,13 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
 ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize) {
     ValueMap result;
     if (!filedata || filesize <= 0) {
-        log("Property list <data>: empty");
+        log("FileUtilsApple::getValueMapFromData: property list <data>: empty");
         return result;
     }
     const auto root = host::propertyListFromData(filedata, static_cast<size_t>(filesize), "<data>");
     if (!root) return result;
     if (!root->isDictionary()) {
-        log("Property list <data>: the root is not a dictionary");
+        log("FileUtilsApple::getValueMapFromData: property list <data>: the root is not a dictionary");
         return result;
     }
     toValueMap(root->dictionaryValue(), result);
@@ -226,7 +221,8 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
     const auto root = readPropertyList(filename, &fullPath);
     if (!root) return result;
     if (!root->isArray()) {
-        log("Property list %s: the root is not an array", fullPath.c_str());
+        log("FileUtilsApple::getValueVectorFromFile: property list %s: the root is not an array",
+            fullPath.c_str());
         return result;
     }
     toValueVector(root->arrayValue(), result);

@@ -16,6 +16,9 @@ class Bundle;
 // is the user's Documents folder, and property lists are read (XML and binary) and written (XML).
 class FileUtilsApple : public FileUtils {
 public:
+    // The file utilities' instance factory, which the platform's bindings install.
+    static FileUtils* create();
+
     FileUtilsApple();
     ~FileUtilsApple() override;
 

@@ -15,6 +15,7 @@
 #include "ember/platform/host/UserDefaults.h"
 #include "tests/platform/host/HostTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
 
 namespace host = ember::host;
 using host::PlistObject;
@@ -30,16 +31,11 @@ std::string fileContent(const std::string& path) {
 
 // Runs the check program with the data folder and arguments; returns its exit status.
 int runCheck(const std::string& data, const std::vector<std::string>& args, std::string* output = nullptr) {
-    std::string command = std::string("'") + EMBER_DEFAULTS_CHECK + "' '--data=" + data + "'";
-    for (const auto& a : args) command += " " + a;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[256];
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = ::pclose(pipe);
-    if (output) *output = out;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> arguments{"--data=" + data};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    const ember::test::ToolResult result = ember::test::runTool(EMBER_DEFAULTS_CHECK, arguments);
+    if (output) *output = result.output;
+    return result.status;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ember/core/GLView.h"
 
-struct SDL_Window;
+namespace ember {
 
-namespace ember::host {
+namespace host {
+class SDLWindow;
+}
 
-// A GL view in a window: an SDL window with an OpenGL ES 2 context made from the GL context
+// A GL view in a window: the host's SDL window with an OpenGL ES 2 context made from the GL context
 // attributes. The mouse acts as one touch (the left button down is the touch); closing the window
 // asks the director to end.
 class SDLGLView : public GLView {
@@ -21,25 +24,20 @@ public:
 
     // Closes the window and gives up the reference the director took.
     void end() override;
-    bool isGLReady() override { return _context != nullptr; }
+    bool isGLReady() override { return _window != nullptr; }
     void swapBuffers() override;
     void setKeyboardVisible(bool) override {}
     bool shouldClose() override { return _shouldClose; }
     // Turns the window's events into touches; a close request is remembered for shouldClose.
     void pollEvents() override;
-    void* getNativeView() const override { return _window; }
+    void* getNativeView() const override;
 
 private:
-    SDLGLView() = default;
+    SDLGLView();
     bool init(const std::string& name, int width, int height);
-    void destroyWindow();
-    // A point of the window (in window units) in surface pixels.
-    void toPixels(int x, int y, float* px, float* py) const;
 
-    SDL_Window* _window = nullptr;
-    void* _context = nullptr;
-    bool _mouseDown = false;
+    std::unique_ptr<host::SDLWindow> _window;
     bool _shouldClose = false;
 };
 
-}  // namespace ember::host
+}  // namespace ember

@@ -5,7 +5,7 @@
 
 #include "ember/platform/host/ManualClock.h"
 
-namespace ember::host {
+namespace ember {
 
 // Drives the director the way a display link does. The display refreshes every 1/60 s; every
 // `frame interval` refreshes (the director's animation interval in refreshes, at least one) the
@@ -47,13 +47,13 @@ public:
     uint64_t getRefreshes() const { return _refreshes; }
     uint64_t getTicks() const { return _ticks; }
     // The virtual clock, null with real timing.
-    ManualClock* getVirtualClock() const { return _virtualClock.get(); }
+    host::ManualClock* getVirtualClock() const { return _virtualClock.get(); }
 
 private:
     void setAnimationInterval(double seconds);
 
     Timing _timing;
-    std::shared_ptr<ManualClock> _virtualClock;
+    std::shared_ptr<host::ManualClock> _virtualClock;
     double _animationInterval = kRefreshInterval;
     int _frameInterval = 1;
     int _refreshesSinceTick = 0;
@@ -63,4 +63,4 @@ private:
     bool _stopped = false;
 };
 
-}  // namespace ember::host
+}  // namespace ember

@@ -1,15 +1,17 @@
-#include "ember/platform/host/HeadlessGLView.h"
+#include "ember/platform/ios/HeadlessGLView.h"
 
 #include <GLES2/gl2.h>
 
 #include <new>
 
 #include "ember/platform/host/Screenshot.h"
+#include "ember/platform/ios/EngineBindings.h"
 
-namespace ember::host {
+namespace ember {
 
 HeadlessGLView* HeadlessGLView::create(int width, int height) {
-    std::unique_ptr<HeadlessGLContext> context = HeadlessGLContext::create(width, height);
+    EngineBindings::install();
+    std::unique_ptr<host::HeadlessGLContext> context = host::HeadlessGLContext::create(width, height);
     if (!context) return nullptr;
     auto* view = new (std::nothrow) HeadlessGLView();
     if (!view) return nullptr;
@@ -34,12 +36,12 @@ void HeadlessGLView::swapBuffers() {
 
 std::vector<uint8_t> HeadlessGLView::readPixels() {
     if (!makeCurrent()) return {};
-    return readFramebufferPixels(_context->getWidth(), _context->getHeight());
+    return host::readFramebufferPixels(_context->getWidth(), _context->getHeight());
 }
 
 bool HeadlessGLView::writePNG(const std::string& path) {
     if (!_context) return false;
-    return writePngFile(path, _context->getWidth(), _context->getHeight(), readPixels());
+    return host::writePngFile(path, _context->getWidth(), _context->getHeight(), readPixels());
 }
 
-}  // namespace ember::host
+}  // namespace ember

@@ -108,6 +108,9 @@ protected:
 private:
     friend class Scene;
 
+    // The director's window size; zero without a director.
+    static Size windowSize();
+
     inline static Camera* _visitingCamera = nullptr;
     inline static Viewport _defaultViewport;
 

@@ -1,4 +1,4 @@
-#include "ember/platform/host/SDLGLView.h"
+#include "ember/platform/ios/SDLGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
@@ -15,10 +15,10 @@
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/Touch.h"
-#include "ember/platform/host/GLViews.h"
-#include "ember/platform/host/MainLoop.h"
 #include "ember/platform/host/Screenshot.h"
-#include "ember/renderer/Camera.h"
+#include "ember/platform/ios/GLViews.h"
+#include "ember/platform/ios/MainLoop.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 
@@ -30,8 +30,8 @@ class SDLGLViewTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        loop = std::make_unique<host::MainLoop>(host::MainLoop::Timing::VIRTUAL);
-        view = host::SDLGLView::create("ember test", 64, 48);
+        loop = std::make_unique<MainLoop>(MainLoop::Timing::VIRTUAL);
+        view = SDLGLView::create("ember test", 64, 48);
         if (!view) GTEST_SKIP() << "SDL has no offscreen video driver with OpenGL ES here";
         view->retain();
         Director::getInstance()->setOpenGLView(view);
@@ -65,8 +65,8 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    std::unique_ptr<host::MainLoop> loop;
-    host::SDLGLView* view = nullptr;
+    std::unique_ptr<MainLoop> loop;
+    SDLGLView* view = nullptr;
 };
 
 TEST_F(SDLGLViewTest, DrawsTheSceneIntoTheWindow) {
@@ -125,9 +125,9 @@ TEST_F(SDLGLViewTest, TheMouseIsOneTouchAndClosingTheWindowEndsTheDirector) {
 }
 
 TEST(GLViewsTest, HeadlessWhenAskedOrWithoutADisplay) {
-    GLView* view = host::createGLView("ember test", 16, 16, true);
+    GLView* view = createGLView("ember test", 16, 16, true);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(dynamic_cast<host::SDLGLView*>(view), nullptr);
+    EXPECT_EQ(dynamic_cast<SDLGLView*>(view), nullptr);
     EXPECT_FLOAT_EQ(view->getFrameSize().width, 16);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 }

@@ -1,7 +1,7 @@
-#include "ember/renderer/CameraBackgroundBrush.h"
+#include "ember/scene/CameraBackgroundBrush.h"
 
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
 #include "ember/renderer/GLProgramState.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 
 namespace ember {
 

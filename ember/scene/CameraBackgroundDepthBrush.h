@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ember/renderer/CameraBackgroundBrush.h"
 #include "ember/renderer/VertexTypes.h"
+#include "ember/scene/CameraBackgroundBrush.h"
 
 namespace ember {
 

@@ -1,4 +1,4 @@
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 
 #include "ember/core/Ref.h"
 
@@ -42,7 +42,7 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
     if (!_glProgramState) {
         _glProgramState = GLProgramState::getForProgramKey(GLProgram::SHADER_CAMERA_CLEAR);
         if (!_glProgramState) {
-            log("CameraBackgroundDepthBrush: the camera-clear program is not available");
+            log("CameraBackgroundDepthBrush::drawBackground: the camera-clear program is not available");
             return;
         }
         _glProgramState->retain();

@@ -1,4 +1,4 @@
-#include "ember/renderer/Camera.h"
+#include "ember/scene/Camera.h"
 
 #include <GLES2/gl2.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Vec4.h"
-#include "ember/renderer/CameraBackgroundDepthBrush.h"
 #include "ember/renderer/FrameBuffer.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/SceneDirector.h"
 
 namespace ember {
 
@@ -27,8 +27,14 @@ Camera* Camera::create() {
     return camera;
 }
 
+Size Camera::windowSize() {
+    SceneDirector* director = SceneDirector::getInstance();
+    return director ? director->getWinSize() : Size::ZERO;
+}
+
 Camera* Camera::getDefaultCamera() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    SceneDirector* director = SceneDirector::getInstance();
+    Scene* scene = director ? director->getRunningScene() : nullptr;
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
@@ -50,12 +56,13 @@ Camera::~Camera() {
 }
 
 bool Camera::initDefault() {
-    Director* director = Director::getInstance();
-    const Size size = director->getWinSize();
+    // Without a director, as with a director that has no view yet: no window, a 3-D projection.
+    SceneDirector* director = SceneDirector::getInstance();
+    const Size size = director ? director->getWinSize() : Size::ZERO;
     const float w = size.width;
     const float h = size.height;
-    switch (director->getProjection()) {
-        case Director::Projection::THREE_D: {
+    switch (director ? director->getProjection() : SceneDirector::Projection::THREE_D) {
+        case SceneDirector::Projection::THREE_D: {
             const float zeye = director->getZEye();
             _fieldOfView = 60.0f;
             _aspectRatio = w / h;
@@ -67,7 +74,7 @@ bool Camera::initDefault() {
             lookAt(Vec3(w / 2.0f, h / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
             break;
         }
-        case Director::Projection::TWO_D:
+        case SceneDirector::Projection::TWO_D:
             _zoom[0] = w;
             _zoom[1] = h;
             _nearPlane = -1024.0f;
@@ -151,7 +158,7 @@ const Mat4& Camera::getViewProjectionMatrix() const {
 }
 
 Vec2 Camera::project(const Vec3& worldPoint) const {
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = windowSize();
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(worldPoint.x, worldPoint.y, worldPoint.z, 1.0f), &clip);
     // A point on the eye plane has w = 0: there is nothing to divide by.
@@ -163,7 +170,7 @@ Vec2 Camera::project(const Vec3& worldPoint) const {
 }
 
 Vec3 Camera::unproject(const Vec3& windowPoint) const {
-    const Size size = Director::getInstance()->getWinSize();
+    const Size size = windowSize();
     Vec4 screen(windowPoint.x / size.width, windowPoint.y / size.height, windowPoint.z, 1.0f);
     screen.x = screen.x * 2.0f - 1.0f;
     screen.y = screen.y * 2.0f - 1.0f;

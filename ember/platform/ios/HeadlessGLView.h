@@ -8,7 +8,7 @@
 #include "ember/core/GLView.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 
-namespace ember::host {
+namespace ember {
 
 // A GL view without a window: the frame is a pbuffer of the headless GL context. Touches are
 // injected in surface pixels (y down) and the frame can be read back or written as a PNG.
@@ -46,9 +46,9 @@ public:
 private:
     HeadlessGLView() = default;
 
-    std::unique_ptr<HeadlessGLContext> _context;
+    std::unique_ptr<host::HeadlessGLContext> _context;
     int _swaps = 0;
     int _ends = 0;
 };
 
-}  // namespace ember::host
+}  // namespace ember

@@ -1,18 +1,20 @@
-#include "ember/platform/host/SDLGLView.h"
+#include "ember/platform/host/SDLWindow.h"
 
 #include <SDL2/SDL.h>
 
-#include <cstdint>
+#include <cstdlib>
 #include <new>
 
-#include "ember/core/Log.h"
+#include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
 
 namespace {
 
-// The mouse's one touch.
-constexpr intptr_t kMouseTouchId = 1;
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
 
 // SDL's video and its GL library come up once and stay for the life of the process: letting them go
 // with the last window terminates the EGL display, which unloads the GL driver while the driver
@@ -37,33 +39,32 @@ bool startVideo() {
 
 }  // namespace
 
-SDLGLView* SDLGLView::create(const std::string& name, int width, int height) {
-    auto* view = new (std::nothrow) SDLGLView();
-    if (!view) return nullptr;
-    if (!view->init(name, width, height)) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+bool isDisplayAvailable() {
+    return named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER");
 }
 
-bool SDLGLView::init(const std::string& name, int width, int height) {
+std::unique_ptr<SDLWindow> SDLWindow::create(const std::string& name, int width, int height,
+                                             const ContextBits& bits) {
+    std::unique_ptr<SDLWindow> window(new (std::nothrow) SDLWindow());
+    if (!window || !window->init(name, width, height, bits)) return nullptr;
+    return window;
+}
+
+bool SDLWindow::init(const std::string& name, int width, int height, const ContextBits& bits) {
     if (width <= 0 || height <= 0) {
         log("SDL view: the window size %d x %d is not positive", width, height);
         return false;
     }
     if (!startVideo()) return false;
-    const GLContextAttributes attributes = getGLContextAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.redBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.greenBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blueBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, bits.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, bits.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, bits.stencil);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     _window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -75,42 +76,28 @@ bool SDLGLView::init(const std::string& name, int width, int height) {
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
         log("SDL view: no OpenGL ES 2 context (%s)", SDL_GetError());
-        destroyWindow();
         return false;
     }
     SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
     // The host loop paces the frames; the swap must not wait for the display as well.
     SDL_GL_SetSwapInterval(0);
-
-    int pixelWidth = width, pixelHeight = height;
-    SDL_GL_GetDrawableSize(_window, &pixelWidth, &pixelHeight);
-    setFrameSize(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
-    setViewName(name);
     return true;
 }
 
-SDLGLView::~SDLGLView() {
-    destroyWindow();
-}
-
-void SDLGLView::destroyWindow() {
-    if (!_window) return;
+SDLWindow::~SDLWindow() {
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
-    _context = nullptr;
-    SDL_DestroyWindow(_window);
-    _window = nullptr;
+    if (_window) SDL_DestroyWindow(_window);
 }
 
-void SDLGLView::end() {
-    destroyWindow();
-    release();
+void SDLWindow::swapBuffers() {
+    SDL_GL_SwapWindow(_window);
 }
 
-void SDLGLView::swapBuffers() {
-    if (_window) SDL_GL_SwapWindow(_window);
+void SDLWindow::getDrawableSize(int* width, int* height) const {
+    SDL_GL_GetDrawableSize(_window, width, height);
 }
 
-void SDLGLView::toPixels(int x, int y, float* px, float* py) const {
+void SDLWindow::toPixels(int x, int y, float* px, float* py) const {
     int windowWidth = 1, windowHeight = 1, pixelWidth = 1, pixelHeight = 1;
     SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
     SDL_GL_GetDrawableSize(_window, &pixelWidth, &pixelHeight);
@@ -118,11 +105,9 @@ void SDLGLView::toPixels(int x, int y, float* px, float* py) const {
     *py = windowHeight > 0 ? static_cast<float>(y) * pixelHeight / windowHeight : static_cast<float>(y);
 }
 
-void SDLGLView::pollEvents() {
-    if (!_window) return;
+void SDLWindow::pollEvents(const TouchHandler& onTouch) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        intptr_t id = kMouseTouchId;
         float x = 0, y = 0;
         switch (event.type) {
             case SDL_QUIT:
@@ -135,18 +120,18 @@ void SDLGLView::pollEvents() {
                 if (event.button.button != SDL_BUTTON_LEFT || _mouseDown) break;
                 _mouseDown = true;
                 toPixels(event.button.x, event.button.y, &x, &y);
-                handleTouchesBegin(1, &id, &x, &y);
+                if (onTouch) onTouch(TouchPhase::BEGAN, x, y);
                 break;
             case SDL_MOUSEMOTION:
                 if (!_mouseDown) break;
                 toPixels(event.motion.x, event.motion.y, &x, &y);
-                handleTouchesMove(1, &id, &x, &y);
+                if (onTouch) onTouch(TouchPhase::MOVED, x, y);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button != SDL_BUTTON_LEFT || !_mouseDown) break;
                 _mouseDown = false;
                 toPixels(event.button.x, event.button.y, &x, &y);
-                handleTouchesEnd(1, &id, &x, &y);
+                if (onTouch) onTouch(TouchPhase::ENDED, x, y);
                 break;
             default:
                 break;

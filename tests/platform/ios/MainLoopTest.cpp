@@ -1,4 +1,4 @@
-#include "ember/platform/host/MainLoop.h"
+#include "ember/platform/ios/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ public:
 class MainLoopTest : public testing::Test {
 protected:
     void SetUp() override {
-        loop = std::make_unique<host::MainLoop>(host::MainLoop::Timing::VIRTUAL);
+        loop = std::make_unique<MainLoop>(MainLoop::Timing::VIRTUAL);
         director = Director::getInstance();
         view = FakeGLView::create(64, 64);
         view->retain();
@@ -46,7 +46,7 @@ protected:
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
 
-    std::unique_ptr<host::MainLoop> loop;
+    std::unique_ptr<MainLoop> loop;
     Director* director = nullptr;
     FakeGLView* view = nullptr;
     std::vector<float> steps;
@@ -124,7 +124,7 @@ TEST_F(MainLoopTest, ClosingTheWindowEndsTheDirector) {
 }
 
 TEST(MainLoopRealTime, FollowsTheSteadyClock) {
-    host::MainLoop loop(host::MainLoop::Timing::REAL);
+    MainLoop loop(MainLoop::Timing::REAL);
     EXPECT_EQ(loop.getVirtualClock(), nullptr);
     Director* director = Director::getInstance();
     director->startAnimation();

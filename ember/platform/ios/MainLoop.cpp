@@ -1,4 +1,4 @@
-#include "ember/platform/host/MainLoop.h"
+#include "ember/platform/ios/MainLoop.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,8 +7,9 @@
 #include "ember/core/Director.h"
 #include "ember/core/GLView.h"
 #include "ember/platform/host/RunLoop.h"
+#include "ember/platform/ios/EngineBindings.h"
 
-namespace ember::host {
+namespace ember {
 
 namespace {
 
@@ -23,9 +24,10 @@ double steadyNow() {
 }  // namespace
 
 MainLoop::MainLoop(Timing timing) : _timing(timing) {
+    EngineBindings::install();
     if (_timing == Timing::VIRTUAL) {
-        _virtualClock = std::make_shared<ManualClock>(kVirtualStart);
-        RunLoop::main().setClock(_virtualClock);
+        _virtualClock = std::make_shared<host::ManualClock>(kVirtualStart);
+        host::RunLoop::main().setClock(_virtualClock);
     }
     Director::setAnimationIntervalHandler([this](float seconds) { setAnimationInterval(seconds); });
     _nextRefreshTime = steadyNow();
@@ -33,7 +35,7 @@ MainLoop::MainLoop(Timing timing) : _timing(timing) {
 
 MainLoop::~MainLoop() {
     Director::setAnimationIntervalHandler(nullptr);
-    if (_virtualClock) RunLoop::main().setClock(nullptr);
+    if (_virtualClock) host::RunLoop::main().setClock(nullptr);
 }
 
 void MainLoop::setAnimationInterval(double seconds) {
@@ -68,7 +70,7 @@ bool MainLoop::refresh() {
         if (purging) _stopped = true;
     }
 
-    RunLoop::main().drain();
+    host::RunLoop::main().drain();
     return !_stopped;
 }
 
@@ -78,4 +80,4 @@ uint64_t MainLoop::run(uint64_t maxTicks) {
     return _ticks - start;
 }
 
-}  // namespace ember::host
+}  // namespace ember
