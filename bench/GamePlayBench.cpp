@@ -41,9 +41,11 @@
 
 namespace {
 
-// A whole run of warm-up first: the first draw of each new kind of thing costs the software GL driver
-// a one-time shader compile (up to about 10 ms) that a device's driver does not have.
+// A long run and the start of a second one to warm up: first draws (of each new kind of thing, and
+// of the second run's first streamed chunk) cost the software GL driver one-time work of up to
+// about 15 ms that a device's driver does not have.
 constexpr int kWarmUpFrames = 2000;
+constexpr int kSecondWarmUpFrames = 300;
 constexpr int kTimedFrames = 5000;
 
 double threadCpuMs() {
@@ -166,12 +168,12 @@ void BM_PlaySceneFrame(benchmark::State& state) {
             return;
         }
         double warmUpWorst = 0;
-        for (int f = 0; f < kWarmUpFrames; ++f) {
+        for (int f = 0; f < kWarmUpFrames + kSecondWarmUpFrames; ++f) {
+            if (f == kWarmUpFrames || bench.play()->_runOver) bench.startRun();
             bench.bot()->play(bench.view());
             const double c0 = threadCpuMs();
             bench.tick();
             warmUpWorst = std::max(warmUpWorst, threadCpuMs() - c0);
-            if (bench.play()->_runOver) bench.startRun();
         }
         bench.startRun();
         std::vector<double> cpu, wall, streaming, other;

@@ -158,9 +158,8 @@ bool GamePlayScene::init() {
     addChild(_player);
     if (_userDefault->getBoolForKey(GamePreferences::kIsPetHava, false)) {
         addChild(_player->_pet);
-    } else if (_player->_pet) {
-        _player->_pet->release();
-        _player->_pet = nullptr;
+    } else {
+        _player->releasePet();
     }
 
     PlayerSprite* p = _player;

@@ -32,8 +32,15 @@ PlayerSprite* PlayerSprite::create() {
 }
 
 PlayerSprite::~PlayerSprite() {
-    if (_pet) _pet->release();
+    releasePet();
     if (_frameCache) _frameCache->release();
+}
+
+void PlayerSprite::releasePet() {
+    if (!_pet) return;
+    if (!_pet->getParent()) _pet->cleanup();
+    _pet->release();
+    _pet = nullptr;
 }
 
 bool PlayerSprite::init() {

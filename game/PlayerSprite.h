@@ -48,6 +48,9 @@ public:
     void breakShield();
     void startPowerUp();
     void loadSpriteFrames();
+    // Gives up the player's reference on the pet and clears it. A pet that never joined the scene has
+    // its actions stopped first: nothing else would, and they would keep it alive.
+    void releasePet();
 
     ember::SpriteFrameCache* _frameCache = nullptr;
     ember::Sprite* _shield = nullptr;

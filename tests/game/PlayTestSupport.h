@@ -109,7 +109,11 @@ protected:
             ADD_FAILURE() << "no scene for stage " << stage;
             return nullptr;
         }
-        director->runWithScene(scene);
+        // A later stage of the same test takes the place of the running one, which is cleaned up.
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
         frame();
         play = static_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
         hero = play ? play->_player : nullptr;
