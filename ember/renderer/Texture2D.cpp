@@ -1,9 +1,11 @@
 #include "ember/renderer/Texture2D.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "ember/core/Log.h"
@@ -402,9 +404,20 @@ unsigned char textAlignmentCode(const FontDefinition& definition) {
     return static_cast<unsigned char>((vertical << 4) | horizontal);
 }
 
+// Truncated and held in the int's range: a size that large names no font, and the platform says so.
+int scaledFontSize(int size, float scale) {
+    const float pixels = static_cast<float>(size) * scale;
+    // 2^31: the first float past the int's range.
+    constexpr float kPastRange = 2147483648.0f;
+    if (std::isnan(pixels)) return 0;
+    if (pixels >= kPastRange) return std::numeric_limits<int>::max();
+    if (pixels < -kPastRange) return std::numeric_limits<int>::min();
+    return static_cast<int>(pixels);
+}
+
 FontDefinition inPixels(const FontDefinition& definition, float scale) {
     FontDefinition scaled = definition;
-    scaled.fontSize = static_cast<int>(static_cast<float>(definition.fontSize) * scale);
+    scaled.fontSize = scaledFontSize(definition.fontSize, scale);
     scaled.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);
     scaled.stroke.size = definition.stroke.size * scale;
     scaled.shadow.enabled = false;

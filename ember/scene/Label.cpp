@@ -347,7 +347,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
     if (outlineSize <= 0 && _currLabelEffect != LabelEffect::OUTLINE) return;
-    if (_currentLabelType == LabelType::TTF) {
+    if (staysTrueType()) {
         // The outline lives in the atlas: another size is another atlas.
         _effectColorF = toColor4F(outlineColor);
         if (outlineSize > 0 && outlineSize != _fontConfig.outlineSize) {
@@ -368,7 +368,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
 }
 
 void Label::enableGlow(const Color4B& glowColor) {
-    if (_currentLabelType != LabelType::TTF) return;
+    if (!staysTrueType()) return;
     if (!_fontConfig.distanceFieldEnabled) {
         // A glow is drawn from a distance field, which an outlined atlas cannot have.
         TTFConfig config = _fontConfig;
@@ -389,7 +389,7 @@ void Label::disableEffect(LabelEffect effect) {
             break;
         case LabelEffect::OUTLINE:
             if (_currLabelEffect != LabelEffect::OUTLINE) break;
-            if (_currentLabelType == LabelType::TTF) {
+            if (staysTrueType()) {
                 _fontConfig.outlineSize = 0;
                 setTTFConfig(_fontConfig);
             }
@@ -419,6 +419,12 @@ void Label::disableEffect(LabelEffect effect) {
             disableEffect(LabelEffect::OUTLINE);
             break;
     }
+}
+
+bool Label::staysTrueType() const {
+    // A system font asked for since: the next update lets the atlas go, and a new TrueType
+    // configuration here would cancel the switch.
+    return _currentLabelType == LabelType::TTF && !_systemFontDirty;
 }
 
 void Label::disableAllEffects() {
@@ -466,6 +472,9 @@ void Label::updateContent() {
 void Label::setFontDefinition(const FontDefinition& definition) {
     setSystemFontName(definition.fontName);
     setSystemFontSize(static_cast<float>(definition.fontSize));
+    // The definition describes system-font text: a label drawing from an atlas becomes one, also
+    // when the name and size are those it had stored.
+    if (_fontAtlas) requestSystemFontRefresh();
     // The alignments are drawn into the texture: another one needs new pixels.
     if (definition.alignment != _hAlignment || definition.verticalAlignment != _vAlignment) {
         _hAlignment = definition.alignment;

@@ -180,6 +180,9 @@ public:
     Label& operator=(const Label&) = delete;
 
 protected:
+    // A TrueType label that no system font has been asked for since: its effects live in its atlas.
+    bool staysTrueType() const;
+
     // ---- Layout ----
 
     // The running state of a wrap: the pen, the line and the extent of what is placed so far.

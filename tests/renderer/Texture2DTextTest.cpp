@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,24 @@ TEST_F(Texture2DTextTest, TheDefinitionIsScaledToPixelsWithoutItsShadow) {
     // The texture is in pixels; its size in points follows the scale.
     EXPECT_EQ(texture.getPixelWidth(), 3);
     EXPECT_EQ(texture.getContentSize().width, 1.5f);
+}
+
+TEST_F(Texture2DTextTest, AScaledFontSizePastTheIntsRangeIsHeldInIt) {
+    environment.contentScaleFactor = 2;
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct {
+        int size;
+        int pixels;
+    } cases[] = {{kMax, kMax}, {kMax / 2 + 1, kMax}, {kMin, kMin}, {1 << 29, 1 << 30}, {-7, -14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        FontDefinition d = definition();
+        d.fontSize = c.size;
+        Texture2D texture;
+        texture.initWithText("Hi", d);
+        EXPECT_EQ(FakeTextRenderer::definition.fontSize, c.pixels);
+    }
 }
 
 TEST_F(Texture2DTextTest, TheBitmapBecomesAPremultipliedRGBATexture) {

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
+#include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/scene/FontAtlas.h"
 #include "ember/scene/FontAtlasCache.h"
@@ -17,6 +20,7 @@
 #include "ember/scene/LayerColor.h"
 #include "tests/scene/LabelTestSupport.h"
 #include "tests/scene/TrueTypeWriter.h"
+#include "tests/support/LogCapture.h"
 
 namespace ember::test {
 namespace {
@@ -255,6 +259,21 @@ protected:
 
     const GLProgramState* programState(const char* key) { return GLProgramState::getForProgramKey(key); }
 
+    // Whether the label draws from the atlas the cache holds for the configuration.
+    static bool holdsAtlasOf(const Label* label, const TTFConfig& config) {
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(config);
+        const bool held = atlas && atlas == label->getFontAtlas();
+        FontAtlasCache::releaseFontAtlas(atlas);
+        return held;
+    }
+
+    static TTFConfig boxConfig(const std::string& file, int outline, bool field) {
+        TTFConfig config(file, kBoxSize);
+        config.outlineSize = outline;
+        config.distanceFieldEnabled = field;
+        return config;
+    }
+
     ::testing::AssertionResult drawn(const std::vector<Color4B>& expected, int tolerance) {
         const std::vector<Color4B> actual = readPixels();
         int mismatches = 0;
@@ -446,23 +465,31 @@ TEST_F(LabelTrueTypeEffectsTest, TheTextColourOfATrueTypeLabelIsAUniform) {
         const char* name;
         int outline;
         bool field;
-    } cases[] = {{"plain", 0, false}, {"outlined", 2, false}, {"distance field", 0, true}};
+        bool glow;
+    } cases[] = {{"plain", 0, false, false},
+                 {"outlined", 2, false, false},
+                 {"distance field", 0, true, false},
+                 {"glowing", 0, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTFConfig config(boxFont, kBoxSize);
         config.outlineSize = c.outline;
         config.distanceFieldEnabled = c.field;
         LabelProbe* label = ttfLabel(config, "I", Vec2(20, 20));
+        if (c.glow) label->enableGlow(kGreen);
         render();
         const std::vector<TexturedQuad> quads = label->pageQuads();
         ASSERT_EQ(quads.size(), 1u);
         EXPECT_TRUE(colorNear(pixelAt(26, 34), Color4B::WHITE, 0));
+        // Beside the glyph: the ground, the ring or the glow, none of them the text's.
+        const Color4B beside = pixelAt(20, 34);
 
         label->setTextColor(kMagenta);
         EXPECT_FALSE(label->contentDirty());
         EXPECT_EQ(label->getTextColor(), kMagenta);
         render();
         EXPECT_TRUE(colorNear(pixelAt(26, 34), kMagenta, 0));
+        EXPECT_TRUE(colorNear(pixelAt(20, 34), beside, 0));
         ASSERT_EQ(label->pageQuads().size(), 1u);
         EXPECT_EQ(std::memcmp(&label->pageQuads()[0], &quads[0], sizeof(TexturedQuad)), 0)
             << "the letters are left as they were";
@@ -554,6 +581,250 @@ TEST_F(LabelTrueTypeEffectsTest, EachEffectDrawsWhatTheCompositeOfItsAtlasShows)
         EXPECT_TRUE(drawn(composite(label, twin.page(), c.look, passes), 2));
         scene->removeChild(label);
     }
+}
+
+TEST_F(LabelTrueTypeEffectsTest, AnOutlineTakesTheAtlasOfItsWidthAndGivesItBackWhenSwitchedOff) {
+    const size_t cached = FontAtlasCache::getCachedAtlasCount();
+    for (const bool field : {false, true}) {
+        SCOPED_TRACE(field ? "from a distance field" : "from plain glyphs");
+        LabelProbe* label = ttfLabel(boxConfig(boxFont, 0, field), "II", Vec2(4, 10));
+        label->setTextColor(kYellow);
+        render();
+        for (const int width : {2, 3}) {
+            SCOPED_TRACE(width);
+            label->enableOutline(kRed, width);
+            EXPECT_EQ(label->getLabelEffectType(), LabelEffect::OUTLINE);
+            EXPECT_EQ(label->getTTFConfig().outlineSize, width);
+            EXPECT_FALSE(label->getTTFConfig().distanceFieldEnabled);
+            EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_OUTLINE));
+            EXPECT_TRUE(holdsAtlasOf(label, boxConfig(boxFont, width, false)));
+            // Outline and glyph coverage side by side in each texel.
+            EXPECT_EQ(label->getFontAtlas()->getTexture(0)->getPixelFormat(), PixelFormat::AI88);
+            // The atlas the label left went with its last reference.
+            EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached + 1);
+            // The second letter's box and ring; the line taller by a ring above and below.
+            EXPECT_TRUE(sizeEq(label->getContentSize(), Size(20 + width, 32 + 2 * width)));
+            EXPECT_EQ(render(), 1 + 2);
+            savePNG("label_ttf_box_outline_" + std::to_string(width) + (field ? "_from_field" : ""));
+            EXPECT_TRUE(drawn({BoxLayer::of(2, 4, 10, width, kYellow, kRed)}));
+        }
+
+        // Off, the plain glyphs come back (an outline dropped the distance field for good).
+        label->disableEffect(LabelEffect::OUTLINE);
+        EXPECT_EQ(label->getLabelEffectType(), LabelEffect::NORMAL);
+        EXPECT_EQ(label->getTTFConfig().outlineSize, 0);
+        EXPECT_FALSE(label->getTTFConfig().distanceFieldEnabled);
+        EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_NORMAL));
+        EXPECT_TRUE(holdsAtlasOf(label, boxConfig(boxFont, 0, false)));
+        EXPECT_EQ(label->getFontAtlas()->getTexture(0)->getPixelFormat(), PixelFormat::A8);
+        EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached + 1);
+        EXPECT_TRUE(sizeEq(label->getContentSize(), Size(20, 32)));
+        EXPECT_EQ(render(), 1 + 1);
+        EXPECT_TRUE(drawn({BoxLayer::of(2, 4, 10, 0, kYellow)}));
+        scene->removeChild(label);
+        // The label goes, and its atlas with it.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached);
+    }
+}
+
+TEST_F(LabelTrueTypeEffectsTest, AGlowTakesTheDistanceFieldAtlasOnceAndTradesPlacesWithAnOutline) {
+    const size_t cached = FontAtlasCache::getCachedAtlasCount();
+    LabelProbe* label = ttfLabel(boxConfig(boxFont, 0, false), "II", Vec2(4, 10));
+    label->setTextColor(kYellow);
+    render();
+
+    const TTFConfig field = boxConfig(boxFont, 0, true);
+    label->enableGlow(kGreen);
+    EXPECT_TRUE(holdsAtlasOf(label, field));
+    EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW));
+    EXPECT_EQ(render(), 1 + 1);
+    FontAtlas* atlas = label->getFontAtlas();
+    const size_t letters = atlas->getLetterDefinitionCount();
+
+    // Glowing already: another colour is only a uniform.
+    label->enableGlow(kMagenta);
+    EXPECT_EQ(label->getFontAtlas(), atlas);
+    EXPECT_FALSE(label->contentDirty());
+    EXPECT_EQ(atlas->getLetterDefinitionCount(), letters);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached + 1);
+    EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW));
+    EXPECT_EQ(render(), 1 + 1);
+    const Twin twin(field, u"II", atlas);
+    ASSERT_TRUE(twin);
+    EXPECT_TRUE(drawn(
+        composite(label, twin.page(), Look::GLOW, {{Vec2::ZERO, toRgba(kYellow), toRgba(kMagenta)}}), 2));
+
+    // An outline takes the glow's place, and a glow the outline's.
+    label->enableOutline(kRed, 2);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffect::OUTLINE);
+    EXPECT_TRUE(holdsAtlasOf(label, boxConfig(boxFont, 2, false)));
+    EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_OUTLINE));
+    EXPECT_EQ(render(), 1 + 2);
+    EXPECT_TRUE(drawn({BoxLayer::of(2, 4, 10, 2, kYellow, kRed)}));
+    label->enableGlow(kGreen);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffect::GLOW);
+    EXPECT_TRUE(holdsAtlasOf(label, field));
+    EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW));
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached + 1);
+    EXPECT_EQ(render(), 1 + 1);
+    EXPECT_TRUE(
+        drawn(composite(label, twin.page(), Look::GLOW, {{Vec2::ZERO, toRgba(kYellow), toRgba(kGreen)}}), 2));
+
+    // Off, the glyphs are drawn from the same field without a glow.
+    atlas = label->getFontAtlas();
+    label->disableEffect(LabelEffect::GLOW);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffect::NORMAL);
+    EXPECT_EQ(label->getFontAtlas(), atlas);
+    EXPECT_FALSE(label->contentDirty());
+    EXPECT_EQ(label->getGLProgramState(), programState(GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL));
+    EXPECT_EQ(render(), 1 + 1);
+    EXPECT_TRUE(
+        drawn(composite(label, twin.page(), Look::DISTANCE_FIELD, {{Vec2::ZERO, toRgba(kYellow), {}}}), 2));
+}
+
+TEST_F(LabelTrueTypeEffectsTest, WithoutItsShadowATrueTypeLabelDrawsWhatItDrewBefore) {
+    const struct {
+        const char* name;
+        int outline;
+        bool glow;
+    } cases[] = {{"plain", 0, false}, {"outline", 2, false}, {"glow", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelProbe* label = ttfLabel(boxConfig(boxFont, c.outline, false), "II", Vec2(12, 16));
+        label->setTextColor(kYellow);
+        if (c.outline) label->enableOutline(kRed, c.outline);
+        if (c.glow) label->enableGlow(kGreen);
+        const ssize_t draws = render();
+        const std::vector<Color4B> before = readPixels();
+        const GLProgramState* program = label->getGLProgramState();
+
+        // The shadow pass draws with the label's own program, in the shadow's colour.
+        label->enableShadow(kMagenta, Size(-5, -6), 0);
+        EXPECT_EQ(label->getGLProgramState(), program);
+        EXPECT_EQ(render(), draws + 1);
+        savePNG(std::string("label_ttf_box_shadow_") + c.name);
+        EXPECT_NE(readPixels(), before);
+        EXPECT_TRUE(colorNear(pixelAt(12 + 2 - 5 + 1, 16 + 4 + c.outline - 6 + 1), kMagenta, 0));
+
+        label->disableEffect(LabelEffect::SHADOW);
+        EXPECT_FALSE(label->isShadowEnabled());
+        EXPECT_EQ(label->getLabelEffectType(), c.outline ? LabelEffect::OUTLINE
+                                               : c.glow  ? LabelEffect::GLOW
+                                                         : LabelEffect::NORMAL);
+        EXPECT_EQ(label->getGLProgramState(), program);
+        EXPECT_EQ(render(), draws);
+        EXPECT_TRUE(drawn(before, 0));
+        scene->removeChild(label);
+    }
+}
+
+// A font definition, or a system font asked for, turns a TrueType label into a system-font label; the
+// effects that follow are the system font's.
+TEST_F(LabelTrueTypeEffectsTest, EffectsAfterASystemFontWasAskedForBelongToTheSystemFont) {
+    FontDefinition stroked;
+    stroked.fontName = "Marker Felt";
+    stroked.fontSize = 20;
+    stroked.stroke.enabled = true;
+    stroked.stroke.size = 2;
+    stroked.stroke.color = Color3B(255, 0, 0);
+    FontDefinition storedFont = stroked;
+    storedFont.fontName = "Helvetica";
+    storedFont.fontSize = 12;
+    const struct {
+        const char* name;
+        int outline;
+        std::function<void(Label*)> ask;
+        float stroke;
+    } cases[] = {
+        {"stroked definition", 0, [&](Label* l) { l->setFontDefinition(stroked); }, 2},
+        {"definition of the stored font", 0, [&](Label* l) { l->setFontDefinition(storedFont); }, 2},
+        {"name, then an outline", 0,
+         [](Label* l) {
+             l->setSystemFontName("Marker Felt");
+             l->enableOutline(kRed, 3);
+         },
+         3},
+        {"size, then a glow", 0,
+         [](Label* l) {
+             l->setSystemFontSize(20);
+             l->enableGlow(kGreen);
+         },
+         0},
+        {"refresh, then the outline off", 2,
+         [](Label* l) {
+             l->requestSystemFontRefresh();
+             l->disableEffect(LabelEffect::OUTLINE);
+         },
+         0},
+    };
+    const size_t cached = FontAtlasCache::getCachedAtlasCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelProbe* label = ttfLabel(boxConfig(boxFont, c.outline, false), "II", Vec2(4, 10));
+        render();
+        FontAtlas* atlas = label->getFontAtlas();
+        c.ask(label);
+        EXPECT_EQ(label->getFontAtlas(), atlas) << "nothing rebuilt on the way";
+        EXPECT_EQ(label->getTTFConfig().outlineSize, c.outline);
+        // No platform text drawing here: the label is left empty and says so.
+        LogCapture log;
+        label->getContentSize();
+        EXPECT_EQ(label->labelType(), LabelType::STRING_TEXTURE);
+        EXPECT_EQ(label->getFontAtlas(), nullptr);
+        EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), cached);
+        const FontDefinition drawn = label->getFontDefinition();
+        EXPECT_EQ(drawn.stroke.enabled, c.stroke > 0);
+        if (c.stroke > 0) {
+            EXPECT_EQ(drawn.stroke.size, c.stroke);
+            EXPECT_EQ(drawn.stroke.color, Color3B(255, 0, 0));
+        }
+        scene->removeChild(label);
+    }
+}
+
+// A letter handed out steers its glyph in whichever atlas an effect switches the label to.
+TEST_F(LabelTrueTypeEffectsTest, ALetterHandedOutFollowsItsGlyphIntoEachNewAtlas) {
+    LabelProbe* label = ttfLabel(boxConfig(boxFont, 0, false), "II", Vec2(4, 10));
+    label->setTextColor(kYellow);
+    Sprite* letter = label->getLetter(1);
+    ASSERT_NE(letter, nullptr);
+    const struct {
+        const char* name;
+        std::function<void(Label*)> effect;
+        int outline;
+    } steps[] = {
+        {"outline", [](Label* l) { l->enableOutline(kRed, 2); }, 2},
+        {"wider outline", [](Label* l) { l->enableOutline(kRed, 3); }, 3},
+        {"glow", [](Label* l) { l->enableGlow(kGreen); }, 0},
+        {"glow off", [](Label* l) { l->disableEffect(LabelEffect::GLOW); }, 0},
+        {"outline again", [](Label* l) { l->enableOutline(kRed, 1); }, 1},
+        {"all off", [](Label* l) { l->disableEffect(LabelEffect::ALL); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.effect(label);
+        ASSERT_EQ(label->getLetter(1), letter);
+        EXPECT_EQ(letter->getTexture(), label->getFontAtlas()->getTexture(0));
+        ASSERT_NE(letter->getTextureAtlas(), nullptr);
+        render();
+        const std::vector<TexturedQuad> laidOut = label->pageQuads();
+        ASSERT_EQ(laidOut.size(), 2u);
+        EXPECT_EQ(letter->getTextureAtlas()->getQuads()[1].bl.vertices.x, laidOut[1].bl.vertices.x);
+
+        // Moved, its glyph moves; its neighbour stays.
+        letter->setPosition(letter->getPosition() + Vec2(20, 0));
+        render();
+        const std::vector<TexturedQuad> moved = label->pageQuads();
+        EXPECT_EQ(moved[0].bl.vertices.x, laidOut[0].bl.vertices.x);
+        EXPECT_EQ(moved[1].bl.vertices.x, laidOut[1].bl.vertices.x + 20);
+        if (label->getLabelEffectType() != LabelEffect::GLOW && !label->getTTFConfig().distanceFieldEnabled) {
+            const int o = step.outline;
+            EXPECT_TRUE(drawn({BoxLayer::of(1, 4, 10, o, kYellow, kRed),
+                               BoxLayer::of(1, 4 + 9 + 20, 10, o, kYellow, kRed)}));
+        }
+    }
+    savePNG("label_ttf_box_letter_moved");
 }
 }  // namespace
 }  // namespace ember::test

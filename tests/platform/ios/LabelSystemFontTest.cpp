@@ -7,6 +7,7 @@
 #include "ember/platform/ios/Device.h"
 #include "ember/renderer/SystemFontRenderer.h"
 #include "ember/renderer/Texture2D.h"
+#include "ember/scene/FontFreeType.h"
 #include "ember/scene/MenuItemFont.h"
 #include "tests/scene/LabelTestSupport.h"
 #include "tests/support/PinnedFonts.h"
@@ -147,6 +148,40 @@ TEST_F(LabelSystemFontTest, AShadowAndAnOutlineAreDrawnUnderAndAroundTheText) {
     EXPECT_TRUE(drawn(surface));
     EXPECT_GT(pixelsMostly(0), 20);
     EXPECT_GT(pixelsMostly(2), 20);
+}
+
+TEST_F(LabelSystemFontTest, ATrueTypeLabelGivenAFontDefinitionDrawsItsSystemFontText) {
+    // Another size, and the very name and size the label had stored.
+    for (const int size : {20, 12}) {
+        SCOPED_TRACE(size);
+        LabelProbe* label = LabelProbe::create();
+        ASSERT_TRUE(label->setTTFConfig(TTFConfig("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20)));
+        label->setString("Hi");
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(6, 20));
+        scene->addChild(label);
+        EXPECT_EQ(render(), 1);
+
+        FontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = size;
+        definition.alignment = TextHAlignment::LEFT;
+        definition.stroke.enabled = true;
+        definition.stroke.size = 2;
+        definition.stroke.color = Color3B(255, 0, 0);
+        label->setFontDefinition(definition);
+        EXPECT_EQ(render(), 1);
+        savePNG("label_ttf_given_font_definition_" + std::to_string(size));
+        EXPECT_EQ(label->labelType(), LabelType::STRING_TEXTURE);
+        EXPECT_EQ(label->getFontAtlas(), nullptr);
+        ASSERT_NE(label->textSprite(), nullptr);
+        Surface surface;
+        surface.over(bitmapOf("Hi", definition), 6, 20);
+        EXPECT_TRUE(drawn(surface));
+        EXPECT_GT(pixelsMostly(0), 10) << "the stroke";
+        scene->removeChild(label);
+    }
+    FontFreeType::shutdownFreeType();
 }
 
 TEST_F(LabelSystemFontTest, ChineseIsDrawnThroughTheFallbackFont) {
