@@ -230,22 +230,7 @@ bool GamePlayScene::buildHud() {
     _hazardLayer = Node::create();
     addChild(_hazardLayer, 50);
     launchFireHazard();
-
-    _powerBar = ProgressTimer::create(GameArt::spriteFromFile("power_progress.png"));
-    _attackCooldown = ProgressTimer::create(GameArt::spriteFromFile("CD.png"));
-    if (!_powerBar || !_attackCooldown) return false;
-    _powerBar->setAnchorPoint(Vec2::ZERO);
-    _powerBar->setPosition(295, 50);
-    _powerBar->setType(ProgressTimer::Type::BAR);
-    _powerBar->setMidpoint(Vec2::ZERO);
-    _powerBar->setBarChangeRate(Vec2(1, 0));
-    _powerBar->setPercentage(0);
-    addChild(_powerBar, 50);
-    _attackCooldown->setPosition(100, 75);
-    _attackCooldown->setType(ProgressTimer::Type::RADIAL);
-    _attackCooldown->setPercentage(0);
-    addChild(_attackCooldown, 50);
-
+    if (!buildBars()) return false;
     Sprite* indicator = createPowerIndicator();
     if (!indicator) return false;
     indicator->setPosition(319, 80);
@@ -266,6 +251,24 @@ bool GamePlayScene::buildHud() {
     _jewelLabel->setPosition(108, 405);
     _jewelLabel->setVisible(false);
     addChild(_jewelLabel, 50);
+    return true;
+}
+
+bool GamePlayScene::buildBars() {
+    _powerBar = ProgressTimer::create(GameArt::spriteFromFile("power_progress.png"));
+    _attackCooldown = ProgressTimer::create(GameArt::spriteFromFile("CD.png"));
+    if (!_powerBar || !_attackCooldown) return false;
+    _powerBar->setAnchorPoint(Vec2::ZERO);
+    _powerBar->setPosition(295, 50);
+    _powerBar->setType(ProgressTimer::Type::BAR);
+    _powerBar->setMidpoint(Vec2::ZERO);
+    _powerBar->setBarChangeRate(Vec2(1, 0));
+    _powerBar->setPercentage(0);
+    addChild(_powerBar, 50);
+    _attackCooldown->setPosition(100, 75);
+    _attackCooldown->setType(ProgressTimer::Type::RADIAL);
+    _attackCooldown->setPercentage(0);
+    addChild(_attackCooldown, 50);
     return true;
 }
 

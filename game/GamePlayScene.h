@@ -166,6 +166,8 @@ private:
     bool loadArt();
     bool buildHud();
     bool buildTaskBoard();
+    // The energy bar and the attack's cooldown.
+    bool buildBars();
     ember::Sprite* addHudSprite(const char* picture, const ember::Vec2& position, int z = 50);
 
     void updateGrowth();

@@ -80,6 +80,41 @@ bool parse(int argc, char** argv, Options* options) {
     return true;
 }
 
+// Plays the stage with the bot and writes the pictures; the exit status.
+int play(const Options& options, ember::HeadlessGLView* view, ember::MainLoop* loop) {
+    std::srand(options.seed);
+    ember::Scene* scene = GamePlayScene::GameScene(options.stage);
+    if (!scene) {
+        std::fprintf(stderr, "ember-play-demo: stage %d could not be built\n", options.stage);
+        return 1;
+    }
+    ember::Director::getInstance()->runWithScene(scene);
+    loop->refresh();
+    auto* play = static_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
+    LookAheadBot bot(play);
+    const int every = options.every * 60;
+    int frames = 0, overFor = 0, shots = 0;
+    // Until the time is up, or the result has been up for three seconds.
+    while (frames < options.seconds * 60 && overFor < 180) {
+        bot.play(view);
+        loop->refresh();
+        ++frames;
+        if (play->_runOver) ++overFor;
+        if (frames % every != 0 && overFor != 180) continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "/shot-%05d.png", frames);
+        if (!view->writePNG(options.out + name)) return 1;
+        ++shots;
+        const PlayerSprite* hero = play->_player;
+        std::printf("ember-play-demo: frame %d: distance %d, jewels %d, kills %d, hearts %d%s%s -> %s%s\n", frames,
+                    hero->_distance, hero->_jewels, hero->_kills, hero->_lives, play->_taskMet ? ", task met" : "",
+                    play->_runOver ? ", run over" : "", options.out.c_str(), name);
+    }
+    std::printf("ember-play-demo: stage %d, %d frames, %d pictures, %d jumps, %d attacks, task %s\n", options.stage,
+                frames, shots, bot.getJumps(), bot.getAttacks(), play->_taskMet ? "met" : "not met");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +136,7 @@ int main(int argc, char** argv) {
     auto* view = dynamic_cast<ember::HeadlessGLView*>(ember::createGLView("ember-play-demo", 800, 480, true));
     if (!view) {
         std::fprintf(stderr, "ember-play-demo: no headless GL view (EGL and GLES are needed)\n");
+        if (!dataFolder.empty()) std::filesystem::remove_all(dataFolder, error);
         return 1;
     }
     view->retain();
@@ -114,40 +150,7 @@ int main(int argc, char** argv) {
     prefs->setBoolForKey("isSoundOn", false);
     prefs->setBoolForKey("isGuide", false);
 
-    std::srand(options.seed);
-    ember::Scene* scene = GamePlayScene::GameScene(options.stage);
-    int status = 0;
-    if (!scene) {
-        std::fprintf(stderr, "ember-play-demo: stage %d could not be built\n", options.stage);
-        status = 1;
-    } else {
-        director->runWithScene(scene);
-        loop->refresh();
-        auto* play = static_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
-        LookAheadBot bot(play);
-        const int every = options.every * 60;
-        int frames = 0, overFor = 0, shots = 0;
-        while (frames < options.seconds * 60 && overFor < 180) {
-            bot.play(view);
-            loop->refresh();
-            ++frames;
-            if (play->_runOver) ++overFor;
-            if (frames % every != 0 && overFor != 180) continue;
-            char name[64];
-            std::snprintf(name, sizeof name, "/shot-%05d.png", frames);
-            if (!view->writePNG(options.out + name)) {
-                status = 1;
-                break;
-            }
-            ++shots;
-            std::printf("ember-play-demo: frame %d: distance %d, jewels %d, kills %d, hearts %d%s%s -> %s%s\n", frames,
-                        play->_player->_distance, play->_player->_jewels, play->_player->_kills, play->_player->_lives,
-                        play->_taskMet ? ", task met" : "", play->_runOver ? ", run over" : "", options.out.c_str(), name);
-        }
-        std::printf("ember-play-demo: stage %d, %d frames, %d pictures, %d jumps, %d attacks, task %s\n", options.stage,
-                    frames, shots, bot.getJumps(), bot.getAttacks(), play->_taskMet ? "met" : "not met");
-    }
-
+    const int status = play(options, view, loop.get());
     director->end();
     loop->run();
     loop.reset();
