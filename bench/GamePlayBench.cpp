@@ -7,7 +7,8 @@
 //
 // Counters (milliseconds): warm_up_worst, frame_mean, frame_worst (CPU time of the thread), frame_wall_worst,
 // stream_frame_mean and stream_frame_worst (frames with a chunk load), other_worst (the worst frame
-// without one), load_mean and load_worst (a chunk load alone, CPU). Each chunk's load is printed.
+// without one), load_mean and load_worst (a chunk load alone, CPU, the median of three). Each
+// chunk's load is printed.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -141,20 +142,27 @@ private:
     std::unique_ptr<LookAheadBot> _bot;
 };
 
-// Loads every chunk of the stage's list once more, behind the newest, and takes it out again.
+// Loads every chunk of the stage's list again, behind the newest, three times each, and takes it out
+// again (the frame's pool drained after each, as a frame would); the median of each chunk's loads.
 std::vector<double> loadEachChunk(GamePlayScene* play) {
     std::vector<double> loads;
     for (int i = 0; i < play->_chunkCount; ++i) {
-        ember::TMXTiledMap* last = play->_lastChunk;
-        const double start = threadCpuMs();
-        play->addMapChunk(i);
-        loads.push_back(threadCpuMs() - start);
-        ember::TMXTiledMap* added = play->_lastChunk;
-        if (added != last) {
-            play->removeChild(added, true);
-            play->_chunks->removeObject(added);
-            play->_lastChunk = last;
+        double times[3];
+        for (double& time : times) {
+            ember::TMXTiledMap* last = play->_lastChunk;
+            const double start = threadCpuMs();
+            play->addMapChunk(i);
+            time = threadCpuMs() - start;
+            ember::TMXTiledMap* added = play->_lastChunk;
+            if (added != last) {
+                play->removeChild(added, true);
+                play->_chunks->removeObject(added);
+                play->_lastChunk = last;
+            }
+            ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
         }
+        std::sort(times, times + 3);
+        loads.push_back(times[1]);
         std::printf("  load %-10s %.3f ms\n", (*play->_chunkNames)[static_cast<size_t>(i)].c_str(), loads.back());
     }
     return loads;
