@@ -194,3 +194,13 @@ TEST(SceneCheckTool, TheWindowShowsWhatTheHeadlessRunDraws) {
     // Two places of the 10 x 10 square at most, of 160 x 120 pixels.
     EXPECT_LE(differingPixels(window, headless, 8), 200u);
 }
+
+TEST(SceneCheckTool, WithoutAUsableGLTheProgramExitsWithTheMessage) {
+    ember::test::TempDir folder;
+    // Mesa finds no driver: no EGL display, no context, no surface.
+    const ember::test::ToolResult result =
+        ember::test::runTool(ember::test::toolPath("scene-check", "ember-scene-check"),
+                             {"--headless", "--output", folder.file("o.png")}, {"LIBGL_DRIVERS_PATH=/nonexistent"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("OpenGL ES 2.O is required."), std::string::npos) << result.output;
+}

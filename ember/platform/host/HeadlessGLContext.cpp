@@ -147,12 +147,14 @@ bool HeadlessGLContext::makeCurrent() {
 
 HeadlessGLContext::~HeadlessGLContext() {
     if (_display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context that is current stays so.
+    const bool current = _context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context;
+    if (current) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (_context != EGL_NO_CONTEXT) eglDestroyContext(_display, _context);
     if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
     // The display stays initialised for the life of the process: it is one per process anyway, and
     // terminating it unloads Mesa's driver while the driver still holds memory of its own.
-    eglReleaseThread();
+    if (current) eglReleaseThread();
 }
 
 }  // namespace ember::host

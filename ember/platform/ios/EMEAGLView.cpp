@@ -430,7 +430,6 @@ void EMEAGLView::keyboardFrames(const host::Notification& notification, Rect* be
     }
     if (orientation == host::Application::LANDSCAPE_RIGHT || orientation == host::Application::LANDSCAPE_LEFT)
         std::swap(viewWidth, viewHeight);
-    (void)viewHeight;
 
     // 3. In pixels; 4. the part of the design area below the screen; 5. in design units.
     const float scale = getContentScaleFactor();
