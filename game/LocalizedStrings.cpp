@@ -2,25 +2,10 @@
 
 
 #include "VornCSVFile.h"
+#include "ember/platform/ios/Application.h"
 
-namespace {
-
-constexpr int kLanguageChinese = 1;
-
-LanguageSource g_languageSource = nullptr;
-
-}  // namespace
-
-void setLanguageSource(LanguageSource source) {
-    g_languageSource = source;
-}
-
-int currentLanguage() {
-    return g_languageSource ? g_languageSource() : 0;
-}
-
-const char* languageColumnName(int language) {
-    return language == kLanguageChinese ? "Chinese" : "English";
+const char* languageColumnName(ember::Language language) {
+    return language == ember::Language::CHINESE ? "Chinese" : "English";
 }
 
 StringTable& getStringTable() {
@@ -34,7 +19,8 @@ StringTable& getStringTable() {
 }
 
 void loadStringTable(StringTable& table) {
-    loadStringTable(table, languageColumnName(currentLanguage()));
+    ember::Application* application = ember::Application::getInstance();
+    loadStringTable(table, languageColumnName(application ? application->getCurrentLanguage() : ember::Language::ENGLISH));
 }
 
 void loadStringTable(StringTable& table, const std::string& languageColumn) {

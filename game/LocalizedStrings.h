@@ -3,14 +3,17 @@
 #include <map>
 #include <string>
 
+#include "ember/platform/ios/ApplicationProtocol.h"
+
 // The localized texts of "string.csv": for the device's language, a map from text key to text.
 using StringTable = std::map<std::string, std::string>;
 
 // The one table, made and filled on the first call and kept for the life of the process.
 StringTable& getStringTable();
 
-// Fills the table from "string.csv": the "Chinese" column on a Chinese device, the "English" column
-// on every other (column 1 when the header names neither). Entries whose keys the file holds are
+// Fills the table from "string.csv": the "Chinese" column when the application reports a Chinese
+// device, the "English" column on every other and without an application (column 1 when the header
+// names neither). Entries whose keys the file holds are
 // overwritten, the others kept; an unreadable file leaves the table as it is.
 void loadStringTable(StringTable& table);
 // The same with the column chosen by its header name.
@@ -21,11 +24,5 @@ const std::string& findString(const StringTable& table, const std::string& key);
 // The text of the key in the shared table (a copy, so it outlives later loads).
 std::string getLocalizedString(const std::string& key);
 
-// The device language as the application object numbers it (0 English, 1 Chinese, 5 Spanish, ...).
-// Until a source is installed the device counts as English; the application installs the source
-// that asks the platform.
-using LanguageSource = int (*)();
-void setLanguageSource(LanguageSource source);
-int currentLanguage();
 // The string-table column of a language: "Chinese" for Chinese, "English" for every other.
-const char* languageColumnName(int language);
+const char* languageColumnName(ember::Language language);

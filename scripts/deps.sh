@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # graphics: OpenGL ES 2.0 through Mesa EGL (headless and windowed), SDL2 for the window
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  # a virtual X display for the windowed test
+  xvfb xauth
   # images
   libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   # files and data

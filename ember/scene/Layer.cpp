@@ -194,9 +194,22 @@ void Layer::legacyHookD() {}
 
 // ---- Accelerometer ----
 
+namespace {
+
+Layer::AccelerometerSwitch deviceAccelerometerSwitch = nullptr;
+Layer::AccelerometerRate deviceAccelerometerRate = nullptr;
+
+}  // namespace
+
+void Layer::setDeviceAccelerometer(AccelerometerSwitch onOff, AccelerometerRate rate) {
+    deviceAccelerometerSwitch = onOff;
+    deviceAccelerometerRate = rate;
+}
+
 void Layer::setAccelerometerEnabled(bool enabled) {
     if (_accelerometerEnabled == enabled) return;
     _accelerometerEnabled = enabled;
+    if (deviceAccelerometerSwitch) deviceAccelerometerSwitch(enabled);
     removeListener(&_accelerationListener);
     if (!enabled || !_eventDispatcher) return;
     auto* listener = EventListenerAcceleration::create(
@@ -208,8 +221,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
 }
 
 void Layer::setAccelerometerInterval(double interval) {
-    // This build has no device accelerometer to pass the interval to.
-    (void)interval;
+    if (_accelerometerEnabled && _running && deviceAccelerometerRate) deviceAccelerometerRate(interval);
 }
 
 void Layer::onAcceleration(Acceleration* acceleration, Event* event) {

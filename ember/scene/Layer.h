@@ -83,6 +83,12 @@ public:
     bool isTouchEnabled() const { return _touchEnabled; }
     void setTouchEnabled(bool enabled);
 
+    // How layers reach the device's accelerometer: switching it on or off, and its interval in
+    // seconds. The platform installs them; until then layers switch nothing.
+    using AccelerometerSwitch = void (*)(bool enabled);
+    using AccelerometerRate = void (*)(double seconds);
+    static void setDeviceAccelerometer(AccelerometerSwitch onOff, AccelerometerRate rate);
+
 protected:
     Layer();
 

@@ -4,38 +4,49 @@
 
 #include "GameTestSupport.h"
 #include "ember/core/FileUtils.h"
+#include "ember/platform/host/PlistObject.h"
+#include "ember/platform/ios/Application.h"
 
 namespace {
+
+// An application whose device language comes from the user's preferred languages.
+class LanguageApplication : public ember::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
 
 class LocalizedStringsTest : public testing::Test {
 protected:
     void SetUp() override { ember::test::useGameResources(); }
-    void TearDown() override {
-        setLanguageSource(nullptr);
-        ember::FileUtils::destroyInstance();
+    void TearDown() override { ember::FileUtils::destroyInstance(); }
+
+    // The table as it loads with the device set to the language.
+    StringTable loadedFor(const std::string& preferredLanguage) {
+        ember::host::UserDefaults::standardUserDefaults().setObjectForKey(
+            "AppleLanguages", ember::host::PlistObject::array({ember::host::PlistObject::string(preferredLanguage)}));
+        StringTable table;
+        loadStringTable(table);
+        return table;
     }
+
+    ember::test::ScopedPreferences prefs;
 };
 
-int chinese() { return 1; }
-int spanish() { return 5; }
-
 TEST_F(LocalizedStringsTest, TheDeviceLanguageChoosesTheColumn) {
+    // Without an application the device counts as English.
     StringTable english;
     loadStringTable(english);
     EXPECT_EQ(findString(english, "NOT_ENOUGH_GEM"), "Not enough coins! Get more?");
     // The generated table holds a quoted field with doubled quotes.
     EXPECT_EQ(findString(english, "TOAST_QUOTE"), "He said, \"One more run!\"");
 
-    setLanguageSource(&chinese);
-    StringTable zh;
-    loadStringTable(zh);
-    EXPECT_EQ(findString(zh, "NOT_ENOUGH_GEM"), "金币不够了，要获取更多金币吗？");
-
+    LanguageApplication application;
+    EXPECT_EQ(findString(loadedFor("zh-Hans-CN"), "NOT_ENOUGH_GEM"), "金币不够了，要获取更多金币吗？");
     // Only the pictures have a Spanish folder: the texts are English.
-    setLanguageSource(&spanish);
-    StringTable es;
-    loadStringTable(es);
-    EXPECT_EQ(findString(es, "NOT_ENOUGH_GEM"), "Not enough coins! Get more?");
+    EXPECT_EQ(findString(loadedFor("es-419"), "NOT_ENOUGH_GEM"), "Not enough coins! Get more?");
+    EXPECT_EQ(findString(loadedFor("sv"), "NOT_ENOUGH_GEM"), "Not enough coins! Get more?");
 }
 
 TEST_F(LocalizedStringsTest, MissingKeysRowsAndFiles) {

@@ -1,4 +1,4 @@
-// ember-play-demo: the look-ahead bot plays a stage of the game on a headless 800 x 480 view, on the
+// ember-play-demo: the look-ahead bot plays a stage of the game on a headless 800 x 480 view, on a
 // virtual 60 Hz clock, and the frame is written as a PNG every few seconds of play.
 //
 //     ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--out DIR] [--resources DIR]
@@ -26,10 +26,11 @@
 #include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/UserDefault.h"
+#include "ember/platform/host/ManualClock.h"
+#include "ember/platform/host/RunLoop.h"
 #include "ember/platform/ios/EngineBindings.h"
 #include "ember/platform/ios/GLViews.h"
 #include "ember/platform/ios/HeadlessGLView.h"
-#include "ember/platform/ios/MainLoop.h"
 #include "ember/scene/Scene.h"
 
 namespace {
@@ -80,8 +81,15 @@ bool parse(int argc, char** argv, Options* options) {
     return true;
 }
 
+// One frame of 1/60 s on the virtual clock: the director's main loop, then the run loop's posted work.
+void tick(ember::host::ManualClock* clock) {
+    clock->advance(1.0 / 60);
+    ember::Director::getInstance()->mainLoop();
+    ember::host::RunLoop::main().drain();
+}
+
 // Plays the stage with the bot and writes the pictures; the exit status.
-int play(const Options& options, ember::HeadlessGLView* view, ember::MainLoop* loop) {
+int play(const Options& options, ember::HeadlessGLView* view, ember::host::ManualClock* clock) {
     std::srand(options.seed);
     ember::Scene* scene = GamePlayScene::GameScene(options.stage);
     if (!scene) {
@@ -89,7 +97,7 @@ int play(const Options& options, ember::HeadlessGLView* view, ember::MainLoop* l
         return 1;
     }
     ember::Director::getInstance()->runWithScene(scene);
-    loop->refresh();
+    tick(clock);
     auto* play = static_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
     LookAheadBot bot(play);
     const int every = options.every * 60;
@@ -97,7 +105,7 @@ int play(const Options& options, ember::HeadlessGLView* view, ember::MainLoop* l
     // Until the time is up, or the result has been up for three seconds.
     while (frames < options.seconds * 60 && overFor < 180) {
         bot.play(view);
-        loop->refresh();
+        tick(clock);
         ++frames;
         if (play->_runOver) ++overFor;
         if (frames % every != 0 && overFor != 180) continue;
@@ -132,7 +140,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(options.out, error);
 
-    auto loop = std::make_unique<ember::MainLoop>(ember::MainLoop::Timing::VIRTUAL);
+    auto clock = std::make_shared<ember::host::ManualClock>(100.0);
+    ember::host::RunLoop::main().setClock(clock);
     auto* view = dynamic_cast<ember::HeadlessGLView*>(ember::createGLView("ember-play-demo", 800, 480, true));
     if (!view) {
         std::fprintf(stderr, "ember-play-demo: no headless GL view (EGL and GLES are needed)\n");
@@ -150,10 +159,11 @@ int main(int argc, char** argv) {
     prefs->setBoolForKey("isSoundOn", false);
     prefs->setBoolForKey("isGuide", false);
 
-    const int status = play(options, view, loop.get());
+    const int status = play(options, view, clock.get());
+    // The director purges itself at the next tick.
     director->end();
-    loop->run();
-    loop.reset();
+    tick(clock.get());
+    ember::host::RunLoop::main().setClock(nullptr);
     view->release();
     ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     if (!dataFolder.empty()) std::filesystem::remove_all(dataFolder, error);

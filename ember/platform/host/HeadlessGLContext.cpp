@@ -30,13 +30,19 @@ EGLint configAttrib(EGLDisplay display, EGLConfig config, EGLint attribute) {
 
 }  // namespace
 
-std::unique_ptr<HeadlessGLContext> HeadlessGLContext::create(int width, int height) {
+std::unique_ptr<HeadlessGLContext> HeadlessGLContext::create(int width, int height,
+                                                             const HeadlessGLContext* share) {
     std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext());
-    if (!context->init(width, height)) return nullptr;
+    if (!context->init(width, height, share)) return nullptr;
     return context;
 }
 
-bool HeadlessGLContext::init(int width, int height) {
+void HeadlessGLContext::clearCurrent() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool HeadlessGLContext::init(int width, int height, const HeadlessGLContext* share) {
     if (width <= 0 || height <= 0) {
         log("Headless GL: the surface size %d x %d is not positive", width, height);
         return false;
@@ -113,7 +119,7 @@ bool HeadlessGLContext::init(int width, int height) {
         return false;
     }
     const EGLint contextRequest[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    _context = eglCreateContext(_display, config, EGL_NO_CONTEXT, contextRequest);
+    _context = eglCreateContext(_display, config, share ? share->_context : EGL_NO_CONTEXT, contextRequest);
     if (_context == EGL_NO_CONTEXT) {
         log("Headless GL: no OpenGL ES 2 context (error 0x%04X)", eglGetError());
         return false;
@@ -141,12 +147,14 @@ bool HeadlessGLContext::makeCurrent() {
 
 HeadlessGLContext::~HeadlessGLContext() {
     if (_display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Another context that is current stays so.
+    const bool current = _context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context;
+    if (current) eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (_context != EGL_NO_CONTEXT) eglDestroyContext(_display, _context);
     if (_surface != EGL_NO_SURFACE) eglDestroySurface(_display, _surface);
     // The display stays initialised for the life of the process: it is one per process anyway, and
     // terminating it unloads Mesa's driver while the driver still holds memory of its own.
-    eglReleaseThread();
+    if (current) eglReleaseThread();
 }
 
 }  // namespace ember::host

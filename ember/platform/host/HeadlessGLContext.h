@@ -11,9 +11,13 @@ namespace ember::host {
 // buffer. Tests, tools and benchmarks draw into it and read the pixels back.
 class HeadlessGLContext {
 public:
-    // A context made current on the calling thread, or null with a log line saying what is missing
-    // (no EGL platform, no matching configuration, no ES 2 context, no usable GL).
-    static std::unique_ptr<HeadlessGLContext> create(int width, int height);
+    // A context made current on the calling thread, sharing its objects with `share` when that is not
+    // null, or null with a log line saying what is missing (no EGL platform, no matching
+    // configuration, no ES 2 context, no usable GL).
+    static std::unique_ptr<HeadlessGLContext> create(int width, int height,
+                                                     const HeadlessGLContext* share = nullptr);
+    // No headless context is current on the calling thread any more.
+    static void clearCurrent();
 
     ~HeadlessGLContext();
     HeadlessGLContext(const HeadlessGLContext&) = delete;
@@ -27,7 +31,7 @@ public:
 
 private:
     HeadlessGLContext() = default;
-    bool init(int width, int height);
+    bool init(int width, int height, const HeadlessGLContext* share);
 
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLSurface _surface = EGL_NO_SURFACE;

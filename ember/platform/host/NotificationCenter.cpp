@@ -41,7 +41,11 @@ void NotificationCenter::removeObserver(const void* owner, const std::string& na
 }
 
 void NotificationCenter::post(const std::string& name, const void* object) {
-    Notification notification{name, object};
+    post(name, object, PlistObject::dictionary());
+}
+
+void NotificationCenter::post(const std::string& name, const void* object, const PlistObject& userInfo) {
+    Notification notification{name, object, userInfo};
     if (RunLoop::isMainThread()) {
         deliver(notification);
     } else {

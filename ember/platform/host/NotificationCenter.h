@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ember/platform/host/PlistObject.h"
+
 namespace ember::host {
 
 struct Notification {
     std::string name;
     const void* object = nullptr;  // the sender, when it names one
+    PlistObject userInfo;          // a dictionary, empty unless the sender fills it
 };
 
 // Notifications by name. Observers always run on the main thread: a notification posted there is
@@ -36,6 +39,7 @@ public:
     void removeObserver(const void* owner, const std::string& name);
 
     void post(const std::string& name, const void* object = nullptr);
+    void post(const std::string& name, const void* object, const PlistObject& userInfo);
 
     std::size_t observerCount(const std::string& name) const;
 

@@ -11,6 +11,7 @@
 #include "ember/core/StringUtils.h"
 #include "ember/platform/host/Font.h"
 #include "ember/platform/host/TextRenderer.h"
+#include "ember/platform/ios/EMAccelerometerDispatcher.h"
 #include "ember/renderer/GPUTextureSupport.h"
 #include "ember/renderer/SystemFontRenderer.h"
 
@@ -160,6 +161,16 @@ Data Device::getTextBitmap(const char* text, const FontDefinition& definition, T
 
 void Device::installSystemFontRenderer() {
     setSystemFontRenderer(&renderForTextures);
+}
+
+void Device::setAccelerometerEnabled(bool enabled) {
+    if (EMAccelerometerDispatcher* dispatcher = EMAccelerometerDispatcher::sharedAccelerometerDispatcher())
+        dispatcher->setAccelerometerEnabled(enabled);
+}
+
+void Device::setAccelerometerInterval(float seconds) {
+    if (EMAccelerometerDispatcher* dispatcher = EMAccelerometerDispatcher::sharedAccelerometerDispatcher())
+        dispatcher->setAccelerometerInterval(seconds);
 }
 
 }  // namespace ember

@@ -46,6 +46,10 @@ public:
 
     // Makes getTextBitmap the renderer that textures of text use.
     static void installSystemFontRenderer();
+
+    // The device's accelerometer, through the accelerometer dispatcher: on or off, and its interval.
+    static void setAccelerometerEnabled(bool enabled);
+    static void setAccelerometerInterval(float seconds);
 };
 
 }  // namespace ember

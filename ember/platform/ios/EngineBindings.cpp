@@ -11,10 +11,12 @@
 #include "ember/platform/host/HostLog.h"
 #include "ember/platform/host/TimeOfDay.h"
 #include "ember/platform/ios/AudioHostServices.h"
+#include "ember/platform/ios/Device.h"
 #include "ember/platform/ios/FileUtilsApple.h"
 #include "ember/platform/ios/UserDefaultsStore.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
+#include "ember/scene/Layer.h"
 
 namespace ember {
 
@@ -57,6 +59,8 @@ void EngineBindings::install() {
     FileUtils::setFileSystem(&replaceFile, &removeTree);
     static UserDefaultsStore preferences;
     UserDefault::setPreferencesStore(&preferences);
+    Layer::setDeviceAccelerometer([](bool on) { Device::setAccelerometerEnabled(on); },
+                                  [](double seconds) { Device::setAccelerometerInterval(static_cast<float>(seconds)); });
     // Never destroyed: the audio engine may still let sounds go while the process exits.
     audio::AudioServices::install(new AudioHostServices());
 }
