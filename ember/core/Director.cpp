@@ -545,6 +545,7 @@ void Director::reset() {
     // The loader thread reads files through the file utilities destroyed below: it stops first.
     if (_textureCache) _textureCache->stopLoader();
 
+    Scene* running = _runningScene;
     if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
@@ -557,6 +558,11 @@ void Director::reset() {
 
     if (_eventDispatcher) _eventDispatcher->removeAllEventListeners();
 
+    // Covered scenes left the stage when they were covered but still hold their actions, and the action
+    // manager holds their nodes: without a clean-up they would never be freed.
+    for (Scene* scene : _scenesStack) {
+        if (scene != running) scene->cleanup();
+    }
     _scenesStack.clear();
 
     stopAnimation();

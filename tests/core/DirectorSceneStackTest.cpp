@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "ember/core/DisplayLinkDirector.h"
+#include "ember/scene/ActionManager.h"
+#include "ember/scene/RepeatForever.h"
+#include "ember/scene/RotateBy.h"
 #include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -62,6 +65,27 @@ TEST_F(DirectorSceneStackTest, PushKeepsTheCoveredSceneAndPopCleansUpTheLeavingO
     EXPECT_EQ(switchScenes(), (CallLog{"b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:finished"}));
     EXPECT_EQ(director->getRunningScene()->getName(), "a");
     EXPECT_EQ(stackNames(), std::vector<std::string>{"a"});
+}
+
+TEST_F(DirectorSceneStackTest, ResetCleansUpTheCoveredScenesSoTheirActionsLetThemGo) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    RecordingScene* a = static_cast<RecordingScene*>(director->getRunningScene());
+    a->retain();
+    // An endless action: the action manager holds its target until the action is stopped.
+    Action* spin = RepeatForever::create(RotateBy::create(1.0f, 90.0f));
+    spin->setTag(7);
+    a->runAction(spin);
+    director->pushScene(scene("b"));
+    switchScenes();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    calls.clear();
+    director->reset();
+    EXPECT_EQ(calls, (CallLog{"b:exit", "b:cleanup", "a:cleanup"}));
+    EXPECT_EQ(director->getActionManager()->getActionByTag(7, a), nullptr);
+    EXPECT_EQ(a->getReferenceCount(), 1u);  // only ours is left
+    a->release();
 }
 
 TEST_F(DirectorSceneStackTest, ReplaceCleansUpTheLeavingScene) {
