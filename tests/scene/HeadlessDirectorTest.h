@@ -31,13 +31,16 @@ inline constexpr Rgba kRed{255, 0, 0, 255};
 inline constexpr Rgba kGreen{0, 255, 0, 255};
 inline constexpr Rgba kBlue{0, 0, 255, 255};
 
-// A fresh director on a headless view of 160 x 120 pixels, stepped by hand on a manual clock; the
-// director purges itself at the end of each test.
+// A fresh director on a headless view (160 x 120 pixels unless a subclass asks for another size),
+// stepped by hand on a manual clock; the director purges itself at the end of each test.
 class HeadlessDirectorTest : public testing::Test {
 protected:
+    HeadlessDirectorTest() = default;
+    HeadlessDirectorTest(int width, int height) : viewWidth(width), viewHeight(height) {}
+
     void SetUp() override {
         host::RunLoop::main().setClock(clock);
-        view = HeadlessGLView::create(160, 120);
+        view = HeadlessGLView::create(viewWidth, viewHeight);
         ASSERT_NE(view, nullptr) << "no headless GL context";
         view->retain();
         // A director left reset by an earlier test has lost its per-frame action step and caches.
@@ -69,6 +72,8 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
 
+    int viewWidth = 160;
+    int viewHeight = 120;
     std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(100.0);
     HeadlessGLView* view = nullptr;
     Director* director = nullptr;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ember/core/Rect.h"
+
+namespace ember {
+class Animate;
+class Animation;
+class Sprite;
+class SpriteFrame;
+}  // namespace ember
+
+// Pictures, frames and frame animations of the game, made with a log line naming what is missing
+// (the resources are data: a missing picture or frame must not bring the game down).
+class GameArt {
+public:
+    GameArt() = delete;
+
+    // The sprite-frame names of a printf pattern with one %d, from `first` to `last` (either way).
+    static std::vector<std::string> frameNames(const char* pattern, int first, int last);
+    // An animation of the named frames of the sprite-frame cache, `delay` seconds each, played once;
+    // missing frames are left out with a log line.
+    static ember::Animation* animation(const std::vector<std::string>& names, float delay);
+    static ember::Animate* animate(const std::vector<std::string>& names, float delay);
+    static ember::Animate* animate(const char* pattern, int first, int last, float delay);
+
+    // A sprite of a picture file, or of a frame of the cache; null with a log line when it is missing.
+    static ember::Sprite* spriteFromFile(const std::string& file);
+    static ember::Sprite* spriteFromFrame(const std::string& frameName);
+
+    // Adds a rectangle (in pixels) of a picture to the sprite-frame cache under the given name; false,
+    // with a log line, when the picture is missing.
+    static bool cutFrame(const std::string& picture, const ember::Rect& rect, const std::string& frameName);
+    // Adds a sprite sheet to the sprite-frame cache.
+    static void addSheet(const std::string& plist);
+};

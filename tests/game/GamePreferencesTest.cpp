@@ -1,0 +1,90 @@
+#include "GamePreferences.h"
+
+#include <gtest/gtest.h>
+
+#include "GameSound.h"
+#include "GameTestSupport.h"
+
+namespace {
+
+using ember::test::ScopedPreferences;
+
+TEST(GamePreferences, FirstRunDefaultsAreWrittenOnce) {
+    ScopedPreferences prefs;
+    EXPECT_TRUE(GamePreferences::writeFirstRunDefaults());
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 30000);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 1);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 1);
+    EXPECT_FALSE(prefs->getBoolForKey("isPetHava", true));
+    prefs->setIntegerForKey("moneyCount", 12);
+    EXPECT_FALSE(GamePreferences::writeFirstRunDefaults());
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 12);
+}
+
+TEST(GamePreferences, ThePetRevivesOncePerStageEntry) {
+    ScopedPreferences prefs;
+    EXPECT_FALSE(GamePreferences::takePetRevive());  // no pet
+    prefs->setBoolForKey("isPetHava", true);
+    EXPECT_TRUE(GamePreferences::takePetRevive());
+    EXPECT_FALSE(GamePreferences::takePetRevive());
+    prefs->setBoolForKey("relive", true);  // entering the stage again
+    EXPECT_TRUE(GamePreferences::takePetRevive());
+}
+
+TEST(GamePreferences, TheSecondStageGivesItsGiftOnce) {
+    ScopedPreferences prefs;
+    EXPECT_FALSE(GamePreferences::grantStageTwoGift(0));
+    EXPECT_FALSE(GamePreferences::grantStageTwoGift(2));
+    EXPECT_TRUE(GamePreferences::grantStageTwoGift(1));
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 2000);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 3);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 3);
+    EXPECT_FALSE(GamePreferences::grantStageTwoGift(1));
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 2000);
+}
+
+TEST(GamePreferences, RewardByHeartsUnlessTheStageWasWonBefore) {
+    struct Case {
+        int lives;
+        bool doneBefore;
+        bool win;
+        int bonus;
+    };
+    const Case cases[] = {{0, false, false, 0},   {1, false, true, 800}, {2, false, false, 1500},
+                          {3, false, true, 2000}, {3, true, true, 0},    {2, true, false, 0}};
+    for (const Case& c : cases) {
+        ScopedPreferences prefs;
+        prefs->setIntegerForKey("moneyCount", 1000);
+        if (c.doneBefore) prefs->setBoolForKey("isTask5Done", true);
+        EXPECT_EQ(GamePreferences::payRunReward(5, c.lives, 301, c.win), c.bonus);
+        EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 1000 + c.bonus + 150) << c.lives;
+        EXPECT_EQ(prefs->getBoolForKey("isTask5Done", false), c.win || c.doneBefore) << c.lives;
+    }
+}
+
+TEST(GamePreferences, TaskIndexDuringARunAndAtItsEnd) {
+    ScopedPreferences prefs;
+    GamePreferences::raiseTaskIndexDuringRun(3);
+    EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), 5);
+    GamePreferences::raiseTaskIndexDuringRun(1);  // not lower
+    EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), 5);
+    GamePreferences::raiseTaskIndexDuringRun(23);  // the last stage does not raise it
+    EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), 5);
+    GamePreferences::writeTaskIndex(23);
+    EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), 25);
+    EXPECT_EQ(GamePreferences::taskDoneKey(17), "isTask17Done");
+}
+
+TEST(GameSound, EffectsPlayOnlyWhileTheSoundIsOn) {
+    ScopedPreferences prefs;
+    prefs->setBoolForKey("isSoundOn", false);
+    EXPECT_EQ(GameSound::playEffect("jump.mp3"), 0u);
+    prefs->setBoolForKey("isSoundOn", true);
+    EXPECT_TRUE(GameSound::isSoundOn());
+    // Switched on, the effect reaches the audio engine, which answers with an id or a refusal.
+    ember::test::useGameResources();
+    EXPECT_NE(GameSound::playEffect("jump.mp3"), 0u);
+    ember::FileUtils::destroyInstance();
+}
+
+}  // namespace

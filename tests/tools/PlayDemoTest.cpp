@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
+
+namespace ember {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb at(const test::PngImage& image, int x, int yFromTop) {
+    const uint8_t* p = &image.rgba[(static_cast<size_t>(yFromTop) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+TEST(PlayDemoTest, TheBotPlaysTheFirstStageAndAPictureIsWrittenEveryFewSeconds) {
+    test::TempDir dir;
+    const test::ToolResult result = test::runTool(test::toolPath("play-demo", "ember-play-demo"),
+                                                  {"--seconds", "6", "--every", "3", "--out", dir.path()},
+                                                  {"ALSOFT_DRIVERS=null", "EMBER_DATA_DIR=" + dir.file("data")});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("stage 0, 360 frames, 2 pictures"), std::string::npos) << result.output;
+    for (const char* name : {"shot-00180.png", "shot-00360.png"}) {
+        test::PngImage image;
+        ASSERT_TRUE(test::readPng(dir.file(name), &image)) << name;
+        ASSERT_EQ(image.width, 800);
+        ASSERT_EQ(image.height, 480);
+        // The HUD in its places (design points, y up): the first heart at (245, 430) is red, the
+        // jump button at (700, 75) green; the running ground at the bottom is neither blue nor grey.
+        const Rgb heart = at(image, 245, 480 - 430);
+        EXPECT_GT(heart.r, heart.g + 80) << name;
+        EXPECT_GT(heart.r, heart.b + 80) << name;
+        const Rgb jump = at(image, 700 - 35, 480 - 75);
+        EXPECT_GT(jump.g, jump.r + 40) << name;
+        EXPECT_GT(jump.g, jump.b + 40) << name;
+        const Rgb ground = at(image, 400, 470);
+        EXPECT_GT(ground.r, ground.b + 30) << name;
+    }
+}
+
+}  // namespace
+}  // namespace ember
