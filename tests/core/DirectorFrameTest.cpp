@@ -271,7 +271,8 @@ TEST_F(DirectorFrameTest, ResetEndsTheSceneAndKeepsOnlyTheInternalListeners) {
 
     calls.clear();
     director->reset();
-    EXPECT_EQ(calls, (CallLog{"b:exit", "b:cleanup"}));
+    // The covered scene is cleaned up too, so that its actions let its nodes go.
+    EXPECT_EQ(calls, (CallLog{"b:exit", "b:cleanup", "a:cleanup"}));
     EXPECT_EQ(director->getRunningScene(), nullptr);
     EXPECT_TRUE(director->getScenesStack().empty());
     EXPECT_TRUE(static_cast<DisplayLinkDirector*>(director)->isAnimationStopped());
