@@ -4,6 +4,7 @@
 
 #include "GamePreferences.h"
 #include "GameShopScene.h"
+#include "GameSlide.h"
 #include "GameSound.h"
 #include "ember/core/Log.h"
 #include "ember/scene/Menu.h"
@@ -62,12 +63,12 @@ GameShopScene* GameMoreMoneyLayer::getShop() const {
 }
 
 void GameMoreMoneyLayer::showPanel() {
-    runAction(MoveTo::create(0.2f, Vec2::ZERO));
+    GameSlide::moveTo(this, 0.2f, Vec2::ZERO);
 }
 
 void GameMoreMoneyLayer::onClose(Ref* /*sender*/) {
     playClickSound();
-    runAction(MoveTo::create(0.2f, Vec2(kHiddenX, 0)));
+    GameSlide::moveTo(this, 0.2f, Vec2(kHiddenX, 0));
     // The play menu layer's own buttons are left as they are; the shop disabled its menu on opening.
     if (GameShopScene* shop = getShop())
         if (shop->_shopMenu) shop->_shopMenu->setEnabled(true);

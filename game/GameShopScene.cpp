@@ -6,6 +6,7 @@
 #include "GameArt.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePreferences.h"
+#include "GameSlide.h"
 #include "GameSound.h"
 #include "LocalizedStrings.h"
 #include "ember/core/Director.h"
@@ -287,17 +288,17 @@ void GameShopScene::showItemDetail(int index) {
         addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150, [this, index](Ref*) { buyItem(index); });
     }
     detail->setPositionY(kAbove);
-    detail->runAction(MoveTo::create(0.2f, Vec2::ZERO));
+    GameSlide::moveTo(detail, 0.2f, Vec2::ZERO);
 }
 
 void GameShopScene::onCloseItemDetail(Ref* /*sender*/) {
-    if (_itemDetail) _itemDetail->runAction(MoveTo::create(0.2f, Vec2(0, kAbove)));
+    if (_itemDetail) GameSlide::moveTo(_itemDetail, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
 }
 
 void GameShopScene::buyItem(int index) {
     if (index < 0 || index >= kItemCount) return;
-    if (_itemDetail) _itemDetail->runAction(MoveTo::create(0.2f, Vec2(0, kAbove)));
+    if (_itemDetail) GameSlide::moveTo(_itemDetail, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
     const int coins = _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
     if (coins < kPrices[index]) {
@@ -328,12 +329,12 @@ void GameShopScene::buyItem(int index) {
 
 void GameShopScene::showNotEnoughMoneyToast() {
     setButtonsEnabled(false);
-    _moneyToast->runAction(MoveTo::create(0.2f, Vec2::ZERO));
+    GameSlide::moveTo(_moneyToast, 0.2f, Vec2::ZERO);
 }
 
 void GameShopScene::onNotEnoughMoneyChoice(bool accept) {
     if (accept) onMoreMoney(nullptr);
-    _moneyToast->runAction(MoveTo::create(0.2f, Vec2(0, kAbove)));
+    GameSlide::moveTo(_moneyToast, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
 }
 
@@ -383,7 +384,7 @@ void GameShopScene::showBoxReward(int outcome) {
     if (outcome < 0 || outcome >= kBoxOutcomeCount) return;
     _resultPanel->setVisible(true);
     _resultPanel->setPositionY(kAbove);
-    _resultPanel->runAction(MoveTo::create(0.3f, Vec2::ZERO));
+    GameSlide::moveTo(_resultPanel, 0.3f, Vec2::ZERO);
     if (_prizePicture) {
         _prizePicture->removeFromParentAndCleanup(true);
         _prizePicture = nullptr;
@@ -398,6 +399,6 @@ void GameShopScene::showBoxReward(int outcome) {
 }
 
 void GameShopScene::onCloseBoxResult(Ref* /*sender*/) {
-    _resultPanel->runAction(Sequence::create(MoveTo::create(0.3f, Vec2(0, kAbove)), Hide::create()));
+    GameSlide::run(_resultPanel, Sequence::create(MoveTo::create(0.3f, Vec2(0, kAbove)), Hide::create()));
     updatePetItem();
 }

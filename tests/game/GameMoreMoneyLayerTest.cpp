@@ -81,6 +81,28 @@ TEST_F(GameMoreMoneyLayerTest, InTheShopAPackAddsItsCoinsAndTheCountersFollowAtO
     EXPECT_EQ(panel->getPosition(), Vec2(800, 0));
 }
 
+TEST_F(GameMoreMoneyLayerTest, ClosedWhileSlidingInItEndsOutsideTheScreen) {
+    GameShopScene* shop = runShop();
+    ASSERT_NE(shop, nullptr);
+    GameMoreMoneyLayer* panel = shop->_coinPanel;
+    panel->showPanel();
+    frames(6);
+    const float halfway = panel->getPositionX();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 800);
+    panel->_closeButton->activate();
+    frames(20);
+    EXPECT_EQ(panel->getPosition(), Vec2(800, 0));
+    // And opened again while sliding out, it ends on the screen.
+    panel->showPanel();
+    frames(6);
+    panel->_closeButton->activate();
+    frames(3);
+    panel->showPanel();
+    frames(20);
+    EXPECT_EQ(panel->getPosition(), Vec2(0, 0));
+}
+
 TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestInt) {
     prefs->setIntegerForKey("moneyCount", INT_MAX - 1000);
     GameMoreMoneyLayer* panel = GameMoreMoneyLayer::create();
