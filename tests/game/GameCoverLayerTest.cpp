@@ -5,6 +5,7 @@
 
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
+#include "ember/audio/SimpleAudioEngine.h"
 #include "ember/core/Director.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/LabelAtlas.h"
@@ -43,7 +44,7 @@ protected:
     GameCoverLayer* cover = nullptr;
 };
 
-TEST_F(GameCoverLayerTest, TheSwitchesLieUnderTheSettingsButtonAtFirst) {
+TEST_F(GameCoverLayerTest, TheSwitchesLieUnderTheSettingsButtonUntilItOpens) {
     ASSERT_NE(runTitle(), nullptr);
     EXPECT_EQ(cover->getTag(), 2);
     EXPECT_TRUE(cover->isKeypadEnabled());
@@ -60,10 +61,8 @@ TEST_F(GameCoverLayerTest, TheSwitchesLieUnderTheSettingsButtonAtFirst) {
     EXPECT_TRUE(cover->_soundOffMark->isVisible());  // the tests run with the sound off
     EXPECT_EQ(cover->_toast->getPosition(), Vec2(0, 500));
     EXPECT_TRUE(toastTitleIs("toastTitle3.png"));
-}
 
-TEST_F(GameCoverLayerTest, SettingsSwingTheSwitchesOutAndBackAndIgnoreAPressDuringTheTurn) {
-    ASSERT_NE(runTitle(), nullptr);
+    // Settings swing the switches out, ignoring a press during the turn, and back.
     cover->_settingsButton->activate();
     frames(5);
     cover->_settingsButton->activate();  // still turning: nothing
@@ -95,12 +94,16 @@ TEST_F(GameCoverLayerTest, TheSwitchesFlipTheirMarksAndPreferences) {
     cover->_settingsButton->activate();
     frames(25);
 
+    EmberAudio::SimpleAudioEngine* audio = EmberAudio::SimpleAudioEngine::getInstance();
+    ASSERT_NE(audio, nullptr);
     cover->_musicSwitch->activate();
     EXPECT_FALSE(cover->_musicOffMark->isVisible());
     EXPECT_TRUE(prefs->getBoolForKey("isMusicOn", false));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     cover->_musicSwitch->activate();
     EXPECT_TRUE(cover->_musicOffMark->isVisible());
     EXPECT_FALSE(prefs->getBoolForKey("isMusicOn", true));
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 
     cover->_soundSwitch->activate();
     EXPECT_FALSE(cover->_soundOffMark->isVisible());
@@ -114,7 +117,7 @@ TEST_F(GameCoverLayerTest, TheSwitchesFlipTheirMarksAndPreferences) {
     EXPECT_FALSE(prefs->getBoolForKey("isMusicOn", true));
 }
 
-TEST_F(GameCoverLayerTest, TheInfoToastShowsZeroAndOnlyItsSureButton) {
+TEST_F(GameCoverLayerTest, TheInfoToastShowsZeroAndTheBackKeyAsksBeforeTheGameEnds) {
     ASSERT_NE(runTitle(), nullptr);
     cover->_infoButton->activate();
     EXPECT_TRUE(cover->_infoToastShown);
@@ -141,10 +144,8 @@ TEST_F(GameCoverLayerTest, TheInfoToastShowsZeroAndOnlyItsSureButton) {
     EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
     frames(20);
     EXPECT_EQ(cover->_toast->getPosition(), Vec2(0, 500));
-}
 
-TEST_F(GameCoverLayerTest, TheBackKeyAsksBeforeTheGameEnds) {
-    ASSERT_NE(runTitle(), nullptr);
+    // The back key asks before the game ends.
     cover->onKeyReleased(EventKeyboard::KeyCode::KEY_ESCAPE, nullptr);  // only the back key asks
     EXPECT_FALSE(cover->_exitToastShown);
     cover->_infoButton->activate();

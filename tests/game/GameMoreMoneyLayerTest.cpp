@@ -34,8 +34,10 @@ protected:
     int coins() { return prefs->getIntegerForKey("moneyCount", 500); }
 };
 
-TEST_F(GameMoreMoneyLayerTest, ThePanelWaitsOnTheRightWithItsButtons) {
-    GameMoreMoneyLayer* panel = GameMoreMoneyLayer::create();
+TEST_F(GameMoreMoneyLayerTest, InTheShopAPackAddsItsCoinsAndTheCountersFollowAtOnce) {
+    GameShopScene* shop = runShop();
+    ASSERT_NE(shop, nullptr);
+    GameMoreMoneyLayer* panel = shop->_coinPanel;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getPosition(), Vec2(800, 0));
     EXPECT_EQ(panel->_closeButton->getPosition(), Vec2(641, 410));
@@ -45,13 +47,6 @@ TEST_F(GameMoreMoneyLayerTest, ThePanelWaitsOnTheRightWithItsButtons) {
         EXPECT_EQ(panel->_packButtons[i]->getPosition(), packs[i]);
         EXPECT_EQ(panel->_packButtons[i]->getParent(), panel->_menu);
     }
-}
-
-TEST_F(GameMoreMoneyLayerTest, InTheShopAPackAddsItsCoinsAndTheCountersFollowAtOnce) {
-    GameShopScene* shop = runShop();
-    ASSERT_NE(shop, nullptr);
-    GameMoreMoneyLayer* panel = shop->_coinPanel;
-    ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getParent(), shop);
     EXPECT_EQ(panel->getLocalZOrder(), 99);
     EXPECT_EQ(panel->getShop(), shop);
@@ -103,7 +98,7 @@ TEST_F(GameMoreMoneyLayerTest, ClosedWhileSlidingInItEndsOutsideTheScreen) {
     EXPECT_EQ(panel->getPosition(), Vec2(0, 0));
 }
 
-TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestInt) {
+TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestIntAndAParentThatIsNoShopIsLeftAlone) {
     prefs->setIntegerForKey("moneyCount", INT_MAX - 1000);
     GameMoreMoneyLayer* panel = GameMoreMoneyLayer::create();
     ASSERT_NE(panel, nullptr);
@@ -114,9 +109,7 @@ TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestInt) {
     panel->grantCoinPack(3);  // no such pack
     panel->grantCoinPack(-1);
     EXPECT_EQ(coins(), INT_MAX);
-}
 
-TEST_F(GameMoreMoneyLayerTest, AParentThatIsNoShopIsLeftAlone) {
     // Neither the play menu layer's tag nor a shop: the panel must not take it for one.
     for (int tag : {4, 1001, 7}) {
         ember::Layer* parent = ember::Layer::create();
@@ -126,9 +119,9 @@ TEST_F(GameMoreMoneyLayerTest, AParentThatIsNoShopIsLeftAlone) {
         ASSERT_NE(panel, nullptr);
         parent->addChild(panel, 1001);
         EXPECT_EQ(panel->getShop(), nullptr);
-        const int before = coins();
+        prefs->setIntegerForKey("moneyCount", 1000);
         panel->_packButtons[0]->activate();
-        EXPECT_EQ(coins(), before + 25000);
+        EXPECT_EQ(coins(), 26000);
         panel->_closeButton->activate();
         EXPECT_NE(panel->getActionManager(), nullptr);
     }

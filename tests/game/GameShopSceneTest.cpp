@@ -52,7 +52,7 @@ protected:
     GameShopScene* shop = nullptr;
 };
 
-TEST_F(GameShopSceneTest, TheShopShowsItsButtonsAndCounters) {
+TEST_F(GameShopSceneTest, TheShopShowsItsButtonsAndCountersAndReturnPopsIt) {
     prefs->setIntegerForKey("moneyCount", 30000);
     prefs->setIntegerForKey("bolus", 4);
     prefs->setIntegerForKey("defense", 7);
@@ -74,6 +74,10 @@ TEST_F(GameShopSceneTest, TheShopShowsItsButtonsAndCounters) {
     EXPECT_FALSE(shop->_resultPanel->isVisible());
     EXPECT_EQ(shop->_moneyToast->getPosition(), Vec2(0, 500));
     EXPECT_EQ(shop->_coinPanel->getPosition(), Vec2(800, 0));
+
+    tap(20, 20);  // the return button in the top-left corner
+    frames(2);
+    EXPECT_EQ(director->getRunningScene(), base);
 }
 
 TEST_F(GameShopSceneTest, BuyingABolusTakesItsPriceAndTheCounterFollows) {
@@ -161,7 +165,7 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     EXPECT_EQ(shop->_resultPanel->getChildrenCount(), 3u);  // board, menu, one prize
 }
 
-TEST_F(GameShopSceneTest, TheDrawFollowsTheChanceTable) {
+TEST(GameShopScene, TheDrawFollowsTheChanceTable) {
     const struct {
         int draw, outcome;
     } cases[] = {{0, 0}, {39, 0}, {40, 1}, {79, 1}, {80, 4}, {84, 4}, {85, 3}, {89, 3}, {90, 2}, {99, 2}};
@@ -183,13 +187,6 @@ TEST_F(GameShopSceneTest, ThePetIsBoughtOnce) {
     EXPECT_EQ(coins(), 250000);
     frame();
     EXPECT_FALSE(shop->_buyButtons[3]->isEnabled());
-}
-
-TEST_F(GameShopSceneTest, TheReturnButtonPopsTheShop) {
-    ASSERT_NE(pushShop(), nullptr);
-    tap(20, 20);  // the top-left corner
-    frames(2);
-    EXPECT_EQ(director->getRunningScene(), base);
 }
 
 }  // namespace

@@ -153,17 +153,7 @@ TEST_F(GameStageLayerTest, TheBackKeyShowsOneExitToast) {
     EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
 }
 
-TEST_F(GameStageLayerTest, ReturnGivesTheTitleItsMenuBack) {
-    ASSERT_NE(openChooser(false), nullptr);
-    tap(50, 480 - 400);
-    frames(40);
-    EXPECT_EQ(chooser->getPosition(), Vec2(800, 0));
-    EXPECT_TRUE(scene->_coverLayer->_mainMenu->isEnabled());
-    EXPECT_TRUE(scene->_coverLayer->isKeypadEnabled());
-    EXPECT_FALSE(chooser->isKeypadEnabled());
-}
-
-TEST_F(GameStageLayerTest, TheShopIsPushedOverTheChooserAndPoppedBack) {
+TEST_F(GameStageLayerTest, TheShopIsPushedOverTheChooserAndReturnGivesTheTitleItsMenuBack) {
     ASSERT_NE(openChooser(false), nullptr);
     chooser->_shopButton->activate();
     frame();
@@ -176,6 +166,13 @@ TEST_F(GameStageLayerTest, TheShopIsPushedOverTheChooserAndPoppedBack) {
     EXPECT_EQ(director->getRunningScene(), scene);
     EXPECT_EQ(chooser->getPosition(), Vec2(0, 0));
     EXPECT_EQ(chooser->_selectedStage, 24);
+
+    tap(50, 480 - 400);  // return
+    frames(40);
+    EXPECT_EQ(chooser->getPosition(), Vec2(800, 0));
+    EXPECT_TRUE(scene->_coverLayer->_mainMenu->isEnabled());
+    EXPECT_TRUE(scene->_coverLayer->isKeypadEnabled());
+    EXPECT_FALSE(chooser->isKeypadEnabled());
 }
 
 TEST_F(GameStageLayerTest, StartEntersTheStageAfterTheFadeAndTheSecondStageGivesItsGiftFirst) {

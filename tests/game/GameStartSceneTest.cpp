@@ -48,22 +48,26 @@ TEST_F(GameStartSceneTest, TheTitleLiesUnderTheChooserWhichWaitsOffScreen) {
 TEST_F(GameStartSceneTest, TheKeptSceneOutlivesTheReplaceAndIsBuiltAnewAfterIt) {
     GameStartScene* kept = GameStartScene::getSharedScene();
     ASSERT_NE(kept, nullptr);
+    kept->retain();  // the test's own, to look at it after it has been let go
     EXPECT_EQ(GameStartScene::getSharedScene(), kept);
     director->runWithScene(kept);
     frames(2);
     EXPECT_EQ(GameStartScene::getSharedScene(), kept);
 
-    // A stage replaces the title; the pool drains; the kept pointer still names a live scene.
+    // A stage replaces the title and the pool drains: the kept pointer still holds its reference.
     director->replaceScene(ember::Scene::create());
     frames(3);
-    EXPECT_GE(kept->getReferenceCount(), 1u);
+    EXPECT_EQ(kept->getReferenceCount(), 2u);
     EXPECT_EQ(kept->_stageLayer->getTag(), 159);
     GameStartScene* next = GameStartScene::getSharedScene();
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, kept);
+    EXPECT_EQ(kept->getReferenceCount(), 1u);  // only the test's
+    kept->release();
     director->replaceScene(next);
     frames(2);
     EXPECT_EQ(next->_stageLayer->getPosition(), Vec2(800, 0));
+    EXPECT_EQ(GameStartScene::getSharedScene(), next);
 }
 
 // Title, chooser with the day's gift, the shop with its coin panel, and the start of a stage, by taps
