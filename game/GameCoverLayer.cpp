@@ -95,14 +95,17 @@ bool GameCoverLayer::buildMenu(Node* holder) {
     holder->setPosition(Vec2::ZERO);
     _startButton = makeButton("startMenu.png", "startMenuLock.png", 120, 140, [this](Ref* s) { onStart(s); });
     _infoButton = makeButton("alpha.png", "alphaLock.png", 300, 140, [this](Ref* s) { onInfo(s); });
-    _settingsButton = makeButton("setMenu.png", "setMenuLock.png", 210, 55, [this](Ref* s) { onSettings(s); });
+    _settingsButton =
+        makeButton("setMenu.png", "setMenuLock.png", 210, 55, [this](Ref* s) { onSettings(s); });
     _musicSwitch = makeButton("musicOn.png", "musicOn.png", 200, 70, [this](Ref* s) { onSoundToggle(s); });
     _soundSwitch = makeButton("soundOn.png", "soundOn.png", 200, 70, [this](Ref* s) { onSoundToggle(s); });
     if (!_startButton || !_infoButton || !_settingsButton || !_musicSwitch || !_soundSwitch) return false;
     _musicSwitch->setEnabled(false);
     _soundSwitch->setEnabled(false);
-    _musicOffMark = addOffMark(_musicSwitch, "musicOff.png", _userDefault->getBoolForKey(GamePreferences::kIsMusicOn, true));
-    _soundOffMark = addOffMark(_soundSwitch, "soundOff.png", _userDefault->getBoolForKey(GamePreferences::kIsSoundOn, true));
+    _musicOffMark = addOffMark(_musicSwitch, "musicOff.png",
+                               _userDefault->getBoolForKey(GamePreferences::kIsMusicOn, true));
+    _soundOffMark = addOffMark(_soundSwitch, "soundOff.png",
+                               _userDefault->getBoolForKey(GamePreferences::kIsSoundOn, true));
     if (!_musicOffMark || !_soundOffMark) return false;
     // The settings button last, so that it lies over the tucked-in switches.
     _mainMenu = Menu::create(_startButton, _infoButton, _musicSwitch, _soundSwitch, _settingsButton);
@@ -124,8 +127,10 @@ bool GameCoverLayer::buildToast() {
         _toast->addChild(_toastBoard);
     }
     replaceToastTitle("toastTitle3.png");
-    _toastSure = makeButton("toastSure.png", "toastSureLock.png", 293, 197, [this](Ref* s) { onToastButton(s); });
-    _toastCancel = makeButton("toastCancer.png", "toastCancerLock.png", 497, 197, [this](Ref* s) { onToastButton(s); });
+    _toastSure =
+        makeButton("toastSure.png", "toastSureLock.png", 293, 197, [this](Ref* s) { onToastButton(s); });
+    _toastCancel =
+        makeButton("toastCancer.png", "toastCancerLock.png", 497, 197, [this](Ref* s) { onToastButton(s); });
     _toastMenu = _toastSure && _toastCancel ? Menu::create(_toastSure, _toastCancel) : nullptr;
     if (!_toastMenu) return false;
     _toastMenu->setAnchorPoint(Vec2::ZERO);

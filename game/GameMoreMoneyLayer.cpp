@@ -37,13 +37,14 @@ bool GameMoreMoneyLayer::init() {
     if (!_menu) return false;
     _menu->setAnchorPoint(Vec2::ZERO);
     _menu->setPosition(Vec2::ZERO);
-    _closeButton = MenuItemImage::create("moreClose.png", "moreCloseLock.png", [this](Ref* sender) { onClose(sender); });
+    _closeButton =
+        MenuItemImage::create("moreClose.png", "moreCloseLock.png", [this](Ref* sender) { onClose(sender); });
     if (!_closeButton) return false;
     _closeButton->setPosition(641, 410);
     _menu->addChild(_closeButton);
     for (int i = 0; i < kPackCount; ++i) {
-        MenuItemImage* pack =
-            MenuItemImage::create("moreBuy.png", "moreBuyLock.png", [this](Ref* sender) { onPackChosen(sender); });
+        MenuItemImage* pack = MenuItemImage::create("moreBuy.png", "moreBuyLock.png",
+                                                    [this](Ref* sender) { onPackChosen(sender); });
         if (!pack) return false;
         pack->setPosition(kPackPositions[i]);
         _menu->addChild(pack);

@@ -125,10 +125,12 @@ bool GameShopScene::init() {
     _highlight->setPosition(670, 402);
     addChild(_highlight, 20);
     std::vector<std::string> names;
-    for (int n : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13}) names.push_back(StringUtils::format("highlight (%d).png", n));
+    for (int n : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13})
+        names.push_back(StringUtils::format("highlight (%d).png", n));
     Animation* shine = GameArt::animation(names, 0.1f);
     // Without its frames the shine would loop a zero-length action.
-    if (shine && !shine->getFrames().empty()) _highlight->runAction(RepeatForever::create(Animate::create(shine)));
+    if (shine && !shine->getFrames().empty())
+        _highlight->runAction(RepeatForever::create(Animate::create(shine)));
 
     if (!buildMenu() || !buildBoxAndResult()) return false;
     setTag(kTag);
@@ -137,8 +139,10 @@ bool GameShopScene::init() {
 }
 
 bool GameShopScene::buildMenu() {
-    _returnButton = MenuItemImage::create("shopReturn.png", "shopReturnLock.png", [this](Ref* s) { onReturn(s); });
-    _moreMoneyButton = MenuItemImage::create("moreJewel.png", "moerJewelLock.png", [this](Ref* s) { onMoreMoney(s); });
+    _returnButton =
+        MenuItemImage::create("shopReturn.png", "shopReturnLock.png", [this](Ref* s) { onReturn(s); });
+    _moreMoneyButton =
+        MenuItemImage::create("moreJewel.png", "moerJewelLock.png", [this](Ref* s) { onMoreMoney(s); });
     _shopMenu = Menu::create(_returnButton, _moreMoneyButton);
     _ownedMark = GameArt::spriteFromFile("shopBuyDisable2.png");
     if (!_returnButton || !_moreMoneyButton || !_shopMenu || !_ownedMark) return false;
@@ -179,8 +183,8 @@ bool GameShopScene::buildBoxAndResult() {
     _resultBoard = addPicture(_resultPanel, "boxBoard.png", 400, 240);
     _resultMenu = addMenu(_resultPanel);
     if (!_resultMenu) return false;
-    _resultSureButton =
-        addButton(_resultMenu, "boxSure.png", "boxSureLock.png", 400, 145, [this](Ref* s) { onCloseBoxResult(s); });
+    _resultSureButton = addButton(_resultMenu, "boxSure.png", "boxSureLock.png", 400, 145,
+                                  [this](Ref* s) { onCloseBoxResult(s); });
     _resultPanel->setVisible(false);
     return _resultSureButton != nullptr;
 }
@@ -284,7 +288,8 @@ void GameShopScene::showItemDetail(int index) {
     if (Sprite* picture = addPicture(detail, kItems[index].picture, 400, 260))
         addPicture(picture, kItems[index].detail, 278, 50);
     if (Menu* menu = addMenu(detail)) {
-        addButton(menu, "sign_close_1.png", "sign_close_1.png", 647, 414, [this](Ref* s) { onCloseItemDetail(s); });
+        addButton(menu, "sign_close_1.png", "sign_close_1.png", 647, 414,
+                  [this](Ref* s) { onCloseItemDetail(s); });
         addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150, [this, index](Ref*) { buyItem(index); });
     }
     detail->setPositionY(kAbove);
@@ -300,7 +305,8 @@ void GameShopScene::buyItem(int index) {
     if (index < 0 || index >= kItemCount) return;
     if (_itemDetail) GameSlide::moveTo(_itemDetail, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
-    const int coins = _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
+    const int coins =
+        _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
     if (coins < kPrices[index]) {
         showNotEnoughMoneyToast();
         return;
@@ -347,7 +353,8 @@ void GameShopScene::openTreasureBox() {
     if (_boxSprite) {
         Vector<SpriteFrame*> frames;
         for (const char* picture : {"box.png", "boxOpen.png"})
-            if (SpriteFrame* frame = SpriteFrame::create(picture, Rect(0, 0, 274, 231))) frames.pushBack(frame);
+            if (SpriteFrame* frame = SpriteFrame::create(picture, Rect(0, 0, 274, 231)))
+                frames.pushBack(frame);
         _boxSprite->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 2.0f)));
     }
     // The draw comes at the end of the light's turn; without the light it still comes after 2 s.
@@ -389,7 +396,8 @@ void GameShopScene::showBoxReward(int outcome) {
         _prizePicture->removeFromParentAndCleanup(true);
         _prizePicture = nullptr;
     }
-    _prizePicture = addPicture(_resultPanel, StringUtils::format("boxTool%d.png", outcome + 1).c_str(), 400, 215);
+    _prizePicture =
+        addPicture(_resultPanel, StringUtils::format("boxTool%d.png", outcome + 1).c_str(), 400, 215);
     if (outcome == 0)
         GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
     else if (outcome == 1)

@@ -142,8 +142,10 @@ void GameStageLayer::showStageChooser() {
 bool GameStageLayer::buildButtons() {
     _returnButton = addButton(_stageMenu, "chooseReturn.png", "chooseReturnLock.png", 50, 400,
                               [this](Ref* s) { onReturn(s); });
-    _startButton = addButton(_stageMenu, "chooseMenu.png", "chooseLock.png", 686, 60, [this](Ref* s) { choose(s); });
-    _shopButton = addButton(_stageMenu, "chooseShop.png", "chooseShopLock.png", 510, 60, [this](Ref* s) { onShop(s); });
+    _startButton =
+        addButton(_stageMenu, "chooseMenu.png", "chooseLock.png", 686, 60, [this](Ref* s) { choose(s); });
+    _shopButton =
+        addButton(_stageMenu, "chooseShop.png", "chooseShopLock.png", 510, 60, [this](Ref* s) { onShop(s); });
     _taskBoard->removeAllChildren();
     _taskPicture = nullptr;
     if (!_returnButton || !_startButton || !_shopButton) return false;
@@ -190,7 +192,8 @@ void GameStageLayer::offerDailyGift() {
     if (_giftPanel) {
         addPicture(_giftPanel, "signBackground1.png", 400, 260);
         if (Menu* menu = addMenu(_giftPanel)) {
-            addButton(menu, "sign_close_1.png", "sign_close_1.png", 615, 425, [this](Ref* s) { onCloseDailyGift(s); });
+            addButton(menu, "sign_close_1.png", "sign_close_1.png", 615, 425,
+                      [this](Ref* s) { onCloseDailyGift(s); });
             addButton(menu, "sign.png", "sign.png", 400, 150, [this](Ref* s) { onTakeDailyGift(s); });
         }
         _giftPanel->setPositionY(kAbove);
@@ -281,7 +284,8 @@ void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*even
     addPicture(_exitToast, "toastTitle3.png", 396, 280);
     if (Menu* menu = addMenu(_exitToast)) {
         addButton(menu, "toastSure.png", "toastSureLock.png", 293, 197, [this](Ref* s) { onExitGame(s); });
-        addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197, [this](Ref* s) { onCloseExitToast(s); });
+        addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
+                  [this](Ref* s) { onCloseExitToast(s); });
     }
     addPicture(_exitToast, "toastTitle3.png", 396, 280);
     _exitToast->setPositionY(kAbove);

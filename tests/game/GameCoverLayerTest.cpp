@@ -15,8 +15,8 @@
 
 namespace {
 
-using ember::Vec2;
 using ember::EventKeyboard;
+using ember::Vec2;
 using ember::test::GameTest;
 
 class GameCoverLayerTest : public GameTest {
@@ -36,7 +36,8 @@ protected:
         return true;
     }
     bool toastTitleIs(const char* picture) {
-        return cover->_toastTitle && cover->_toastTitle->getTexture() == director->getTextureCache()->addImage(picture);
+        return cover->_toastTitle &&
+               cover->_toastTitle->getTexture() == director->getTextureCache()->addImage(picture);
     }
     void backKey() { cover->onKeyReleased(EventKeyboard::KeyCode::KEY_BACK, nullptr); }
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-using ember::Vec2;
 using ember::EventKeyboard;
+using ember::Vec2;
 using ember::test::GameTest;
 
 class GameStageLayerTest : public GameTest {
@@ -46,7 +46,8 @@ protected:
     }
     // Frames until the fade has handed over to the scene it brought.
     ember::Scene* untilFadeDone() {
-        for (int i = 0; i < 60 && dynamic_cast<ember::TransitionFade*>(director->getRunningScene()); ++i) frame();
+        for (int i = 0; i < 60 && dynamic_cast<ember::TransitionFade*>(director->getRunningScene()); ++i)
+            frame();
         frame();
         return director->getRunningScene();
     }

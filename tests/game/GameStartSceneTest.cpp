@@ -136,7 +136,7 @@ TEST_F(GameScreensTest, FromTheTitleThroughTheChooserAndTheShopIntoAStage) {
     tap(400, 150);
     EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 7);
     EXPECT_EQ(coins(), 100000);
-    frames(15);  // the detail's close button lies over the coin button until it has gone
+    frames(15);     // the detail's close button lies over the coin button until it has gone
     tap(670, 402);  // coin packs
     frames(15);
     shot("coin-panel");
