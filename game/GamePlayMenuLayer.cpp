@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameArt.h"
+#include "GameMoreMoneyLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
 #include "GameSound.h"
@@ -25,11 +26,6 @@
 #include "ember/scene/Sequence.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
-
-#if __has_include("GameMoreMoneyLayer.h")
-#include "GameMoreMoneyLayer.h"
-#define EMBER_GAME_HAS_COIN_PANEL 1
-#endif
 
 using namespace ember;
 
@@ -89,14 +85,12 @@ bool GamePlayMenuLayer::init() {
 }
 
 bool GamePlayMenuLayer::buildCoinPanel() {
-#ifdef EMBER_GAME_HAS_COIN_PANEL
     _coinPanel = GameMoreMoneyLayer::create();
     if (!_coinPanel) {
         log("GamePlayMenuLayer::init: the coin panel failed to load");
         return false;
     }
     addChild(_coinPanel, 1001);
-#endif
     return true;
 }
 

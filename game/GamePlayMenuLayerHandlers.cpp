@@ -5,9 +5,13 @@
 #include <string>
 
 #include "GameArt.h"
+#include "GameCoverLayer.h"
+#include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
+#include "GameShopScene.h"
+#include "GameStartScene.h"
 #include "PlayerSprite.h"
 #include "ember/core/Director.h"
 #include "ember/core/Log.h"
@@ -28,19 +32,6 @@
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/TransitionFade.h"
-
-#if __has_include("GameMoreMoneyLayer.h")
-#include "GameMoreMoneyLayer.h"
-#define EMBER_GAME_HAS_COIN_PANEL 1
-#endif
-#if __has_include("GameShopScene.h")
-#include "GameShopScene.h"
-#define EMBER_GAME_HAS_SHOP 1
-#endif
-#if __has_include("GameStartScene.h")
-#include "GameStartScene.h"
-#define EMBER_GAME_HAS_TITLE 1
-#endif
 
 using namespace ember;
 
@@ -196,14 +187,12 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
 
 void GamePlayMenuLayer::openShop(Ref* /*sender*/) {
     if (isGuided()) return;
-#ifdef EMBER_GAME_HAS_SHOP
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
         return;
     }
     Director::getInstance()->pushScene(shop);
-#endif
 }
 
 void GamePlayMenuLayer::onReviveWithBolus(Ref* /*sender*/) {
@@ -256,17 +245,16 @@ void GamePlayMenuLayer::onTutorialTap(Ref* /*sender*/) {
 void GamePlayMenuLayer::onReturnToTitle(Ref* /*sender*/) {
     if (isGuided()) return;
     playEffect("menu.mp3");
-#ifdef EMBER_GAME_HAS_TITLE
     GameStartScene* title = GameStartScene::create();
     if (!title) {
         log("GamePlayMenuLayer::onReturnToTitle: the title scene failed to load");
         return;
     }
-    title->openStageChooser();
+    // Back to the stage chooser, as if the title's start button had been pressed.
+    title->_coverLayer->onStart(nullptr);
     Director* director = Director::getInstance();
     director->replaceScene(TransitionFade::create(0.5f, title));
     if (director->isPaused()) director->resume();
-#endif
 }
 
 void GamePlayMenuLayer::onRestart(Ref* sender) {
@@ -314,11 +302,7 @@ void GamePlayMenuLayer::showNotEnoughMoneyToast() {
 }
 
 void GamePlayMenuLayer::onNotEnoughMoneyChoice(bool accept) {
-#ifdef EMBER_GAME_HAS_COIN_PANEL
     if (accept && _coinPanel) _coinPanel->showPanel();
-#else
-    (void)accept;
-#endif
     _moneyToast->runAction(MoveTo::create(kToastMove, Vec2(0, 500)));
 }
 

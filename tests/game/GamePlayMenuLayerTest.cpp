@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include "GameShopScene.h"
+#include "GameStageLayer.h"
+#include "GameStartScene.h"
 #include "PlayTestSupport.h"
 #include "ember/core/Director.h"
 #include "ember/core/EventDispatcher.h"
@@ -292,7 +295,20 @@ TEST_F(GamePlayMenuLayerTest, PauseAndContinueToggleTheDirectorsPause) {
     EXPECT_TRUE(menu()->_hudMenu->isVisible());
     frame();
     EXPECT_EQ(play->_frameCount, frameCount + 1);
-    // After the run the pause button does nothing.
+    // The pause board's return goes back to the title scene with its stage chooser.
+    tapNode(menu()->_pauseButton);
+    ASSERT_TRUE(director->isPaused());
+    tapNode(boardItem(board, 0));
+    EXPECT_FALSE(director->isPaused());
+    frames(40);
+    auto* title = dynamic_cast<GameStartScene*>(director->getRunningScene());
+    ASSERT_NE(title, nullptr);
+    frames(30);
+    EXPECT_EQ(title->_stageLayer->getPositionX(), 0);
+}
+
+TEST_F(GamePlayMenuLayerTest, AfterTheRunThePauseButtonDoesNothing) {
+    ASSERT_NE(start(0), nullptr);
     play->finishRun(false);
     tapNode(menu()->_pauseButton);
     EXPECT_FALSE(director->isPaused());
@@ -306,9 +322,16 @@ TEST_F(GamePlayMenuLayerTest, PowerUpAndShieldNeedOneInStock) {
     ASSERT_NE(start(0), nullptr);
     ASSERT_EQ(menu()->_reviveOffer, nullptr) << "without a power-up the layer builds no revive offer";
     jumpHigh();
-    tapNode(menu()->_powerUpButton);
-    tapNode(menu()->_shieldButton);
-    frame();
+    for (ember::MenuItemImage* button : {menu()->_powerUpButton, menu()->_shieldButton}) {
+        tapNode(button);
+        frame();
+        ember::Scene* shop = director->getRunningScene();
+        ASSERT_NE(shop, scene);
+        EXPECT_NE(shop->getChildByTag(GameShopScene::kTag), nullptr);
+        director->popScene();
+        frame();
+        ASSERT_EQ(director->getRunningScene(), scene);
+    }
     EXPECT_EQ(hero->_powerUpTimer, 0);
     EXPECT_EQ(hero->_shield, nullptr);
     EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 0);

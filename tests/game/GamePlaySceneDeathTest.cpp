@@ -2,6 +2,7 @@
 // end of a run that was not saved.
 #include <gtest/gtest.h>
 
+#include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "LocalizedStrings.h"
@@ -33,6 +34,12 @@ protected:
         for (Node* child : play->_revivePanel->getChildren())
             if (auto* menu = dynamic_cast<ember::Menu*>(child))
                 return static_cast<ember::MenuItemImage*>(menu->getChildren().at(static_cast<size_t>(index)));
+        return nullptr;
+    }
+    ember::MenuItem* toastButton(int index) const {
+        for (Node* child : menuLayer()->_moneyToast->getChildren())
+            if (auto* menu = dynamic_cast<ember::Menu*>(child))
+                return static_cast<ember::MenuItem*>(menu->getChildren().at(static_cast<size_t>(index)));
         return nullptr;
     }
     int revivePanels() const {
@@ -145,6 +152,19 @@ TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheR
                     text = static_cast<ember::Label*>(font->getLabel())->getString();
     EXPECT_EQ(text, "Not enough coins! Get more?");
     EXPECT_EQ(text, getLocalizedString("NOT_ENOUGH_GEM"));
+    // Its sure button brings the coin panel, which knows it is not the shop's.
+    GameMoreMoneyLayer* coins = menuLayer()->_coinPanel;
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->getShop(), nullptr);
+    EXPECT_EQ(coins->getPositionX(), 800);
+    tapNode(toastButton(1));
+    frames(15);
+    EXPECT_EQ(coins->getPositionX(), 0);
+    EXPECT_EQ(menuLayer()->_moneyToast->getPositionY(), 500);
+    tapNode(coins->_closeButton);
+    frames(15);
+    EXPECT_EQ(coins->getPositionX(), 800);
+    EXPECT_TRUE(play->_revivePanelShown);
 
     const int taskIndex = prefs->getIntegerForKey("taskIndex", 1);
     tapNode(panelButton(1));
