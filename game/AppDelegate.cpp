@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 
-#include "GamePlayScene.h"
 #include "GamePreferences.h"
+#include "GameStartScene.h"
 #include "LocalizedStrings.h"
 #include "ember/audio/SimpleAudioEngine.h"
 #include "ember/core/Director.h"
@@ -10,10 +10,6 @@
 #include "ember/core/UserDefault.h"
 #include "ember/platform/ios/GLViewImpl.h"
 #include "ember/scene/Scene.h"
-#if __has_include("GameStartScene.h")
-#include "GameStartScene.h"
-#define EMBER_GAME_HAS_TITLE 1
-#endif
 
 using namespace ember;
 
@@ -25,15 +21,6 @@ constexpr const char* kEffects[] = {
     "openBox.mp3", "jump.mp3",        "jump2.mp3",      "enemyDied.mp3", "hinderHurt.mp3",
     "addLife.mp3", "bigLoad.mp3",     "menu.mp3",       "win.mp3",     "lose.mp3",
 };
-
-Scene* titleScene() {
-#ifdef EMBER_GAME_HAS_TITLE
-    return GameStartScene::getSharedScene();
-#else
-    // Until the title screens exist the first stage opens at once.
-    return GamePlayScene::GameScene(0);
-#endif
-}
 
 }  // namespace
 
@@ -74,7 +61,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     preloadSounds();
 
-    if (Scene* scene = titleScene()) {
+    if (Scene* scene = GameStartScene::getSharedScene()) {
         director->runWithScene(scene);
     } else {
         log("AppDelegate: the title scene could not be built");

@@ -14,6 +14,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "GameStartScene.h"
 #include "RunnerDemo.h"
 #include "RunnerOptions.h"
 #include "ember/core/AutoreleasePool.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
 
     RunnerController controller(options);
     const int status = ember::EMApplicationMain(options.launch, &controller);
+    GameStartScene::purgeSharedScene();
     ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     if (!controller.failure.empty()) {
         std::fprintf(stderr, "runner: %s\n", controller.failure.c_str());

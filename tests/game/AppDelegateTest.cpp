@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GamePreferences.h"
+#include "GameStartScene.h"
 #include "LocalizedStrings.h"
 #include "RootViewController.h"
 #include "ember/audio/AudioManager.h"
@@ -32,6 +33,7 @@ protected:
         FileUtils::destroyInstance();
     }
     void TearDown() override {
+        GameStartScene::purgeSharedScene();
         audio::SESimpleAudioEngine::end();
         host::Bundle::mainBundle().setResourcePath(savedRoot);
         if (savedLanguage)
@@ -72,7 +74,9 @@ TEST_F(AppDelegateTest, AFreshLaunchWritesTheFirstRunStateAndSetsUpTheDirector) 
     EXPECT_EQ(view->getDesignResolutionSize().height, 480);
     EXPECT_EQ(view->getResolutionPolicy(), GLView::ResolutionPolicy::STRETCH);
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60);
+    // The title scene, the one kept for the launch.
     ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getRunningScene(), GameStartScene::getSharedScene());
     EXPECT_FALSE(getStringTable().empty());
     // The music plays (the store has no "isMusicOn": on by default).
     ASSERT_NE(music(), nullptr);
