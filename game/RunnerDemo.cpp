@@ -174,9 +174,16 @@ void RunnerDemo::stepPlay() {
 }
 
 void RunnerDemo::stepResult() {
-    // The board slides in and counts its coins up.
-    if (_phaseFrames == 180) capture("04-result.png");
-    if (_phaseFrames == 182) {
+    // The board slides in and counts its coins up; the picture is taken half a second after.
+    GamePlayMenuLayer* menu = _play->findMenuLayer();
+    const bool settled = !menu || (menu->isResultAtRest() && menu->_countedBonus >= menu->_bonus);
+    if (!settled && _phaseFrames < kResultFrameLimit) {
+        _settledFrames = 0;
+        return;
+    }
+    ++_settledFrames;
+    if (_settledFrames == 30) capture("04-result.png");
+    if (_settledFrames == 32) {
         _summary.finished = true;
         finish("");
     }

@@ -22,6 +22,7 @@ class RunnerDemo {
 public:
     static constexpr int kPlayShotFrames = 300;     // a picture every 5 s of play
     static constexpr uint64_t kFrameLimit = 36000;  // 10 minutes of play at most
+    static constexpr int kResultFrameLimit = 1200;  // the result board's slide and count-up at most
 
     struct Summary {
         std::vector<std::string> screens;
@@ -73,6 +74,7 @@ private:
     Phase _phase = Phase::TITLE;
     int _phaseFrames = 0;
     int _revivePanelFrames = 0;
+    int _settledFrames = 0;
     uint64_t _frames = 0;
     GamePlayScene* _play = nullptr;
     std::unique_ptr<LookAheadBot> _bot;
