@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
@@ -27,27 +25,27 @@ protected:
     }
 };
 
+// The generated chunks of every stage's kind are passable: the bot meets each stage's task and wins.
 TEST_F(AllStagesTest, TheBotWinsEveryStage) {
-    const bool draw = std::getenv("DRAW") != nullptr;
-    const int only = std::getenv("STAGE") ? std::atoi(std::getenv("STAGE")) : -1;
+    // Far more than the longest win takes (about 30,000 frames).
+    constexpr int kFrameLimit = 60 * 60 * 20;
     for (int stage = 0; stage < GamePreferences::kStageCount; ++stage) {
-        if (only >= 0 && stage != only) continue;
-        const auto t0 = std::chrono::steady_clock::now();
         ASSERT_TRUE(start(stage));
         LookAheadBot bot(play);
         int frames = 0;
         // A death offers a paid revive: the bot has failed the stage.
-        while (!play->_runOver && !play->_revivePanelShown && frames < 60 * 60 * 20) {
+        while (!play->_runOver && !play->_revivePanelShown && frames < kFrameLimit) {
             bot.play(view);
-            if (draw) frame(); else step();
+            step();
             ++frames;
         }
         GamePlayMenuLayer* menu = play->findMenuLayer();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("stage %d: %d frames, task %s, %s, lives %d, %.0f ms\n", stage, frames,
-                    play->_taskMet ? "met" : "not met", menu && menu->_win ? "won" : "lost", hero->_lives, ms);
-        EXPECT_TRUE(play->_runOver) << stage;
-        EXPECT_TRUE(menu && menu->_win) << stage;
+        const bool won = play->_runOver && menu && menu->_win;
+        std::printf("stage %d: %d frames, %d jumps, %d attacks, %d hearts left, %s\n", stage + 1, frames, bot.getJumps(),
+                    bot.getAttacks(), hero->_lives, won ? "won" : "not won");
+        EXPECT_TRUE(won) << "stage " << stage + 1 << " after " << frames << " frames";
+        EXPECT_TRUE(play->_taskMet) << "stage " << stage + 1;
+        EXPECT_TRUE(prefs->getBoolForKey(GamePreferences::taskDoneKey(stage).c_str(), false)) << "stage " << stage + 1;
     }
 }
 
