@@ -1,5 +1,6 @@
 #include "AppController.h"
 
+#include "AppDelegate.h"
 #include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/platform/ios/Application.h"
@@ -18,10 +19,7 @@ AppController::~AppController() {
 
 bool AppController::applicationDidFinishLaunching() {
     Application* app = Application::getInstance();
-    if (!app) {
-        log("AppController: there is no application to run");
-        return false;
-    }
+    if (!app) return fail("there is no application to run");
     app->initGLContextAttributes();
     GLViewImpl::applyGLContextAttributes();
 
@@ -29,10 +27,7 @@ bool AppController::applicationDidFinishLaunching() {
     window = std::make_unique<EMWindow>(bounds);
     EMEAGLView* view = EMEAGLView::viewWithFrame(bounds, GLViewImpl::getPixelFormat(), GLViewImpl::getDepthFormat(),
                                                  false, nullptr, false, 0);
-    if (!view) {
-        log("AppController: no GL view could be made (OpenGL ES 2.0 is needed)");
-        return false;
-    }
+    if (!view) return fail("no GL view could be made (OpenGL ES 2.0 is needed)");
     view->setMultipleTouchEnabled(false);
 
     _viewController.setWantsFullScreenLayout(true);
@@ -43,7 +38,16 @@ bool AppController::applicationDidFinishLaunching() {
 
     Director::getInstance()->setOpenGLView(GLViewImpl::createWithEAGLView(view));
     app->run();
+    // The application's run answers 0 either way; the game says whether it started.
+    auto* game = dynamic_cast<AppDelegate*>(app);
+    if (game && !game->isLaunched()) return fail("the title scene could not be built (are the resources there?)");
     return true;
+}
+
+bool AppController::fail(const std::string& cause) {
+    _failure = cause;
+    log("AppController: %s", cause.c_str());
+    return false;
 }
 
 void AppController::applicationDidEnterBackground() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "RootViewController.h"
 #include "ember/platform/ios/EMApplicationDelegate.h"
@@ -19,15 +20,20 @@ public:
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
-    // False when no GL view can be made (no OpenGL ES) or there is no shared application.
+    // False, with the cause in getFailure(), when there is no shared application, no GL view can be
+    // made (no OpenGL ES) or the game does not start.
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
     RootViewController* viewController() { return &_viewController; }
     ember::EMWindow* getWindow() const { return window.get(); }
+    const std::string& getFailure() const { return _failure; }
 
 private:
+    bool fail(const std::string& cause);
+
     std::unique_ptr<ember::EMWindow> window;
     RootViewController _viewController;
+    std::string _failure;
 };

@@ -61,12 +61,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     preloadSounds();
 
-    if (Scene* scene = GameStartScene::getSharedScene()) {
-        director->runWithScene(scene);
-    } else {
+    _launched = false;
+    Scene* scene = GameStartScene::getSharedScene();
+    if (!scene) {
         log("AppDelegate: the title scene could not be built");
+        return false;
     }
+    director->runWithScene(scene);
     loadStringTable(getStringTable());
+    _launched = true;
     return true;
 }
 

@@ -13,7 +13,10 @@ public:
 
     AppDelegate() = default;
 
+    // False, with a log line, when the title scene cannot be built: the game cannot start.
     bool applicationDidFinishLaunching() override;
+    // Whether the last launch started the game.
+    bool isLaunched() const { return _launched; }
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void initGLContextAttributes() override;
@@ -26,4 +29,5 @@ private:
     void preloadSounds();
 
     std::optional<ember::Language> _language;
+    bool _launched = false;
 };

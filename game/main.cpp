@@ -34,7 +34,7 @@ public:
 
     bool applicationDidFinishLaunching() override {
         if (!AppController::applicationDidFinishLaunching()) {
-            failure = "the game could not start (OpenGL ES 2.0 is needed)";
+            failure = getFailure();
             return false;
         }
         if (!ember::EMWindow::isMainScreenHeadless()) return true;

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(AppDelegateTest, AFreshLaunchWritesTheFirstRunStateAndSetsUpTheDirector) {
     ASSERT_TRUE(launch());
+    EXPECT_TRUE(app.isLaunched());
     EXPECT_FALSE(prefs->getBoolForKey("firstPlay", true));
     EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 30000);
     EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 1);
@@ -137,6 +138,17 @@ TEST_F(AppDelegateTest, ThePictureFolderFollowsTheDevicesLanguageAndAnUnknownOne
     EXPECT_EQ(paths.back(), "eng/");
     EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename("Revive11.png"),
               std::string(EMBER_GAME_RESOURCES_DIR) + "/eng/Revive11.png");
+}
+
+TEST_F(AppDelegateTest, WithoutItsPicturesTheGameDoesNotStart) {
+    TempDir empty;
+    host::Bundle::mainBundle().setResourcePath(empty.path());
+    FileUtils::destroyInstance();
+    EXPECT_FALSE(launch());
+    EXPECT_FALSE(app.isLaunched());
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    // The first-run values are written all the same: the next launch finds them.
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 30000);
 }
 
 TEST(RootViewControllerTest, OnlyLandscapeTurnsWhileTheMaskKeepsPortrait) {

@@ -97,7 +97,8 @@ TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
         {{"--out="}, {}, 2, "runner: --out=: the folder is missing"},
         {{"--data="}, {}, 2, "runner: --data=: the folder is missing"},
         {{"--headless", "--out=/proc/version/x"}, {}, 1, "runner: cannot make the folder /proc/version"},
-        {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: the game could not start"},
+        {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: no GL view could be made"},
+        {{"--headless"}, {"EMBER_RESOURCES=/nonexistent"}, 1, "runner: the title scene could not be built"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
