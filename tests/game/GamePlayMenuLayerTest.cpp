@@ -38,7 +38,8 @@ protected:
     static ember::MenuItemImage* boardItem(ember::Node* board, int index) {
         for (ember::Node* child : board->getChildren())
             if (auto* items = dynamic_cast<ember::Menu*>(child))
-                return static_cast<ember::MenuItemImage*>(items->getChildren().at(static_cast<size_t>(index)));
+                return static_cast<ember::MenuItemImage*>(
+                    items->getChildren().at(static_cast<size_t>(index)));
         return nullptr;
     }
     void releaseKey(ember::EventKeyboard::KeyCode code) {
@@ -190,8 +191,8 @@ TEST_F(GamePlayMenuLayerTest, TheRewardByResultHeartsAndEarlierWins) {
     hero->_jewels = 101;
     frame();
     for (const RewardCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << ", done before " << c.doneBefore << ", "
-                                        << c.hearts << " hearts");
+        SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << ", done before " << c.doneBefore
+                                        << ", " << c.hearts << " hearts");
         prefs->setIntegerForKey("moneyCount", 1000);
         prefs->setBoolForKey("isTask3Done", c.doneBefore);
         hero->_lives = c.hearts;

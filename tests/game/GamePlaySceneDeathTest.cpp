@@ -44,7 +44,8 @@ protected:
     }
     int revivePanels() const {
         int panels = 0;
-        for (Node* child : menuLayer()->getChildren()) panels += child->getLocalZOrder() == 1000 && child != menuLayer()->_exitToast;
+        for (Node* child : menuLayer()->getChildren())
+            panels += child->getLocalZOrder() == 1000 && child != menuLayer()->_exitToast;
         return panels;
     }
     // Frames until the revive's animation has given the hero back; -1 when it never does.
@@ -62,13 +63,13 @@ protected:
     }
     bool gameButtonsEnabled() const {
         GamePlayMenuLayer* m = menuLayer();
-        return m->_pauseButton->isEnabled() && m->_shopButton->isEnabled() && m->_powerUpButton->isEnabled() &&
-               m->_shieldButton->isEnabled();
+        return m->_pauseButton->isEnabled() && m->_shopButton->isEnabled() &&
+               m->_powerUpButton->isEnabled() && m->_shieldButton->isEnabled();
     }
     bool gameButtonsDisabled() const {
         GamePlayMenuLayer* m = menuLayer();
-        return !m->_pauseButton->isEnabled() && !m->_shopButton->isEnabled() && !m->_powerUpButton->isEnabled() &&
-               !m->_shieldButton->isEnabled();
+        return !m->_pauseButton->isEnabled() && !m->_shopButton->isEnabled() &&
+               !m->_powerUpButton->isEnabled() && !m->_shieldButton->isEnabled();
     }
 };
 
@@ -176,7 +177,8 @@ TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheR
     EXPECT_TRUE(menuLayer()->_resultBoard->isVisible());
     EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), taskIndex);
     EXPECT_TRUE(gameButtonsEnabled());
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(play->getChildByTag(GamePlayScene::kFirstHeartTag + i)->isVisible());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(play->getChildByTag(GamePlayScene::kFirstHeartTag + i)->isVisible());
     EXPECT_EQ(play->_hazardLayer->getChildrenCount(), 0u);
     // The fallen hero's picture is left where the hero was.
     int fallen = 0;
