@@ -59,6 +59,8 @@ GameStartScene* GameStartScene::getSharedScene() {
 
 void GameStartScene::purgeSharedScene() {
     if (!s_sharedScene) return;
+    // A scene that never ran still has its layers' actions, which would keep them alive.
+    if (!s_sharedScene->_entered) s_sharedScene->cleanup();
     s_sharedScene->release();
     s_sharedScene = nullptr;
 }

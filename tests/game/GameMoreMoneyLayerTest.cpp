@@ -111,10 +111,14 @@ TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestIntAndAParentThatIsNoShop
     EXPECT_EQ(coins(), INT_MAX);
 
     // Neither the play menu layer's tag nor a shop: the panel must not take it for one.
+    ember::Scene* scene = ember::Scene::create();
+    director->runWithScene(scene);
+    frame();
     for (int tag : {4, 1001, 7}) {
         ember::Layer* parent = ember::Layer::create();
         ASSERT_NE(parent, nullptr);
         parent->setTag(tag);
+        scene->addChild(parent);
         GameMoreMoneyLayer* panel = GameMoreMoneyLayer::create();
         ASSERT_NE(panel, nullptr);
         parent->addChild(panel, 1001);
@@ -123,7 +127,8 @@ TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestIntAndAParentThatIsNoShop
         panel->_packButtons[0]->activate();
         EXPECT_EQ(coins(), 26000);
         panel->_closeButton->activate();
-        EXPECT_NE(panel->getActionManager(), nullptr);
+        frames(15);
+        EXPECT_EQ(panel->getPosition(), Vec2(800, 0));
     }
 }
 

@@ -43,6 +43,11 @@ TEST_F(GameStartSceneTest, TheTitleLiesUnderTheChooserWhichWaitsOffScreen) {
     EXPECT_EQ(scene->_stageLayer->getPosition(), Vec2(800, 0));
     EXPECT_EQ(scene->_coverLayer->getStartScene(), scene);
     EXPECT_EQ(scene->_stageLayer->getStartScene(), scene);
+    director->runWithScene(scene);
+    frame();
+    // A kept scene let go before it ever ran leaves nothing behind (the leak check sees it).
+    ASSERT_NE(GameStartScene::getSharedScene(), nullptr);
+    GameStartScene::purgeSharedScene();
 }
 
 TEST_F(GameStartSceneTest, TheKeptSceneOutlivesTheReplaceAndIsBuiltAnewAfterIt) {
@@ -151,6 +156,12 @@ TEST_F(GameScreensTest, FromTheTitleThroughTheChooserAndTheShopIntoAStage) {
     tap(686, 60);  // stage 24, after the fade
     frame();
     EXPECT_NE(dynamic_cast<ember::TransitionFade*>(director->getRunningScene()), nullptr);
+    for (int i = 0; i < 60 && dynamic_cast<ember::TransitionFade*>(director->getRunningScene()); ++i) frame();
+    frame();
+    auto* play =
+        dynamic_cast<GamePlayScene*>(director->getRunningScene()->getChildByTag(GamePlayScene::kTag));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->_stage, 23);
 }
 
 }  // namespace
