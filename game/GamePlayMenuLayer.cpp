@@ -98,10 +98,12 @@ bool GamePlayMenuLayer::buildHudButtons() {
     _powerUpButton = GameArt::menuItem("bigMenu.png", "bigMenuLock.png", [this](Ref* s) { onUsePowerUp(s); });
     _shopButton = GameArt::menuItem("shopMenu.png", "shopMenuLock.png", [this](Ref* s) { openShop(s); });
     _pauseButton = GameArt::menuItem("pause.png", "pauseLock.png", [this](Ref* s) { onPause(s); });
-    _shieldButton = GameArt::menuItem("protectMenu.png", "protectMenuLock.png", [this](Ref* s) { onUseShield(s); });
+    _shieldButton =
+        GameArt::menuItem("protectMenu.png", "protectMenuLock.png", [this](Ref* s) { onUseShield(s); });
     _bolusLabel = LabelAtlas::create("0", kCountDigits, 9, 14, '0');
     _defenseLabel = LabelAtlas::create("0", kCountDigits, 9, 14, '0');
-    if (!_powerUpButton || !_shopButton || !_pauseButton || !_shieldButton || !_bolusLabel || !_defenseLabel) {
+    if (!_powerUpButton || !_shopButton || !_pauseButton || !_shieldButton || !_bolusLabel ||
+        !_defenseLabel) {
         log("GamePlayMenuLayer::init: the in-game buttons failed to load");
         return false;
     }
@@ -130,7 +132,8 @@ bool GamePlayMenuLayer::buildHudButtons() {
 }
 
 bool GamePlayMenuLayer::buildReviveOffer() {
-    MenuItemImage* offer = GameArt::menuItem("isProtect.png", "isProtectLock.png", [this](Ref* s) { onReviveWithBolus(s); });
+    MenuItemImage* offer =
+        GameArt::menuItem("isProtect.png", "isProtectLock.png", [this](Ref* s) { onReviveWithBolus(s); });
     Sprite* bar = GameArt::spriteFromFile("protectTimer.png");
     ProgressTimer* timer = bar ? ProgressTimer::create(bar) : nullptr;
     if (!offer || !timer || !_hudMenu) {
@@ -156,7 +159,8 @@ bool GamePlayMenuLayer::buildTutorialPictures() {
     _hudMenu->setTag(kHudMenuTag);
     for (int i = 0; i < kTutorialPictureCount; ++i) {
         const std::string picture = StringUtils::format("teacher%d.png", i + 1);
-        MenuItemImage* item = GameArt::menuItem(picture, picture, [this](Ref* sender) { onTutorialTap(sender); });
+        MenuItemImage* item =
+            GameArt::menuItem(picture, picture, [this](Ref* sender) { onTutorialTap(sender); });
         if (!item) return false;
         item->setPosition(400, 250);
         item->setVisible(false);
@@ -169,9 +173,12 @@ bool GamePlayMenuLayer::buildTutorialPictures() {
 bool GamePlayMenuLayer::buildPauseBoard() {
     Node* board = Node::create();
     Sprite* picture = placedSprite("pauseBoard.png", Vec2(0, 1), Vec2(556, 476));
-    MenuItemImage* back = GameArt::menuItem("returnMenu.png", "returnMenuLock.png", [this](Ref* s) { onReturnToTitle(s); });
-    MenuItemImage* resume = GameArt::menuItem("continueMenu.png", "continueMenuLock.png", [this](Ref* s) { onPause(s); });
-    MenuItemImage* restart = GameArt::menuItem("restartMenu.png", "restartMenuLock.png", [this](Ref* s) { onRestart(s); });
+    MenuItemImage* back =
+        GameArt::menuItem("returnMenu.png", "returnMenuLock.png", [this](Ref* s) { onReturnToTitle(s); });
+    MenuItemImage* resume =
+        GameArt::menuItem("continueMenu.png", "continueMenuLock.png", [this](Ref* s) { onPause(s); });
+    MenuItemImage* restart =
+        GameArt::menuItem("restartMenu.png", "restartMenuLock.png", [this](Ref* s) { onRestart(s); });
     Menu* menu = menuAtOrigin();
     if (!board || !picture || !back || !resume || !restart || !menu) {
         log("GamePlayMenuLayer::init: the pause board failed to load");
@@ -199,12 +206,16 @@ bool GamePlayMenuLayer::buildResultBoard() {
     _resultBoard = Node::create();
     Sprite* picture = placedSprite("passBoard.png", Vec2(0.5f, 0.5f), Vec2(400, 240));
     _resultLabel = LabelAtlas::create("01342", kResultDigits, 10, 19, '0');
-    _nextButton = GameArt::menuItem("nextMenu.png", "nextMenuLock.png", [this](Ref* s) { onRestart(s); }, "nextDisable.png");
-    _restartButton = GameArt::menuItem("overRestarMenu.png", "overRestartMenuLock.png", [this](Ref* s) { onRestart(s); });
-    MenuItemImage* back = GameArt::menuItem("overReturnMain.png", "overReturnMainLock.png", [this](Ref* s) { onReturnToTitle(s); });
+    _nextButton = GameArt::menuItem(
+        "nextMenu.png", "nextMenuLock.png", [this](Ref* s) { onRestart(s); }, "nextDisable.png");
+    _restartButton =
+        GameArt::menuItem("overRestarMenu.png", "overRestartMenuLock.png", [this](Ref* s) { onRestart(s); });
+    MenuItemImage* back = GameArt::menuItem("overReturnMain.png", "overReturnMainLock.png",
+                                            [this](Ref* s) { onReturnToTitle(s); });
     _shareButton = GameArt::menuItem("shareMenu.png", "shareMenulock.png", [this](Ref* s) { onShare(s); });
     Menu* menu = menuAtOrigin();
-    if (!_resultBoard || !picture || !_resultLabel || !_nextButton || !_restartButton || !back || !_shareButton || !menu) {
+    if (!_resultBoard || !picture || !_resultLabel || !_nextButton || !_restartButton || !back ||
+        !_shareButton || !menu) {
         log("GamePlayMenuLayer::init: the result board failed to load");
         return false;
     }
@@ -242,8 +253,11 @@ bool GamePlayMenuLayer::buildMoneyToast() {
     MenuItemFont::setFontSize(25);
     MenuItemFont* text = MenuItemFont::create(getLocalizedString("NOT_ENOUGH_GEM"));
     MenuItemFont::setFontSize(fontSize);
-    MenuItemImage* sure = GameArt::menuItem("toastSure.png", "toastSureLock.png", [this](Ref*) { onNotEnoughMoneyChoice(true); }, "toastSure.png");
-    MenuItemImage* cancel = GameArt::menuItem("toastCancer.png", "toastCancerLock.png", [this](Ref*) { onNotEnoughMoneyChoice(false); });
+    MenuItemImage* sure = GameArt::menuItem(
+        "toastSure.png", "toastSureLock.png", [this](Ref*) { onNotEnoughMoneyChoice(true); },
+        "toastSure.png");
+    MenuItemImage* cancel = GameArt::menuItem("toastCancer.png", "toastCancerLock.png",
+                                              [this](Ref*) { onNotEnoughMoneyChoice(false); });
     Menu* menu = menuAtOrigin();
     if (!_moneyToast || !picture || !text || !sure || !cancel || !menu) {
         log("GamePlayMenuLayer::init: the not-enough-money toast failed to load");
@@ -255,7 +269,8 @@ bool GamePlayMenuLayer::buildMoneyToast() {
     text->setPosition(395, 300);
     sure->setPosition(293, 197);
     cancel->setPosition(497, 197);
-    for (MenuItem* item : {static_cast<MenuItem*>(text), static_cast<MenuItem*>(sure), static_cast<MenuItem*>(cancel)})
+    for (MenuItem* item :
+         {static_cast<MenuItem*>(text), static_cast<MenuItem*>(sure), static_cast<MenuItem*>(cancel)})
         menu->addChild(item);
     _moneyToast->addChild(menu);
     addChild(_moneyToast, 1002);
@@ -268,8 +283,10 @@ void GamePlayMenuLayer::buildExitToast() {
     Sprite* picture = placedSprite("toastBoard.png", Vec2(0.5f, 0.5f), Vec2(400, 280));
     Sprite* title = placedSprite("toastTitle3.png", Vec2(0.5f, 0.5f), Vec2(396, 280));
     Sprite* titleAgain = placedSprite("toastTitle3.png", Vec2(0.5f, 0.5f), Vec2(396, 280));
-    MenuItemImage* sure = GameArt::menuItem("toastSure.png", "toastSureLock.png", [this](Ref* s) { onExitGame(s); });
-    MenuItemImage* cancel = GameArt::menuItem("toastCancer.png", "toastCancerLock.png", [this](Ref* s) { onCloseExitToast(s); });
+    MenuItemImage* sure =
+        GameArt::menuItem("toastSure.png", "toastSureLock.png", [this](Ref* s) { onExitGame(s); });
+    MenuItemImage* cancel =
+        GameArt::menuItem("toastCancer.png", "toastCancerLock.png", [this](Ref* s) { onCloseExitToast(s); });
     Menu* menu = menuAtOrigin();
     if (!toast || !picture || !title || !titleAgain || !sure || !cancel || !menu) {
         log("GamePlayMenuLayer: the exit toast failed to load");

@@ -83,12 +83,13 @@ void GamePlayScene::showRevivePanel() {
     buttons->addChild(close);
     _revivePanel->addChild(buttons);
     _revivePanel->setPositionY(500);
-    _revivePanel->runAction(
-        Sequence::create(MoveTo::create(kPanelMove, Vec2::ZERO), CallFunc::create([this] { pauseGameNodes(); })));
+    _revivePanel->runAction(Sequence::create(MoveTo::create(kPanelMove, Vec2::ZERO),
+                                             CallFunc::create([this] { pauseGameNodes(); })));
 }
 
 void GamePlayScene::onBuyRevive(Ref* /*sender*/) {
-    const int coins = _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
+    const int coins =
+        _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
     if (coins < kRevivePrice) {
         if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showNotEnoughMoneyToast();
         return;
@@ -196,7 +197,8 @@ void GamePlayScene::startReviveSprite() {
     _reviveSprite->setAnchorPoint(Vec2(0.5f, 0));
     _reviveSprite->setPosition(230, 130);
     addChild(_reviveSprite, 500);
-    std::vector<FiniteTimeAction*> steps{DelayTime::create(1.3f), CallFunc::create([this] { playAddLifeSound(); })};
+    std::vector<FiniteTimeAction*> steps{DelayTime::create(1.3f),
+                                         CallFunc::create([this] { playAddLifeSound(); })};
     if (Animate* frames = GameArt::animate("revive (%d).png", 1, 15, 0.1f)) steps.push_back(frames);
     steps.push_back(CallFuncN::create([this](Node* node) { onReviveAnimationDone(node); }));
     _reviveSprite->runAction(Sequence::create(steps));

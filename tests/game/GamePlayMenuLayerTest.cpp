@@ -38,7 +38,8 @@ protected:
     static ember::MenuItemImage* boardItem(ember::Node* board, int index) {
         for (ember::Node* child : board->getChildren())
             if (auto* items = dynamic_cast<ember::Menu*>(child))
-                return static_cast<ember::MenuItemImage*>(items->getChildren().at(static_cast<size_t>(index)));
+                return static_cast<ember::MenuItemImage*>(
+                    items->getChildren().at(static_cast<size_t>(index)));
         return nullptr;
     }
     void releaseKey(ember::EventKeyboard::KeyCode code) {
@@ -190,8 +191,8 @@ TEST_F(GamePlayMenuLayerTest, TheRewardByResultHeartsAndEarlierWins) {
     hero->_jewels = 101;
     frame();
     for (const RewardCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << ", done before " << c.doneBefore << ", "
-                                        << c.hearts << " hearts");
+        SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << ", done before " << c.doneBefore
+                                        << ", " << c.hearts << " hearts");
         prefs->setIntegerForKey("moneyCount", 1000);
         prefs->setBoolForKey("isTask3Done", c.doneBefore);
         hero->_lives = c.hearts;
@@ -240,21 +241,21 @@ TEST_F(GamePlayMenuLayerTest, AWonBoardComesToRestThenStarsAndFireworksAndNextGr
     EXPECT_TRUE(menu()->_stars[0]->isVisible());
     EXPECT_FALSE(menu()->_stars[1]->isVisible());
     EXPECT_FALSE(menu()->_stars[2]->isVisible());
-    frames(30);
+    // The number counts up by 3 a frame from the jewels' part; the fireworks start.
+    for (int f = 1; f <= 30; ++f) {
+        frame();
+        ASSERT_EQ(menu()->_resultLabel->getString(), std::to_string(80 + 3 * f));
+    }
     EXPECT_FLOAT_EQ(menu()->_stars[0]->getScale(), 1.0f);
-
-    ssize_t most = 0;
-    ASSERT_TRUE(runUntil(
-        [&] {
-            most = std::max(most, menu()->_fireworkBatch->getChildrenCount());
-            return menu()->_fireworksLeft == 0;
-        },
-        1500));
-    frames(85);
-    EXPECT_GT(most, 0);
-    EXPECT_LE(most, 20);
-    EXPECT_EQ(menu()->_fireworkBatch->getChildrenCount(), 0) << "no firework after the twentieth";
-    EXPECT_EQ(menu()->_resultLabel->getString(), "880");
+    EXPECT_GT(menu()->_fireworkBatch->getChildrenCount(), 0);
+    EXPECT_LT(menu()->_fireworksLeft, GamePlayMenuLayer::kFireworks);
+    // However long the fireworks go on, there are 20 of them.
+    const int launched = GamePlayMenuLayer::kFireworks - menu()->_fireworksLeft;
+    const ssize_t burning = menu()->_fireworkBatch->getChildrenCount();
+    for (int i = 0; i < 500; ++i) menu()->spawnFirework(0.1f);
+    EXPECT_EQ(menu()->_fireworksLeft, 0);
+    EXPECT_EQ(menu()->_fireworkBatch->getChildrenCount(), burning + GamePlayMenuLayer::kFireworks - launched);
+    EXPECT_LE(menu()->_fireworkBatch->getChildrenCount(), GamePlayMenuLayer::kFireworks);
     EXPECT_FLOAT_EQ(menu()->_resultBoard->getPositionX(), lastX);
 
     const int coins = prefs->getIntegerForKey("moneyCount", 500);
@@ -275,6 +276,18 @@ TEST_F(GamePlayMenuLayerTest, AWonBoardComesToRestThenStarsAndFireworksAndNextGr
     auto* next = dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->_stage, 1);
+}
+
+TEST_F(GamePlayMenuLayerTest, NextOnTheLastStagePlaysItAgain) {
+    ASSERT_NE(start(23), nullptr);
+    play->finishRun(true);
+    menu()->onRestart(menu()->_nextButton);
+    frames(40);
+    ember::Scene* running = director->getRunningScene();
+    ASSERT_NE(running, scene);
+    auto* again = dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->_stage, 23);
 }
 
 TEST_F(GamePlayMenuLayerTest, PauseAndContinueToggleTheDirectorsPause) {

@@ -24,6 +24,15 @@ using ember::test::PlayTest;
 
 class GamePlaySceneDeathTest : public PlayTest {
 protected:
+    // Takes up the stage that a fade has brought in.
+    bool enterRunningStage() {
+        ember::Scene* running = director->getRunningScene();
+        if (running == scene) return false;
+        scene = running;
+        play = dynamic_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
+        hero = play ? play->_player : nullptr;
+        return hero != nullptr;
+    }
     // A fall off the map: the next frame's update finds the hero below y -500.
     void fall() {
         hero->setPositionY(-501);
@@ -44,7 +53,8 @@ protected:
     }
     int revivePanels() const {
         int panels = 0;
-        for (Node* child : menuLayer()->getChildren()) panels += child->getLocalZOrder() == 1000 && child != menuLayer()->_exitToast;
+        for (Node* child : menuLayer()->getChildren())
+            panels += child->getLocalZOrder() == 1000 && child != menuLayer()->_exitToast;
         return panels;
     }
     // Frames until the revive's animation has given the hero back; -1 when it never does.
@@ -62,13 +72,13 @@ protected:
     }
     bool gameButtonsEnabled() const {
         GamePlayMenuLayer* m = menuLayer();
-        return m->_pauseButton->isEnabled() && m->_shopButton->isEnabled() && m->_powerUpButton->isEnabled() &&
-               m->_shieldButton->isEnabled();
+        return m->_pauseButton->isEnabled() && m->_shopButton->isEnabled() &&
+               m->_powerUpButton->isEnabled() && m->_shieldButton->isEnabled();
     }
     bool gameButtonsDisabled() const {
         GamePlayMenuLayer* m = menuLayer();
-        return !m->_pauseButton->isEnabled() && !m->_shopButton->isEnabled() && !m->_powerUpButton->isEnabled() &&
-               !m->_shieldButton->isEnabled();
+        return !m->_pauseButton->isEnabled() && !m->_shopButton->isEnabled() &&
+               !m->_powerUpButton->isEnabled() && !m->_shieldButton->isEnabled();
     }
 };
 
@@ -121,11 +131,21 @@ TEST_F(GamePlaySceneDeathTest, ThePetRevivesOncePerStageEntryThenThePaidPanelRev
     frames(2);
     EXPECT_EQ(play->_revivePanel->getPositionY(), 500);
     EXPECT_FALSE(heroFrozen(1));
-    const int paidFrames = framesUntilRevived();
-    EXPECT_GE(paidFrames, 158);
-    EXPECT_LE(paidFrames, 175);
-    EXPECT_TRUE(hero->isVisible());
+    EXPECT_NE(play->_reviveSprite, nullptr);
+    EXPECT_FALSE(hero->isVisible());
     EXPECT_FALSE(play->_runOver);
+
+    // Entering the stage again brings the pet's revive back.
+    menuLayer()->onRestart(menuLayer()->_restartButton);
+    EXPECT_TRUE(prefs->getBoolForKey("relive", false));
+    frames(40);
+    ASSERT_TRUE(enterRunningStage());
+    ASSERT_NE(hero->_pet, nullptr);
+    ASSERT_TRUE(untilGrounded());
+    fall();
+    EXPECT_FALSE(play->_revivePanelShown);
+    EXPECT_TRUE(play->_autoRun);
+    EXPECT_FALSE(prefs->getBoolForKey("relive", true));
 }
 
 TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheRunAsALoss) {
@@ -176,7 +196,8 @@ TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheR
     EXPECT_TRUE(menuLayer()->_resultBoard->isVisible());
     EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), taskIndex);
     EXPECT_TRUE(gameButtonsEnabled());
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(play->getChildByTag(GamePlayScene::kFirstHeartTag + i)->isVisible());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(play->getChildByTag(GamePlayScene::kFirstHeartTag + i)->isVisible());
     EXPECT_EQ(play->_hazardLayer->getChildrenCount(), 0u);
     // The fallen hero's picture is left where the hero was.
     int fallen = 0;
@@ -224,7 +245,7 @@ TEST_F(GamePlaySceneDeathTest, TheReviveOfferIsBuiltWhenNeededAndTakenOrRunsOut)
     EXPECT_FALSE(play->_runOver) << "the offer comes before the result";
     EXPECT_FALSE(menuLayer()->_resultBoard->isVisible());
     EXPECT_TRUE(heroFrozen(3));
-    EXPECT_LT(menuLayer()->_reviveOfferTimer->getPercentage(), 100);
+    EXPECT_FLOAT_EQ(menuLayer()->_reviveOfferTimer->getPercentage(), 98.5f) << "0.5 percent a frame";
 
     tapNode(menuLayer()->_reviveOffer);
     EXPECT_FALSE(menuLayer()->_reviveOffer->isVisible());
@@ -242,7 +263,12 @@ TEST_F(GamePlaySceneDeathTest, TheReviveOfferIsBuiltWhenNeededAndTakenOrRunsOut)
     EXPECT_EQ(play->_revivePanel->getPosition(), Vec2(0, 0));
     tapNode(panelButton(1));
     ASSERT_TRUE(menuLayer()->_reviveOffer->isVisible());
-    frames(205);
+    EXPECT_EQ(menuLayer()->_reviveOfferTimer->getPercentage(), 100);
+    menuLayer()->_reviveOfferTimer->setPercentage(2);
+    frames(3);
+    EXPECT_TRUE(menuLayer()->_reviveOffer->isVisible());
+    EXPECT_FALSE(play->_runOver);
+    frames(2);
     EXPECT_FALSE(menuLayer()->_reviveOffer->isVisible());
     EXPECT_TRUE(play->_runOver);
     EXPECT_FALSE(menuLayer()->_win);

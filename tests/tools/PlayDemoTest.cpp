@@ -43,5 +43,14 @@ TEST(PlayDemoTest, TheBotPlaysTheFirstStageAndAPictureIsWrittenEveryFewSeconds) 
     }
 }
 
+TEST(PlayDemoTest, BadArgumentsAreRefused) {
+    for (const char* bad : {"-1", "x", "3601"}) {
+        const test::ToolResult result =
+            test::runTool(test::toolPath("play-demo", "ember-play-demo"), {"--idle-after", bad}, {"ALSOFT_DRIVERS=null"});
+        EXPECT_EQ(result.status, 2) << bad;
+        EXPECT_NE(result.output.find("--idle-after"), std::string::npos) << result.output;
+    }
+}
+
 }  // namespace
 }  // namespace ember
