@@ -1,5 +1,7 @@
 #include "GamePreferences.h"
 
+#include <climits>
+
 #include "ember/core/StringUtils.h"
 #include "ember/core/UserDefault.h"
 
@@ -63,4 +65,16 @@ void GamePreferences::raiseTaskIndexDuringRun(int stage) {
 
 void GamePreferences::writeTaskIndex(int stage) {
     UserDefault::getInstance()->setIntegerForKey(kTaskIndex, stage + 2);
+}
+
+int GamePreferences::addToCount(const char* key, int defaultValue, int amount) {
+    UserDefault* store = UserDefault::getInstance();
+    const long long sum = static_cast<long long>(store->getIntegerForKey(key, defaultValue)) + amount;
+    const int count = sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+    store->setIntegerForKey(key, count);
+    return count;
+}
+
+int GamePreferences::addCoins(int amount) {
+    return addToCount(kMoneyCount, kMoneyDefault, amount);
 }

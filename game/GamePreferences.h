@@ -54,4 +54,10 @@ public:
     static void raiseTaskIndexDuringRun(int stage);
     // A run that ended by death but met its task writes stage + 2 as it is.
     static void writeTaskIndex(int stage);
+
+    // Adds to a stored count (read with the given default), held in the int's range instead of
+    // wrapping; returns the new count.
+    static int addToCount(const char* key, int defaultValue, int amount);
+    // The same for "moneyCount" (default 500).
+    static int addCoins(int amount);
 };

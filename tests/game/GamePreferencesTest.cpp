@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "GameSound.h"
 #include "GameTestSupport.h"
 
@@ -73,6 +75,17 @@ TEST(GamePreferences, TaskIndexDuringARunAndAtItsEnd) {
     GamePreferences::writeTaskIndex(23);
     EXPECT_EQ(prefs->getIntegerForKey("taskIndex", 1), 25);
     EXPECT_EQ(GamePreferences::taskDoneKey(17), "isTask17Done");
+}
+
+TEST(GamePreferences, CountsAreHeldInTheIntsRange) {
+    ScopedPreferences prefs;
+    EXPECT_EQ(GamePreferences::addCoins(25000), 25500);  // from the default of 500
+    prefs->setIntegerForKey("moneyCount", INT_MAX - 10);
+    EXPECT_EQ(GamePreferences::addCoins(100000), INT_MAX);
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), INT_MAX);
+    prefs->setIntegerForKey("bolus", INT_MIN + 1);
+    EXPECT_EQ(GamePreferences::addToCount("bolus", 0, -5), INT_MIN);
+    EXPECT_EQ(GamePreferences::addToCount("defense", 1, 5), 6);
 }
 
 TEST(GameSound, EffectsPlayOnlyWhileTheSoundIsOn) {
