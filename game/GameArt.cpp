@@ -6,6 +6,7 @@
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Animate.h"
 #include "ember/scene/Animation.h"
+#include "ember/scene/MenuItemImage.h"
 #include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"
@@ -72,4 +73,15 @@ bool GameArt::cutFrame(const std::string& picture, const Rect& rect, const std::
 
 void GameArt::addSheet(const std::string& plist) {
     if (SpriteFrameCache* cache = SpriteFrameCache::getInstance()) cache->addSpriteFramesWithFile(plist);
+}
+
+MenuItemImage* GameArt::menuItem(const std::string& normal, const std::string& pressed,
+                                 const std::function<void(Ref*)>& callback, const std::string& disabled) {
+    MenuItemImage* item = disabled.empty() ? MenuItemImage::create(normal, pressed, callback)
+                                           : MenuItemImage::create(normal, pressed, disabled, callback);
+    if (!item || !item->getNormalImage()) {
+        log("GameArt::menuItem: no picture %s", normal.c_str());
+        return nullptr;
+    }
+    return item;
 }

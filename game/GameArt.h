@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 namespace ember {
 class Animate;
 class Animation;
+class MenuItemImage;
+class Ref;
 class Sprite;
 class SpriteFrame;
 }  // namespace ember
@@ -35,4 +38,10 @@ public:
     static bool cutFrame(const std::string& picture, const ember::Rect& rect, const std::string& frameName);
     // Adds a sprite sheet to the sprite-frame cache.
     static void addSheet(const std::string& plist);
+
+    // A button of a normal and a pressed picture (and a disabled one, when named); null with a log
+    // line when the normal picture is missing, since such a button could never be hit.
+    static ember::MenuItemImage* menuItem(const std::string& normal, const std::string& pressed,
+                                          const std::function<void(ember::Ref*)>& callback,
+                                          const std::string& disabled = "");
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ember/core/EventKeyboard.h"
 #include "ember/scene/Layer.h"
 
 namespace ember {
 class LabelAtlas;
 class Menu;
+class MenuItem;
 class MenuItemImage;
 class ProgressTimer;
 class Sprite;
@@ -15,8 +17,10 @@ class UserDefault;
 class GameMoreMoneyLayer;
 class GamePlayScene;
 
-// The top layer of the play scene: the in-game buttons, the tutorial pictures of the guided run, the
-// pause and result boards, the revive offer and the toasts. The play layer finds it by its tag.
+// The top layer of the play scene: the in-game buttons with their item counts, the tutorial pictures
+// of the guided run, the pause and result boards, the revive offer, the coin panel and the toasts.
+// The play layer finds it by its tag. Its frame slides the result board in once the run is over and
+// runs the revive offer's countdown.
 class GamePlayMenuLayer : public ember::Layer {
 public:
     static constexpr int kTag = 4;
@@ -24,10 +28,13 @@ public:
     static constexpr int kPauseBoardTag = 2;
     static constexpr int kResultBoardTag = 3;
     static constexpr int kTutorialPictureCount = 5;
+    static constexpr int kFireworks = 20;
 
     static GamePlayMenuLayer* create();
 
     bool init() override;
+    void update(float delta) override;
+    void onKeyReleased(ember::EventKeyboard::KeyCode keyCode, ember::Event* event) override;
 
     // Called by the play layer.
     void showResult(bool win);
@@ -36,11 +43,34 @@ public:
     // Whether the tutorial picture of the phase (1 to 5) is shown.
     bool isTutorialPictureShown(int phase) const;
     void hideTutorialPicture(int phase);
+    void showNotEnoughMoneyToast();
+    // Shows the revive offer with a full timer, building it first when the layer has none; false
+    // when it cannot be built.
+    bool showReviveOffer();
+    // The pause, shop, power-up and shield buttons, switched off while the revive panel is up.
+    void setGameButtonsEnabled(bool enabled);
 
+    // Button handlers.
+    void onUsePowerUp(ember::Ref* sender);
+    void onUseShield(ember::Ref* sender);
+    void onPause(ember::Ref* sender);
+    void openShop(ember::Ref* sender);
+    void onReviveWithBolus(ember::Ref* sender);
     void onTutorialTap(ember::Ref* sender);
+    void onReturnToTitle(ember::Ref* sender);
+    // The restart buttons and the next button (the sender tells them apart).
+    void onRestart(ember::Ref* sender);
+    void onShare(ember::Ref* sender);
+    void onNotEnoughMoneyChoice(bool accept);
+    void onExitGame(ember::Ref* sender);
+    void onCloseExitToast(ember::Ref* sender);
+    void pauseGame();
+    void spawnFirework(float delta);
 
     // The play layer of the same scene, or null.
     GamePlayScene* getPlayLayer() const;
+    // Whether the result board has come to rest (its stars and fireworks come then).
+    bool isResultAtRest() const { return _resultAtRest; }
 
     ember::SpriteBatchNode* _fireworkBatch = nullptr;
     bool _win = false;
@@ -69,7 +99,7 @@ public:
     int _bonus = 0;
     int _resultJewels = 0;
     float _slideSpeed = 7.0f;
-    int _fireworksLeft = 20;
+    int _fireworksLeft = kFireworks;
     ember::MenuItemImage* _pauseButton = nullptr;
 
 protected:
@@ -77,4 +107,25 @@ protected:
 
     // The layer's own sound effect function.
     void playEffect(const char* file);
+
+private:
+    bool buildHudButtons();
+    bool buildReviveOffer();
+    bool buildTutorialPictures();
+    bool buildPauseBoard();
+    bool buildResultBoard();
+    bool buildMoneyToast();
+    bool buildCoinPanel();
+    void buildExitToast();
+
+    // The board's frame once the run is over: the slide, then the stars, fireworks and count-up.
+    void updateResultBoard(GamePlayScene* play);
+    void bringResultToRest(GamePlayScene* play);
+    void updateReviveOffer(GamePlayScene* play);
+    // An item count of the store, never shown below 0.
+    void showCount(ember::LabelAtlas* label, const char* key);
+    bool isGuided() const;
+
+    bool _resultAtRest = false;
+    bool _fireworksScheduled = false;
 };

@@ -96,12 +96,26 @@ public:
 
     // A hit from an enemy, a wall or a fire (which plays its sound once and never hits in flight).
     void hurtPlayer(bool byFire);
-    // The last heart lost or a fall off the map.
+
+    // Death: the last heart lost or a fall off the map. The pet's free revive (once per stage
+    // entry), else the paid revive panel.
     void playerDied();
+    void showRevivePanel();
+    void onBuyRevive(ember::Ref* sender);
+    void revivePlayer();
+    void onCloseRevivePanel(ember::Ref* sender);
+    // The end of a run that was not saved; the picture of the fallen hero is left on the parent.
+    void endRun(ember::Node* parent);
+    void playReviveAnimation();
+    // Called by the menu layer's revive offer.
+    void reviveWithBolus();
+    void onReviveAnimationDone(ember::Node* node);
+    void playAddLifeSound();
     // The end of a run: once only, the result board shows the win or the loss.
     void finishRun(bool win);
     // Whether the task's counter has reached its target; when it has, "taskIndex" is written.
     bool checkTaskDone();
+    // The play layer, the background and the player, held while a panel is up.
     void pauseGameNodes();
     void resumeGameNodes();
 
@@ -185,6 +199,9 @@ private:
     int tileProperty(ember::TMXTiledMap* chunk, unsigned gid, const char* name) const;
     void landOn(ember::TMXTiledMap* chunk, int surface, const ember::Vec2& dustOffset, bool soundAlways);
     void bumpOnLanding();
+    // The revive's frames, after which the hero is back.
+    void startReviveSprite();
+    void clearHazards();
     void addEffect(ember::TMXTiledMap* chunk, ember::ActionInterval* animation, const ember::Vec2& anchor,
                    const ember::Vec2& position, int z);
 };

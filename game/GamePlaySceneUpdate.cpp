@@ -451,41 +451,10 @@ void GamePlayScene::onStageClearStep() {
         finishRun(true);
 }
 
-// ---- The end of a run ----
+// ---- The menu layer ----
 
 GamePlayMenuLayer* GamePlayScene::findMenuLayer() {
     Node* parent = getParent();
     _menuLayer = parent ? dynamic_cast<GamePlayMenuLayer*>(parent->getChildByTag(GamePlayMenuLayer::kTag)) : nullptr;
     return _menuLayer;
-}
-
-bool GamePlayScene::checkTaskDone() {
-    if (*_taskCounter < _taskTarget) return false;
-    GamePreferences::writeTaskIndex(_stage);
-    return true;
-}
-
-void GamePlayScene::playerDied() {
-    log("GamePlayScene::playerDied: stage %d, %d hearts left", _stage, _player->_lives);
-    finishRun(checkTaskDone());
-}
-
-void GamePlayScene::finishRun(bool win) {
-    if (_runOver) return;
-    _runOver = true;
-    if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showResult(win);
-}
-
-void GamePlayScene::pauseGameNodes() {
-    pause();
-    if (_backgroundLayer) _backgroundLayer->pause();
-    _player->pause();
-}
-
-void GamePlayScene::resumeGameNodes() {
-    Director* director = Director::getInstance();
-    if (director->isPaused()) director->resume();
-    resume();
-    if (_backgroundLayer) _backgroundLayer->resume();
-    _player->resume();
 }

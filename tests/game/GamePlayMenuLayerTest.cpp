@@ -3,10 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "GameShopScene.h"
+#include "GameStageLayer.h"
+#include "GameStartScene.h"
 #include "PlayTestSupport.h"
 #include "ember/core/Director.h"
+#include "ember/core/EventDispatcher.h"
+#include "ember/core/EventKeyboard.h"
+#include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
+#include "ember/scene/Scene.h"
+#include "ember/scene/Sprite.h"
+#include "ember/scene/SpriteBatchNode.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -22,6 +33,24 @@ protected:
     // Frames until the director pauses for a tutorial picture.
     bool untilPaused(int limit) {
         return runUntil([this] { return director->isPaused(); }, limit);
+    }
+    // The item of a board's menu, by the order in which it was added.
+    static ember::MenuItemImage* boardItem(ember::Node* board, int index) {
+        for (ember::Node* child : board->getChildren())
+            if (auto* items = dynamic_cast<ember::Menu*>(child))
+                return static_cast<ember::MenuItemImage*>(
+                    items->getChildren().at(static_cast<size_t>(index)));
+        return nullptr;
+    }
+    void releaseKey(ember::EventKeyboard::KeyCode code) {
+        ember::EventKeyboard event(code, false);
+        director->getEventDispatcher()->dispatchEvent(&event);
+    }
+    // A jump to above y 100, where the power-up may start.
+    void jumpHigh() {
+        ASSERT_TRUE(untilGrounded());
+        tap(700, 240);
+        ASSERT_TRUE(runUntil([this] { return hero->getPositionY() > 130; }, 30));
     }
 };
 
@@ -50,10 +79,21 @@ TEST_F(GamePlayMenuLayerTest, TheGuidedRunPausesAt400And900And1200And5200) {
     prefs->setBoolForKey("isGuide", true);
     ASSERT_NE(start(0), nullptr);
     ASSERT_TRUE(play->_guide);
+    prefs->setIntegerForKey("bolus", 1);
     // Attacks wait for their lesson.
     ASSERT_TRUE(untilGrounded());
     tap(100, 240);
     EXPECT_EQ(hero->getActionByTag(PlayerSprite::kAttackTag), nullptr);
+    // The guided run keeps the pause and the shop shut; no shield comes without one in stock.
+    tapNode(menu()->_pauseButton);
+    EXPECT_FALSE(director->isPaused());
+    tapNode(menu()->_shieldButton);
+    EXPECT_EQ(hero->_shield, nullptr);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 0);
+    EXPECT_EQ(director->getRunningScene(), scene);
+    // The power-up waits for its lesson.
+    tapNode(menu()->_powerUpButton);
+    EXPECT_EQ(hero->_powerUpTimer, 0);
 
     ASSERT_TRUE(untilPaused(400));
     EXPECT_EQ(play->_guidePhase, 1);
@@ -96,6 +136,23 @@ TEST_F(GamePlayMenuLayerTest, TheGuidedRunPausesAt400And900And1200And5200) {
     EXPECT_TRUE(director->isPaused());
     EXPECT_EQ(hero->_jumpCount, jumps + 1);
     EXPECT_FALSE(play->_runOver);
+    // The power-up lesson ends the guide; the power-up itself starts only above y 100.
+    const bool high = hero->getPositionY() > 100;
+    tapNode(menu()->_powerUpButton);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(play->_guide);
+    EXPECT_FALSE(menu()->isTutorialPictureShown(4));
+    if (!high) {
+        EXPECT_EQ(hero->_powerUpTimer, 0);
+        EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 1);
+        jumpHigh();
+        tapNode(menu()->_powerUpButton);
+    }
+    EXPECT_EQ(hero->_powerUpTimer, PlayerSprite::kPowerUpFrames);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 0);
+    frames(30);
+    EXPECT_GT(hero->getScale(), 1.0f);
+    EXPECT_FALSE(play->_runOver);
 }
 
 TEST_F(GamePlayMenuLayerTest, TheResultIsShownOncePerRunWithTheReward) {
@@ -112,6 +169,230 @@ TEST_F(GamePlayMenuLayerTest, TheResultIsShownOncePerRunWithTheReward) {
     int results = 0;
     for (const std::string& line : log.all()) results += line == "res - win or lose";
     EXPECT_EQ(results, 1);
+}
+
+struct RewardCase {
+    bool win;
+    bool doneBefore;
+    int hearts;
+    int bonus;
+};
+
+// The reward of a run: a first-completion bonus by hearts left, unless the stage was won before, and
+// half the jewel counter; the board shows the counter / 20.
+TEST_F(GamePlayMenuLayerTest, TheRewardByResultHeartsAndEarlierWins) {
+    const RewardCase cases[] = {
+        {false, false, 0, 0}, {false, false, 1, 800}, {false, false, 2, 1500}, {false, false, 3, 2000},
+        {false, true, 0, 0},  {false, true, 1, 0},    {false, true, 2, 0},     {false, true, 3, 0},
+        {true, false, 0, 0},  {true, false, 1, 800},  {true, false, 2, 1500},  {true, false, 3, 2000},
+        {true, true, 0, 0},   {true, true, 1, 0},     {true, true, 2, 0},      {true, true, 3, 0},
+    };
+    ASSERT_NE(start(3), nullptr);
+    hero->_jewels = 101;
+    frame();
+    for (const RewardCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.win ? "win" : "loss") << ", done before " << c.doneBefore
+                                        << ", " << c.hearts << " hearts");
+        prefs->setIntegerForKey("moneyCount", 1000);
+        prefs->setBoolForKey("isTask3Done", c.doneBefore);
+        hero->_lives = c.hearts;
+        menu()->showResult(c.win);
+        EXPECT_EQ(menu()->_bonus, c.bonus);
+        EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 1000 + c.bonus + 50);
+        EXPECT_EQ(prefs->getBoolForKey("isTask3Done", false), c.doneBefore || c.win);
+        EXPECT_EQ(menu()->_resultLabel->getString(), "5");
+        EXPECT_EQ(menu()->_resultJewels, 5);
+        EXPECT_EQ(menu()->_win, c.win);
+        EXPECT_TRUE(menu()->_resultBoard->isVisible());
+        if (!c.win) {
+            EXPECT_FALSE(menu()->_nextButton->isEnabled());
+        }
+        EXPECT_EQ(menu()->_resultPicture->getParent(), menu()->_resultBoard);
+    }
+}
+
+// A won stage: the board slides in as the world decelerates and comes to rest; then the stars of the
+// hearts left and, at most 20, fireworks; the number counts up to the reward. "next" from the first
+// stage grants the second stage's gift once and stays; the next press enters the second stage.
+TEST_F(GamePlayMenuLayerTest, AWonBoardComesToRestThenStarsAndFireworksAndNextGrantsTheGiftFirst) {
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    hero->_lives = 1;
+    hero->_jewels = 1600;
+    ASSERT_TRUE(runUntil([this] { return play->_runOver; }, 120));
+    EXPECT_TRUE(menu()->_win);
+    EXPECT_TRUE(menu()->_nextButton->isEnabled());
+    // 10 x speed^2 to the right, less this frame's first step.
+    const float speed = menu()->_slideSpeed + 0.05f;
+    EXPECT_NEAR(menu()->_resultBoard->getPositionX(), 10 * speed * speed - menu()->_slideSpeed, 0.1);
+    EXPECT_EQ(menu()->_resultLabel->getString(), "80");
+    EXPECT_EQ(menu()->_bonus, 800);
+    float lastX = menu()->_resultBoard->getPositionX();
+    int slide = 0;
+    for (; slide < 400 && !menu()->isResultAtRest(); ++slide) {
+        for (ember::Sprite* star : menu()->_stars) ASSERT_FALSE(star->isVisible());
+        ASSERT_EQ(menu()->_fireworkBatch->getChildrenCount(), 0);
+        frame();
+        ASSERT_LE(menu()->_resultBoard->getPositionX(), lastX);
+        lastX = menu()->_resultBoard->getPositionX();
+    }
+    ASSERT_TRUE(menu()->isResultAtRest());
+    EXPECT_NEAR(menu()->_resultBoard->getPositionX(), 0, 10);
+    EXPECT_TRUE(menu()->_stars[0]->isVisible());
+    EXPECT_FALSE(menu()->_stars[1]->isVisible());
+    EXPECT_FALSE(menu()->_stars[2]->isVisible());
+    // The number counts up by 3 a frame from the jewels' part; the fireworks start.
+    for (int f = 1; f <= 30; ++f) {
+        frame();
+        ASSERT_EQ(menu()->_resultLabel->getString(), std::to_string(80 + 3 * f));
+    }
+    EXPECT_FLOAT_EQ(menu()->_stars[0]->getScale(), 1.0f);
+    EXPECT_GT(menu()->_fireworkBatch->getChildrenCount(), 0);
+    EXPECT_LT(menu()->_fireworksLeft, GamePlayMenuLayer::kFireworks);
+    // However long the fireworks go on, there are 20 of them.
+    const int launched = GamePlayMenuLayer::kFireworks - menu()->_fireworksLeft;
+    const ssize_t burning = menu()->_fireworkBatch->getChildrenCount();
+    for (int i = 0; i < 500; ++i) menu()->spawnFirework(0.1f);
+    EXPECT_EQ(menu()->_fireworksLeft, 0);
+    EXPECT_EQ(menu()->_fireworkBatch->getChildrenCount(), burning + GamePlayMenuLayer::kFireworks - launched);
+    EXPECT_LE(menu()->_fireworkBatch->getChildrenCount(), GamePlayMenuLayer::kFireworks);
+    EXPECT_FLOAT_EQ(menu()->_resultBoard->getPositionX(), lastX);
+
+    const int coins = prefs->getIntegerForKey("moneyCount", 500);
+    tapNode(menu()->_nextButton);
+    EXPECT_TRUE(prefs->getBoolForKey("gameKey", false));
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), coins + 1500);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 3);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 3);
+    frames(40);
+    EXPECT_EQ(director->getRunningScene(), scene) << "the gift keeps the board up";
+    prefs->setBoolForKey("relive", false);
+    tapNode(menu()->_nextButton);
+    EXPECT_TRUE(prefs->getBoolForKey("relive", false));
+    EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), coins + 1500);
+    frames(40);
+    ember::Scene* running = director->getRunningScene();
+    ASSERT_NE(running, scene);
+    auto* next = dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->_stage, 1);
+}
+
+TEST_F(GamePlayMenuLayerTest, NextOnTheLastStagePlaysItAgain) {
+    ASSERT_NE(start(23), nullptr);
+    play->finishRun(true);
+    menu()->onRestart(menu()->_nextButton);
+    frames(40);
+    ember::Scene* running = director->getRunningScene();
+    ASSERT_NE(running, scene);
+    auto* again = dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->_stage, 23);
+}
+
+TEST_F(GamePlayMenuLayerTest, PauseAndContinueToggleTheDirectorsPause) {
+    ASSERT_NE(start(0), nullptr);
+    ember::Node* board = menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag);
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(board->isVisible());
+    tapNode(menu()->_pauseButton);
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_FALSE(menu()->_hudMenu->isVisible());
+    const int frameCount = play->_frameCount;
+    frames(3);
+    EXPECT_EQ(play->_frameCount, frameCount);
+    tapNode(boardItem(board, 1));  // continue
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(board->isVisible());
+    EXPECT_TRUE(menu()->_hudMenu->isVisible());
+    frame();
+    EXPECT_EQ(play->_frameCount, frameCount + 1);
+    // The pause board's return goes back to the title scene with its stage chooser.
+    tapNode(menu()->_pauseButton);
+    ASSERT_TRUE(director->isPaused());
+    tapNode(boardItem(board, 0));
+    EXPECT_FALSE(director->isPaused());
+    frames(40);
+    auto* title = dynamic_cast<GameStartScene*>(director->getRunningScene());
+    ASSERT_NE(title, nullptr);
+    frames(30);
+    EXPECT_EQ(title->_stageLayer->getPositionX(), 0);
+}
+
+TEST_F(GamePlayMenuLayerTest, AfterTheRunThePauseButtonDoesNothing) {
+    ASSERT_NE(start(0), nullptr);
+    play->finishRun(false);
+    tapNode(menu()->_pauseButton);
+    EXPECT_FALSE(director->isPaused());
+}
+
+// Power-ups and shields: none in stock opens the shop and takes nothing, so a count never goes
+// below 0, and a count stored below 0 shows as 0.
+TEST_F(GamePlayMenuLayerTest, PowerUpAndShieldNeedOneInStock) {
+    prefs->setIntegerForKey("bolus", 0);
+    prefs->setIntegerForKey("defense", -2);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_EQ(menu()->_reviveOffer, nullptr) << "without a power-up the layer builds no revive offer";
+    jumpHigh();
+    for (ember::MenuItemImage* button : {menu()->_powerUpButton, menu()->_shieldButton}) {
+        tapNode(button);
+        frame();
+        ember::Scene* shop = director->getRunningScene();
+        ASSERT_NE(shop, scene);
+        EXPECT_NE(shop->getChildByTag(GameShopScene::kTag), nullptr);
+        director->popScene();
+        frame();
+        ASSERT_EQ(director->getRunningScene(), scene);
+    }
+    EXPECT_EQ(hero->_powerUpTimer, 0);
+    EXPECT_EQ(hero->_shield, nullptr);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 0);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), -2);
+    EXPECT_EQ(menu()->_bolusLabel->getString(), "0");
+    EXPECT_EQ(menu()->_defenseLabel->getString(), "0");
+
+    prefs->setIntegerForKey("bolus", 1);
+    prefs->setIntegerForKey("defense", 1);
+    jumpHigh();
+    tapNode(menu()->_powerUpButton);
+    tapNode(menu()->_shieldButton);
+    EXPECT_EQ(hero->_powerUpTimer, PlayerSprite::kPowerUpFrames);
+    EXPECT_NE(hero->_shield, nullptr);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 0);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 0);
+    // A second press with a shield on, or the power-up running, takes nothing.
+    prefs->setIntegerForKey("bolus", 1);
+    prefs->setIntegerForKey("defense", 1);
+    tapNode(menu()->_powerUpButton);
+    tapNode(menu()->_shieldButton);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 1);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 1);
+    frame();
+    EXPECT_EQ(menu()->_bolusLabel->getString(), "1");
+}
+
+TEST_F(GamePlayMenuLayerTest, TheBackKeyOpensTheExitToastWhichPausesUntilClosed) {
+    ASSERT_NE(start(0), nullptr);
+    releaseKey(ember::EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+    releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
+    ember::Node* toast = menu()->_exitToast;
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(menu()->_exitToastShown);
+    EXPECT_EQ(toast->getPositionY(), 500);
+    frames(16);
+    EXPECT_EQ(toast->getPosition(), ember::Vec2(0, 0));
+    EXPECT_TRUE(director->isPaused());
+    releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_EQ(menu()->_exitToast, toast) << "one toast at a time";
+    tapNode(boardItem(toast, 1));  // cancel
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(menu()->_exitToastShown);
+    frames(16);
+    EXPECT_EQ(toast->getPositionY(), 500);
+    releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
+    EXPECT_NE(menu()->_exitToast, toast);
 }
 
 }  // namespace

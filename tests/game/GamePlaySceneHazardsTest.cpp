@@ -197,6 +197,11 @@ TEST_F(GamePlaySceneHazardsTest, LosingTheLastHeartEndsTheRunOnceAndTheFramesGoO
         play->hurtPlayer(false);
     }
     EXPECT_EQ(hero->_lives, 0);
+    // The death offers the paid revive; closing its panel ends the run.
+    ASSERT_TRUE(play->_revivePanelShown);
+    EXPECT_FALSE(play->_runOver);
+    frames(2);
+    play->onCloseRevivePanel(nullptr);
     EXPECT_TRUE(play->_runOver);
     const int money = prefs->getIntegerForKey("moneyCount", 500);
     EXPECT_EQ(money, 500);  // no bonus without hearts, no jewels

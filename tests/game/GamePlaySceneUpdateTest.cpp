@@ -75,7 +75,7 @@ TEST_F(GamePlaySceneUpdateTest, PitsOfFiveTilesAreLethalWithoutATapAndFourAreNot
     for (int width : {4, 5}) {
         ASSERT_NE(start(0), nullptr);
         followWith(chunks.write("pit.tmx", TestChunks::pit(10, width)));
-        bool died = runUntil([this] { return play->_runOver; }, 200);
+        bool died = runUntil([this] { return play->_revivePanelShown; }, 200);
         if (width == 4) {
             EXPECT_FALSE(died);
             // Over a four-tile pit the hero sinks, and runs on inside the ground's lowest row.
@@ -86,6 +86,10 @@ TEST_F(GamePlaySceneUpdateTest, PitsOfFiveTilesAreLethalWithoutATapAndFourAreNot
         EXPECT_LT(hero->getPositionY(), -500);
         // The fall ended the run as a loss: a fall takes no heart.
         EXPECT_EQ(hero->_lives, 3);
+        // Closing the revive panel ends the run.
+        frames(2);
+        play->onCloseRevivePanel(nullptr);
+        EXPECT_TRUE(play->_runOver);
         EXPECT_FALSE(prefs->getBoolForKey("isTask0Done", false));
         // Nothing happens twice after the end.
         const int money = prefs->getIntegerForKey("moneyCount", 500);

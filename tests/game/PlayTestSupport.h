@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GameTestSupport.h"
 #include "PlayerSprite.h"
+#include "ember/core/AffineTransform.h"
 #include "ember/core/Array.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/TMXTiledMap.h"
@@ -150,6 +152,17 @@ protected:
         chunkList = {path};
         play->_chunkCount = 1;
     }
+    GamePlayMenuLayer* menuLayer() const {
+        return scene ? static_cast<GamePlayMenuLayer*>(scene->getChildByTag(GamePlayMenuLayer::kTag)) : nullptr;
+    }
+    // A finger on the centre of a node (a button), as the player would tap it.
+    void tapNode(Node* node) {
+        const Size size = node->getContentSize();
+        const Vec2 centre =
+            applyAffineTransformToPoint(Vec2(size.width / 2, size.height / 2), node->getNodeToWorldAffineTransform());
+        tap(centre.x, 480 - centre.y);
+    }
+
     TMXTiledMap* chunkAtIndex(int i) const { return static_cast<TMXTiledMap*>(play->_chunks->getObjectAtIndex(i)); }
 
     Scene* scene = nullptr;

@@ -1,11 +1,14 @@
 // ember-play-demo: the look-ahead bot plays a stage of the game on a headless 800 x 480 view, on a
 // virtual 60 Hz clock, and the frame is written as a PNG every few seconds of play.
 //
-//     ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--out DIR] [--resources DIR]
+//     ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--idle-after I] [--out DIR]
+//                     [--resources DIR]
 //
-// Defaults: stage 0, rand() seeded with 1, 60 seconds (or until the run is over and its result has
-// been shown for 3 seconds), a picture every 5 seconds, pictures in ./play-demo, the resources the
-// build generated. The preferences live in a temporary folder (EMBER_DATA_DIR, unless it is set),
+// Defaults: stage 0, rand() seeded with 1, 60 seconds (or until the result board has been at rest
+// for 2 seconds), a picture every 5 seconds, pictures in ./play-demo, the resources the build
+// generated. With --idle-after the bot stops playing after I seconds, so the hero soon dies. A
+// revive panel that comes up is pictured ("revive-panel.png") and then closed as a finger would;
+// the result board is pictured ("result.png") 1.5 seconds after it has come to rest. The preferences live in a temporary folder (EMBER_DATA_DIR, unless it is set),
 // with the sound off and the guided first run done. Exit status 0 when the pictures were written, 1
 // when no view or no scene could be made or a picture could not be written, 2 for bad arguments.
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "LookAheadBot.h"
 #include "PlayerSprite.h"
@@ -40,14 +44,15 @@ struct Options {
     unsigned seed = 1;
     int seconds = 60;
     int every = 5;
+    int idleAfter = -1;
     std::string out = "play-demo";
     std::string resources = EMBER_GAME_RESOURCES_DIR;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--out DIR] "
-                 "[--resources DIR]\n");
+                 "usage: ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--idle-after I] "
+                 "[--out DIR] [--resources DIR]\n");
     return 2;
 }
 
@@ -71,6 +76,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->seconds = static_cast<int>(number);
         else if (arg == "--every" && readInt(value, 1, 3600, &number))
             options->every = static_cast<int>(number);
+        else if (arg == "--idle-after" && readInt(value, 0, 3600, &number))
+            options->idleAfter = static_cast<int>(number);
         else if (arg == "--out")
             options->out = value;
         else if (arg == "--resources")
@@ -88,6 +95,32 @@ void tick(ember::host::ManualClock* clock) {
     ember::host::RunLoop::main().drain();
 }
 
+bool writeShot(ember::HeadlessGLView* view, const Options& options, const char* name, int frames,
+               const GamePlayScene* play) {
+    const std::string path = options.out + "/" + name;
+    if (!view->writePNG(path)) return false;
+    const PlayerSprite* hero = play->_player;
+    std::printf("ember-play-demo: frame %d: distance %d, jewels %d, kills %d, hearts %d%s%s -> %s\n", frames,
+                hero->_distance, hero->_jewels, hero->_kills, hero->_lives, play->_taskMet ? ", task met" : "",
+                play->_runOver ? ", run over" : "", path.c_str());
+    return true;
+}
+
+// What the demo does about a death: once the revive panel is in place, a picture of it, and a
+// second later a tap on its close button. Answers false when the picture could not be written.
+bool handleRevivePanel(ember::HeadlessGLView* view, const Options& options, int frames, GamePlayScene* play,
+                       int* panelFrames) {
+    if (!play->_revivePanelShown || !play->_revivePanel || play->_revivePanel->getPositionY() != 0) {
+        *panelFrames = 0;
+        return true;
+    }
+    ++*panelFrames;
+    if (*panelFrames == 30 && !writeShot(view, options, "revive-panel.png", frames, play)) return false;
+    // The close button of the panel, in view coordinates.
+    if (*panelFrames == 60) LookAheadBot::tap(view, ember::Vec2(647, 480 - 417));
+    return true;
+}
+
 // Plays the stage with the bot and writes the pictures; the exit status.
 int play(const Options& options, ember::HeadlessGLView* view, ember::host::ManualClock* clock) {
     std::srand(options.seed);
@@ -99,27 +132,29 @@ int play(const Options& options, ember::HeadlessGLView* view, ember::host::Manua
     ember::Director::getInstance()->runWithScene(scene);
     tick(clock);
     auto* play = static_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
+    auto* menu = static_cast<GamePlayMenuLayer*>(scene->getChildByTag(GamePlayMenuLayer::kTag));
     LookAheadBot bot(play);
     const int every = options.every * 60;
-    int frames = 0, overFor = 0, shots = 0;
-    // Until the time is up, or the result has been up for three seconds.
-    while (frames < options.seconds * 60 && overFor < 180) {
-        bot.play(view);
+    int frames = 0, restFor = 0, shots = 0, panelFrames = 0;
+    // Until the time is up, or the result board has been at rest for two seconds.
+    while (frames < options.seconds * 60 && restFor < 120) {
+        // The bot plays only while the run does: its taps must not land on the panels' buttons.
+        const bool idle = options.idleAfter >= 0 && frames >= options.idleAfter * 60;
+        if (!idle && !play->_runOver && !play->_revivePanelShown) bot.play(view);
         tick(clock);
         ++frames;
-        if (play->_runOver) ++overFor;
-        if (frames % every != 0 && overFor != 180) continue;
+        if (!handleRevivePanel(view, options, frames, play, &panelFrames)) return 1;
+        if (menu->isResultAtRest() && ++restFor == 90 && !writeShot(view, options, "result.png", frames, play))
+            return 1;
+        if (frames % every != 0) continue;
         char name[64];
-        std::snprintf(name, sizeof name, "/shot-%05d.png", frames);
-        if (!view->writePNG(options.out + name)) return 1;
+        std::snprintf(name, sizeof name, "shot-%05d.png", frames);
+        if (!writeShot(view, options, name, frames, play)) return 1;
         ++shots;
-        const PlayerSprite* hero = play->_player;
-        std::printf("ember-play-demo: frame %d: distance %d, jewels %d, kills %d, hearts %d%s%s -> %s%s\n", frames,
-                    hero->_distance, hero->_jewels, hero->_kills, hero->_lives, play->_taskMet ? ", task met" : "",
-                    play->_runOver ? ", run over" : "", options.out.c_str(), name);
     }
-    std::printf("ember-play-demo: stage %d, %d frames, %d pictures, %d jumps, %d attacks, task %s\n", options.stage,
-                frames, shots, bot.getJumps(), bot.getAttacks(), play->_taskMet ? "met" : "not met");
+    std::printf("ember-play-demo: stage %d, %d frames, %d pictures, %d jumps, %d attacks, task %s%s\n", options.stage,
+                frames, shots, bot.getJumps(), bot.getAttacks(), play->_taskMet ? "met" : "not met",
+                play->_runOver ? (menu->_win ? ", won" : ", lost") : "");
     return 0;
 }
 
