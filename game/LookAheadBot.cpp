@@ -18,7 +18,14 @@ namespace {
 constexpr int kHorizon = 72;
 // Frames a jump is made before the last moment it could be.
 constexpr int kLead = 3;
+// Frames before an enemy comes into reach that a swing may start: a swing lasts 36 frames.
+constexpr int kAttackLead = 20;
 constexpr int kColumns = 25;
+// Frames of running on without a jump that a swing wants before it starts (a jump would end it).
+constexpr int kSwingRoom = 18;
+constexpr int kFireWait = 72;
+constexpr float kFireStart = 800;
+constexpr float kFireStep = 1000.0f / 42;
 constexpr int kRows = 15;
 constexpr int kCells = kColumns * kRows;
 // Ground under columns nothing is known of yet: chunks begin and end on running ground.
@@ -101,8 +108,37 @@ void LookAheadBot::forgetLeftChunks() {
     }
 }
 
+void LookAheadBot::trackFires() {
+    ++_decisions;
+    _fires.clear();
+    std::unordered_map<const Node*, int> seen;
+    if (_play->_hazardLayer) {
+        for (Node* fire : _play->_hazardLayer->getChildren()) {
+            const auto known = _fireSeen.find(fire);
+            const int first = known == _fireSeen.end() ? _decisions : known->second;
+            seen.emplace(fire, first);
+            _fires.push_back({fire->getPositionY(), _decisions - first});
+        }
+    }
+    _fireSeen = std::move(seen);
+}
+
+bool LookAheadBot::fireStrikes(int frame, float y) const {
+    const float px = _play->_player->getPositionX();
+    for (const Fire& fire : _fires) {
+        // A fire waits 72 frames at the right edge, then crosses 1000 points in 42.
+        const int t = fire.age + frame + 1;
+        const float x = t <= kFireWait ? kFireStart : kFireStart - static_cast<float>(t - kFireWait) * kFireStep;
+        // It burns from 10 to 50 points right of its x, over a body of 50 x 50; one step of margin.
+        if (x + 50 + kFireStep >= px && x + 10 - kFireStep <= px + 50 && fire.y >= y - 4 && fire.y <= y + 54)
+            return true;
+    }
+    return false;
+}
+
 LookAheadBot::Move LookAheadBot::decide() {
     forgetLeftChunks();
+    trackFires();
     const PlayerSprite* player = _play->_player;
     if (_play->_runOver || _play->_autoRun || _play->_taskMet || !player->isVisible() || _play->_flying ||
         _play->isPlayerBig())
@@ -120,7 +156,8 @@ LookAheadBot::Move LookAheadBot::decide() {
         ++_jumps;
         return Move::JUMP;
     }
-    if (wantsAttack()) {
+    // A jump ends a swing: one starts only when no jump will be wanted while it lasts.
+    if (wantsAttack() && safe(false, kSwingRoom)) {
         ++_attacks;
         return Move::ATTACK;
     }
@@ -131,7 +168,8 @@ bool LookAheadBot::wantsJump() {
     const PlayerSprite* player = _play->_player;
     const bool jumpLeft = player->_jumpCount < 2;
     if (jumpLeft && player->_jumpCount == 0 && fireAhead() && safe(true, 1)) return true;
-    if (safe(false, kLead)) return player->_jumpCount == 0 && jumpGathersMore();
+    // A jump ends a swing: while one runs, or an enemy comes near, only a jump that cannot wait.
+    if (safe(false, kLead)) return player->_jumpCount == 0 && !_play->_attacking && !enemyNear() && jumpGathersMore();
     if (jumpLeft && safe(true, 1)) return true;
     if (safe(false, 1)) return false;
     // Nothing keeps the hero out of trouble: the jump left, or the flight when the energy allows.
@@ -139,8 +177,12 @@ bool LookAheadBot::wantsJump() {
 }
 
 bool LookAheadBot::wantsAttack() const {
-    const PlayerSprite* player = _play->_player;
     if (_play->_attacking || _play->_attackCooldown->getPercentage() != 0) return false;
+    return enemyNear();
+}
+
+bool LookAheadBot::enemyNear() const {
+    const PlayerSprite* player = _play->_player;
     const float px = player->getPositionX();
     const float py = player->getPositionY();
     for (Ref* object : *_play->_chunks) {
@@ -149,10 +191,12 @@ bool LookAheadBot::wantsAttack() const {
         for (Node* child : chunk->getChildren()) {
             const int tag = child->getTag();
             if (tag < GamePlayScene::kFirstEnemyKind || tag >= GamePlayScene::kFirstEnemyKind + 3) continue;
-            // Within the attack's reach once the next frame has scrolled.
+            // Within the attack's reach once the next frame has scrolled, or coming into it while the
+            // swing lasts: an enemy strikes only a hero that is not swinging.
             const float x = child->getPositionX() + chunk->getPositionX() - _play->_speed;
             const float y = child->getPositionY() + 50;
-            if (x >= px + 10 && x <= px + 146 && y >= py && y <= py + 112) return true;
+            if (x >= px + 10 && x <= px + 146 + kAttackLead * _play->_speed && y >= py - 40 && y <= py + 112)
+                return true;
         }
     }
     return false;
@@ -282,5 +326,6 @@ bool LookAheadBot::step(int frame, Hero& hero) const {
     }
     if (hero.y > 450) hero.v = -0.5f;
     if (row != -1 && grid && grid->wall[cell]) return false;
+    if (!_fires.empty() && fireStrikes(frame, hero.y)) return false;
     return hero.y > -32;
 }

@@ -9,6 +9,7 @@
 
 namespace ember {
 class GLView;
+class Node;
 class TMXTiledMap;
 }  // namespace ember
 
@@ -57,10 +58,22 @@ private:
         float x;
     };
 
+    // A fire of the hazard layer: its height and the frames since it came.
+    struct Fire {
+        float y;
+        int age;
+    };
+
     const Grid& gridOf(ember::TMXTiledMap* chunk);
+    // Learns of new fires and forgets those that have gone.
+    void trackFires();
+    // Whether a fire strikes a hero at height y in the frame.
+    bool fireStrikes(int frame, float y) const;
     void forgetLeftChunks();
     bool wantsJump();
     bool wantsAttack() const;
+    // An enemy in the swing's reach, or coming into it while a swing would last.
+    bool enemyNear() const;
     bool fireAhead() const;
     // Whether jumping now gathers more jewels over the coming frames than running on.
     bool jumpGathersMore();
@@ -81,6 +94,9 @@ private:
     std::vector<float> _shift;                             // how far the chunks have moved by a frame
     std::unordered_set<uint64_t> _failed;                  // states already found to fail
     std::vector<Hero> _plan;                               // the hero before each frame of the last plan
+    std::unordered_map<const ember::Node*, int> _fireSeen;  // each fire with the decision it was first seen at
+    std::vector<Fire> _fires;
+    int _decisions = 0;
     int _jumps = 0;
     int _attacks = 0;
 };

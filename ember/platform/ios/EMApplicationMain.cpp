@@ -13,6 +13,7 @@
 #include "ember/platform/host/ApplicationDelegate.h"
 #include "ember/platform/host/HeadlessDisplay.h"
 #include "ember/platform/host/SDLDisplay.h"
+#include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/ios/EMApplicationDelegate.h"
 #include "ember/platform/ios/EngineBindings.h"
 
@@ -64,8 +65,13 @@ std::shared_ptr<host::Display> makeScreen(const EMLaunchOptions& options) {
     if (!windowed) return std::make_shared<host::HeadlessDisplay>(options.width, options.height, options.scale);
     std::shared_ptr<host::Display> screen =
         host::SDLDisplay::create(options.title, options.width, options.height, options.scale);
-    if (!screen) log("EMApplicationMain: no window could be made");
-    return screen;
+    if (screen) return screen;
+    if (options.screen == EMLaunchOptions::Screen::AUTOMATIC) {
+        log("EMApplicationMain: no window could be made; running headless");
+        return std::make_shared<host::HeadlessDisplay>(options.width, options.height, options.scale);
+    }
+    log("EMApplicationMain: no window could be made");
+    return nullptr;
 }
 
 }  // namespace
@@ -81,6 +87,14 @@ bool EMLaunchOptions::parse(int argc, const char* const* argv, std::string* erro
         }
         if (option == "--window") {
             screen = Screen::WINDOWED;
+            continue;
+        }
+        if (option.rfind("--data=", 0) == 0) {
+            dataFolder = option.substr(7);
+            if (dataFolder.empty()) {
+                *error = "--data=: the folder is missing";
+                return false;
+            }
             continue;
         }
         if (!value) {
@@ -133,6 +147,7 @@ int EMApplicationMain(int argc, const char* const* argv, EMApplicationDelegate* 
 }
 
 int EMApplicationMain(const EMLaunchOptions& options, EMApplicationDelegate* delegate) {
+    if (!options.dataFolder.empty()) host::setDataFolderOverride(options.dataFolder);
     EngineBindings::install();
     std::shared_ptr<host::Display> screen = makeScreen(options);
     if (!screen) return 1;
@@ -143,6 +158,7 @@ int EMApplicationMain(const EMLaunchOptions& options, EMApplicationDelegate* del
     run.scriptLines = options.scriptLines;
     run.screenshotFolder = options.screenshotFolder;
     run.frames = options.frames;
+    if (run.frames == 0 && screen->isHeadless()) run.frames = options.headlessFrames;
     Delegate adapter(delegate);
     const int status = host::Application::shared().run(&adapter, run);
 

@@ -11,7 +11,7 @@ class EMApplicationDelegate;
 // How a program runs: on which screen, and what happens to a run.
 struct EMLaunchOptions {
     enum class Screen {
-        AUTOMATIC,  // a window when a window system is reachable, headless otherwise
+        AUTOMATIC,  // a window when one can be made, headless otherwise
         WINDOWED,   // a window, or the program fails
         HEADLESS,   // no window: a virtual screen on a virtual 60 Hz clock
     };
@@ -31,6 +31,11 @@ struct EMLaunchOptions {
     std::string screenshotFolder = ".";
     // The program is quit after this many refreshes; 0 for no limit.
     uint64_t frames = 0;
+    // On a headless screen, the program is quit after this many refreshes unless `frames` is set; 0
+    // for no limit.
+    uint64_t headlessFrames = 0;
+    // Where the saved state lives instead of the user's data folder; empty for the user's.
+    std::string dataFolder;
 
     // Reads the options a program's command line may give:
     //   --headless | --window          the screen (automatic without either)
@@ -38,6 +43,7 @@ struct EMLaunchOptions {
     //   --script FILE                  the script
     //   --screenshots FOLDER           where screenshots go
     //   --frames N                     quit after N refreshes
+    //   --data=DIR                     the saved state in DIR
     // False, with the reason, for any other argument or a bad value.
     bool parse(int argc, const char* const* argv, std::string* error);
 };

@@ -17,6 +17,14 @@ float EMWindow::getMainScreenScale() {
     return host::Display::main()->getScale();
 }
 
+bool EMWindow::isMainScreenHeadless() {
+    return host::Display::main()->isHeadless();
+}
+
+void EMWindow::captureNextFrame(const std::string& path) {
+    host::Display::main()->captureNextPresent(path);
+}
+
 EMWindow::EMWindow(const Rect& frame)
     : _window(std::make_unique<host::Window>(
           host::Rect{frame.origin.x, frame.origin.y, frame.size.width, frame.size.height})) {}

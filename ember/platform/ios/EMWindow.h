@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ember/core/Rect.h"
@@ -21,6 +22,10 @@ public:
     // The main screen's bounds in points and its pixels per point.
     static Rect getMainScreenBounds();
     static float getMainScreenScale();
+    // Whether the main screen is the virtual one (no window system, on the virtual clock).
+    static bool isMainScreenHeadless();
+    // The next frame the main screen shows is written as a PNG to `path` (a failure is logged).
+    static void captureNextFrame(const std::string& path);
 
     explicit EMWindow(const Rect& frame);
     // Lets its views go.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ember/platform/host/DisplayLink.h"
+#include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/ios/EMApplicationDelegate.h"
 #include "ember/platform/ios/EMEAGLView.h"
 #include "ember/platform/ios/EMWindow.h"
@@ -14,6 +16,8 @@
 #include "ember/scene/Scene.h"
 #include "tests/platform/ios/PlatformTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
 
 namespace ember::test {
 namespace {
@@ -31,9 +35,10 @@ TEST(EMLaunchOptionsTest, ReadsTheCommandLine) {
     EXPECT_EQ(options.scriptPath, "run.txt");
     EXPECT_EQ(options.screenshotFolder, "shots");
     EXPECT_EQ(options.frames, 90u);
-    const char* window[] = {"game", "--window"};
-    ASSERT_TRUE(options.parse(2, window, &error));
+    const char* window[] = {"game", "--window", "--data=saves"};
+    ASSERT_TRUE(options.parse(3, window, &error));
     EXPECT_EQ(options.screen, EMLaunchOptions::Screen::WINDOWED);
+    EXPECT_EQ(options.dataFolder, "saves");
 }
 
 TEST(EMLaunchOptionsTest, RefusesWhatItDoesNotKnowAndBadValues) {
@@ -41,6 +46,7 @@ TEST(EMLaunchOptionsTest, RefusesWhatItDoesNotKnowAndBadValues) {
         {"game", "--fullscreen"}, {"game", "--size"},          {"game", "--size", "800"},
         {"game", "--size", "0x10"}, {"game", "--scale", "9"},  {"game", "--scale", "nan"},
         {"game", "--frames", "-1"}, {"game", "--frames", "2.5"}, {"game", "extra"},
+        {"game", "--data="},
     };
     for (const auto& argv : cases) {
         EMLaunchOptions options;
@@ -93,6 +99,71 @@ TEST(EMApplicationMainTest, RunsTheProgramUntilItIsQuitAndEndsTheDirector) {
     EXPECT_TRUE(program.window->getSubviews().empty());  // the director ended and took its view
     EXPECT_EQ(host::DisplayLink::activeCount(), 0u);
     EXPECT_EQ(Director::getInstance()->getTotalFrames(), 0u);  // a fresh director: the old one is gone
+    Director::getInstance()->purgeDirector();
+}
+
+// What a launch finds of its screen; the launch makes no view.
+class ScreenProbe : public EMApplicationDelegate {
+public:
+    bool applicationDidFinishLaunching() override {
+        launched = true;
+        headless = EMWindow::isMainScreenHeadless();
+        return true;
+    }
+    bool launched = false;
+    bool headless = false;
+};
+
+TEST(EMApplicationMainTest, AHeadlessRunTakesItsFramesDataFolderAndCapturesTheNextFrame) {
+    TempDir dir;
+    TestApplication app;
+    app.launch = [&] {
+        Director::getInstance()->setAnimationInterval(1.0f / 60);
+        Director::getInstance()->runWithScene(Scene::create());
+        EXPECT_TRUE(EMWindow::isMainScreenHeadless());
+        EMWindow::captureNextFrame(dir.file("first.png"));
+        return true;
+    };
+    Program program(&app);
+    EMLaunchOptions options;
+    options.screen = EMLaunchOptions::Screen::HEADLESS;
+    options.width = 40;
+    options.height = 30;
+    options.headlessFrames = 12;
+    options.dataFolder = dir.file("data");
+    EXPECT_EQ(EMApplicationMain(options, &program), 0);
+    EXPECT_TRUE(program.terminated);  // quit by the headless frame limit
+    EXPECT_EQ(host::dataFolderOverride(), dir.file("data") + "/");
+    host::setDataFolderOverride("");
+    PngImage shot;
+    ASSERT_TRUE(readPng(dir.file("first.png"), &shot));
+    EXPECT_EQ(shot.width, 40);
+    EXPECT_EQ(shot.height, 30);
+    Director::getInstance()->purgeDirector();
+}
+
+TEST(EMApplicationMainTest, WithoutAWindowTheAutomaticScreenIsHeadless) {
+    // A window system seems reachable, but no window of that size can be made.
+    const bool driver = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driver) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EMLaunchOptions options;
+    options.width = 5000;
+    options.height = 10;
+    options.scale = 4;
+    options.frames = 3;
+    LogCapture log;
+    ScreenProbe automatic;
+    EXPECT_EQ(EMApplicationMain(options, &automatic), 0);
+    EXPECT_TRUE(automatic.launched);
+    EXPECT_TRUE(automatic.headless);
+    bool saidSo = false;
+    for (const std::string& line : log.all()) saidSo = saidSo || line.find("running headless") != std::string::npos;
+    EXPECT_TRUE(saidSo);
+    options.screen = EMLaunchOptions::Screen::WINDOWED;
+    ScreenProbe windowed;
+    EXPECT_EQ(EMApplicationMain(options, &windowed), 1);
+    EXPECT_FALSE(windowed.launched);
+    if (!driver) unsetenv("SDL_VIDEODRIVER");
     Director::getInstance()->purgeDirector();
 }
 

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/support/PngFile.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToolRunner.h"
+
+namespace ember {
+namespace {
+
+std::string runnerPath() {
+    return std::string(EMBER_BINARY_DIR) + "/game/runner";
+}
+
+// The coins before and after of a demo's summary; false when the line is missing.
+bool coinsOf(const std::string& output, long* before, long* after) {
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("coins: (-?[0-9]+) before, (-?[0-9]+) after"))) return false;
+    *before = std::stol(match[1]);
+    *after = std::stol(match[2]);
+    return true;
+}
+
+// How many of the picture's pixels differ from its first one by more than a little.
+size_t pixelsUnlikeTheFirst(const test::PngImage& image) {
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+        if (std::abs(image.rgba[i] - image.rgba[0]) + std::abs(image.rgba[i + 1] - image.rgba[1]) +
+                std::abs(image.rgba[i + 2] - image.rgba[2]) > 30)
+            ++count;
+    return count;
+}
+
+// Pixels of two pictures of one size that differ by more than the tolerance in a channel.
+size_t differingPixels(const test::PngImage& a, const test::PngImage& b, int tolerance) {
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+const std::vector<std::string> kQuiet = {"ALSOFT_DRIVERS=null", "LANGUAGE=en_US"};
+
+// One demo, checked by everything it leaves: the summary, the pictures, the saved state a second
+// launch finds.
+TEST(RunnerTest, TheHeadlessDemoPlaysTheFirstStageAndASecondLaunchKeepsTheSavedState) {
+    test::TempDir dir;
+    const std::string data = "--data=" + dir.file("data");
+    const test::ToolResult demo = test::runTool(
+        runnerPath(), {"--headless", data, "--out=" + dir.file("out"), "--size", "400x240"}, kQuiet);
+    ASSERT_EQ(demo.status, 0) << demo.output;
+    EXPECT_NE(demo.output.find("screens: title -> chooser -> play -> result\n"), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("task: stage 1: 1600 jewels ("), std::string::npos) << demo.output;
+    EXPECT_TRUE(std::regex_search(demo.output, std::regex("result: (won|lost)\n"))) << demo.output;
+    EXPECT_TRUE(std::regex_search(demo.output, std::regex("frames: [0-9]+\n"))) << demo.output;
+    long before = 0, after = 0;
+    ASSERT_TRUE(coinsOf(demo.output, &before, &after)) << demo.output;
+    EXPECT_EQ(before, 30000);      // the first-run coins
+    EXPECT_GE(after, 30000 + 80000);  // the daily gift, and what the run paid
+
+    for (const char* name : {"01-title.png", "02-chooser.png", "03-chooser-stage1.png", "play-00300.png",
+                             "04-result.png"}) {
+        test::PngImage image;
+        ASSERT_TRUE(test::readPng(dir.file(std::string("out/") + name), &image)) << name;
+        EXPECT_EQ(image.width, 400) << name;
+        EXPECT_EQ(image.height, 240) << name;
+        EXPECT_GT(pixelsUnlikeTheFirst(image), image.rgba.size() / 4 / 10) << name << " is one colour";
+    }
+
+    // The second launch finds the state the first one left, and writes no first-run values.
+    const test::ToolResult again = test::runTool(
+        runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"}, kQuiet);
+    ASSERT_EQ(again.status, 0) << again.output;
+    long before2 = 0, after2 = 0;
+    ASSERT_TRUE(coinsOf(again.output, &before2, &after2)) << again.output;
+    EXPECT_EQ(before2, after);
+    EXPECT_NE(again.output.find("result: none"), std::string::npos) << again.output;
+}
+
+TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
+    test::TempDir dir;
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--lang=fr"}, {}, 2, "runner: --lang=fr: the language is chn, spn or eng"},
+        {{"--fly"}, {}, 2, "runner: --fly: unknown"},
+        {{"--out="}, {}, 2, "runner: --out=: the folder is missing"},
+        {{"--data="}, {}, 2, "runner: --data=: the folder is missing"},
+        {{"--headless", "--out=/proc/version/x"}, {}, 1, "runner: cannot make the folder /proc/version"},
+        {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: no GL view could be made"},
+        {{"--headless"}, {"EMBER_RESOURCES=/nonexistent"}, 1, "runner: the title scene could not be built"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--data=" + dir.file("data"));
+        std::vector<std::string> environment = kQuiet;
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const test::ToolResult result = test::runTool(runnerPath(), arguments, environment);
+        EXPECT_EQ(result.status, c.status) << c.message << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+}
+
+// The window under Xvfb shows what the headless run shows on the title screen.
+TEST(RunnerTest, TheWindowShowsTheTitleScreen) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb): the window is not tested";
+    test::TempDir dir;
+    const std::string script = dir.write("title.txt", "frame 60 screenshot title.png\n");
+    const test::ToolResult window = test::runTool(
+        "/usr/bin/xvfb-run",
+        {"-a", runnerPath(), "--window", "--data=" + dir.file("data"), "--size", "400x240", "--frames", "70",
+         "--script", script, "--screenshots", dir.path()},
+        {"ALSOFT_DRIVERS=null", "LANGUAGE=en_US", "SDL_VIDEODRIVER=x11"});
+    if (window.status != 0 && window.output.find("xvfb-run: error") != std::string::npos)
+        GTEST_SKIP() << "Xvfb cannot start here: " << window.output;
+    ASSERT_EQ(window.status, 0) << window.output;
+    const test::ToolResult headless =
+        test::runTool(runnerPath(),
+                      {"--headless", "--data=" + dir.file("data2"), "--size", "400x240", "--frames", "70",
+                       "--out=" + dir.file("out")},
+                      kQuiet);
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    test::PngImage shown, drawn;
+    ASSERT_TRUE(test::readPng(dir.file("title.png"), &shown));
+    ASSERT_TRUE(test::readPng(dir.file("out/01-title.png"), &drawn));
+    ASSERT_EQ(shown.width, drawn.width);
+    ASSERT_EQ(shown.height, drawn.height);
+    EXPECT_GT(pixelsUnlikeTheFirst(shown), shown.rgba.size() / 4 / 10);
+    // The animated figure runs on the real clock in the window: it may stand in another frame.
+    EXPECT_LT(differingPixels(shown, drawn, 24), shown.rgba.size() / 4 / 10);
+}
+
+}  // namespace
+}  // namespace ember
