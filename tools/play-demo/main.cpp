@@ -32,6 +32,7 @@
 #include "ember/core/UserDefault.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
+#include "ember/platform/ios/Device.h"
 #include "ember/platform/ios/EngineBindings.h"
 #include "ember/platform/ios/GLViews.h"
 #include "ember/platform/ios/HeadlessGLView.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
         }
     }
     ember::EngineBindings::install();
+    ember::Device::installSystemFontRenderer();
     std::error_code error;
     std::filesystem::create_directories(options.out, error);
 

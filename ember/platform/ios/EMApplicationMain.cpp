@@ -14,6 +14,7 @@
 #include "ember/platform/host/HeadlessDisplay.h"
 #include "ember/platform/host/SDLDisplay.h"
 #include "ember/platform/host/StandardFolders.h"
+#include "ember/platform/ios/Device.h"
 #include "ember/platform/ios/EMApplicationDelegate.h"
 #include "ember/platform/ios/EngineBindings.h"
 
@@ -149,6 +150,8 @@ int EMApplicationMain(int argc, const char* const* argv, EMApplicationDelegate* 
 int EMApplicationMain(const EMLaunchOptions& options, EMApplicationDelegate* delegate) {
     if (!options.dataFolder.empty()) host::setDataFolderOverride(options.dataFolder);
     EngineBindings::install();
+    // An application draws system-font text into textures as the platform's text drawing would.
+    Device::installSystemFontRenderer();
     std::shared_ptr<host::Display> screen = makeScreen(options);
     if (!screen) return 1;
     host::Display::setMain(screen);

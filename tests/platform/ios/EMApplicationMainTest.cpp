@@ -12,6 +12,8 @@
 #include "ember/platform/ios/EMApplicationDelegate.h"
 #include "ember/platform/ios/EMEAGLView.h"
 #include "ember/platform/ios/EMWindow.h"
+#include "ember/renderer/SystemFontRenderer.h"
+#include "ember/renderer/Texture2D.h"
 #include "ember/platform/ios/GLViewImpl.h"
 #include "ember/scene/Scene.h"
 #include "tests/platform/ios/PlatformTestSupport.h"
@@ -139,6 +141,31 @@ TEST(EMApplicationMainTest, AHeadlessRunTakesItsFramesDataFolderAndCapturesTheNe
     ASSERT_TRUE(readPng(dir.file("first.png"), &shot));
     EXPECT_EQ(shot.width, 40);
     EXPECT_EQ(shot.height, 30);
+    Director::getInstance()->purgeDirector();
+}
+
+TEST(EMApplicationMainTest, AnApplicationDrawsSystemFontText) {
+    setSystemFontRenderer(nullptr);
+    TestApplication app;
+    int width = 0;
+    app.launch = [&] {
+        Director::getInstance()->runWithScene(Scene::create());
+        FontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = 24;
+        Texture2D texture;
+        if (texture.initWithText("Hello", definition)) width = texture.getPixelWidth();
+        return true;
+    };
+    Program program(&app);
+    EMLaunchOptions options;
+    options.screen = EMLaunchOptions::Screen::HEADLESS;
+    options.width = 40;
+    options.height = 30;
+    options.headlessFrames = 2;
+    EXPECT_EQ(EMApplicationMain(options, &program), 0);
+    EXPECT_GT(width, 0);
+    setSystemFontRenderer(nullptr);
     Director::getInstance()->purgeDirector();
 }
 
