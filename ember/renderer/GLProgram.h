@@ -91,7 +91,10 @@ public:
     static const char* const SHADER_3D_SKYBOX;
     static const char* const SHADER_3D_TERRAIN;
     static const char* const SHADER_CAMERA_CLEAR;
-    static constexpr int BUILTIN_PROGRAM_COUNT = 28;
+    // The texture alone, positions already in world space: the untinted twin of
+    // SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP.
+    static const char* const SHADER_NAME_POSITION_TEXTURE_NO_MVP;
+    static constexpr int BUILTIN_PROGRAM_COUNT = 29;
     // Every key, in table order.
     static const char* const BUILTIN_PROGRAM_KEYS[BUILTIN_PROGRAM_COUNT];
 
@@ -149,6 +152,10 @@ public:
     void reset();
 
     GLuint getProgram() const { return _program; }
+    // The program that draws what this one draws when every vertex colour is opaque white, without
+    // the colour (held); null when there is none.
+    GLProgram* getUntintedTwin() const { return _untintedTwin; }
+    void setUntintedTwin(GLProgram* twin);
     GLuint getVertexShader() const { return _vertShader; }
     GLuint getFragmentShader() const { return _fragShader; }
     bool usesTime() const { return _flags.usesTime; }
@@ -175,6 +182,7 @@ protected:
     void deleteGLObjects();
 
     GLuint _program = 0;
+    GLProgram* _untintedTwin = nullptr;
     GLuint _vertShader = 0;
     GLuint _fragShader = 0;
     GLint _builtInUniforms[UNIFORM_MAX] = {};

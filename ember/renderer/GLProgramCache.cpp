@@ -67,6 +67,7 @@ const BuiltinTexts kBuiltins[] = {
     {GLProgram::SHADER_3D_SKYBOX, shader3DSkybox_vert, shader3DSkybox_frag, false},
     {GLProgram::SHADER_3D_TERRAIN, shader3DTerrain_vert, shader3DTerrain_frag, false},
     {GLProgram::SHADER_CAMERA_CLEAR, cameraClear_vert, cameraClear_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, positionTexture_noMVP_vert, positionTexture_frag, false},
 };
 
 static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == GLProgram::BUILTIN_PROGRAM_COUNT,
@@ -139,6 +140,9 @@ void GLProgramCache::loadBuiltinPrograms() {
             program->release();
         }
     }
+    // The sprites' program draws untinted runs through the texture-only one.
+    if (GLProgram* tinted = getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
+        tinted->setUntintedTwin(getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP));
 }
 
 bool GLProgramCache::loadBuiltinProgram(GLProgram* program, const std::string& key) {

@@ -28,9 +28,11 @@ public:
     ~TrianglesCommand() override;
 
     // An index count that is not a multiple of 3 loses its remainder. The material identity is
-    // recomputed only when the texture, the blend function or the program state changed.
+    // recomputed only when the texture, the blend function or the program state changed. With
+    // referenceTransform the transform is not copied and must stay unchanged until the frame is
+    // drawn (a node's own model-view).
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, BlendFunc blendType,
-              const TriangleList& triangles, const Mat4& mv, uint32_t flags);
+              const TriangleList& triangles, const Mat4& mv, uint32_t flags, bool referenceTransform = false);
 
     void applyMaterial() const;
 
