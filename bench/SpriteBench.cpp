@@ -195,7 +195,8 @@ void BM_EngineCpuPerSpriteBatched(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineCpuPerSprite)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineCpuPerSpriteBatched)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+// A batch node's atlas holds at most 16,384 quads.
+BENCHMARK(BM_EngineCpuPerSpriteBatched)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandaloneRecorded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesBatchedRecorded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandalone1x1)->Unit(benchmark::kMicrosecond);

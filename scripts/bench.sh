@@ -10,6 +10,9 @@ EMBER_JOBS=${EMBER_JOBS:-4} bash scripts/build.sh build-release -DCMAKE_BUILD_TY
 frames=build-release/bench/ember-sprite-frames
 for n in 1000 10000 50000; do
   "$frames" "$n" 120 800 480
+done
+# A batch node's atlas holds at most 16,384 quads.
+for n in 1000 10000; do
   "$frames" "$n" 120 800 480 --batch
 done
 for prog in build-release/bench/bench_*; do

@@ -109,6 +109,8 @@ std::vector<Mover> populate(const Options& options, ember::Scene* scene, ember::
     ember::Node* parent = scene;
     if (options.batch) {
         parent = ember::SpriteBatchNode::createWithTexture(texture, options.sprites);
+        // The node has said why (an atlas holds at most 16,384 quads).
+        if (!parent) return {};
         scene->addChild(parent);
     }
     std::mt19937 random(1);
@@ -144,6 +146,10 @@ int run(const Options& options, ember::GLView* view) {
     director->setProjection(ember::Director::Projection::TWO_D);
     ember::Scene* scene = ember::Scene::create();
     std::vector<Mover> movers = populate(options, scene, makeDisc());
+    if (movers.empty()) {
+        std::fprintf(stderr, "ember-sprite-frames: no sprite batch node of %d sprites\n", options.sprites);
+        return 1;
+    }
     const float width = static_cast<float>(options.width), height = static_cast<float>(options.height);
     director->getScheduler()->schedulePerFrame([&movers, width, height](float) { move(&movers, width, height); },
                                                &movers, 0, false);
