@@ -68,6 +68,8 @@ const BuiltinTexts kBuiltins[] = {
     {GLProgram::SHADER_3D_TERRAIN, shader3DTerrain_vert, shader3DTerrain_frag, false},
     {GLProgram::SHADER_CAMERA_CLEAR, cameraClear_vert, cameraClear_frag, false},
     {GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, positionTexture_noMVP_vert, positionTexture_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP, positionTextureDepth_noMVP_vert, positionTexture_frag,
+     false},
 };
 
 static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == GLProgram::BUILTIN_PROGRAM_COUNT,
@@ -141,8 +143,10 @@ void GLProgramCache::loadBuiltinPrograms() {
         }
     }
     // The sprites' program draws untinted runs through the texture-only one.
-    if (GLProgram* tinted = getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
+    if (GLProgram* tinted = getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP)) {
         tinted->setUntintedTwin(getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP));
+        tinted->setDepthTwin(getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP));
+    }
 }
 
 bool GLProgramCache::loadBuiltinProgram(GLProgram* program, const std::string& key) {

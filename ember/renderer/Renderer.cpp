@@ -37,6 +37,8 @@ RenderState::StateBlock* defaults() {
 }
 
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+// The occlusion pass's depths, 16-bit values handed out downwards through a frame (nearer later).
+constexpr int kFirstDepth = 65534;
 // The index pattern of one quad, as sprites and the quad batches give it.
 constexpr GLushort kQuadPattern[6] = {0, 1, 2, 3, 2, 1};
 
@@ -82,6 +84,15 @@ inline bool copyTransformed(const TexturedVertex* source, TexturedVertex* target
     }
 #endif
     return white == kOpaqueWhite;
+}
+
+// The last tailBytes of a full batch buffer of vertices (the occlusion pass's cores) into the bound
+// array buffer, at the same place.
+void writeTail(const void* vertices, size_t tailBytes) {
+    if (tailBytes == 0) return;
+    const size_t offset = sizeof(TexturedVertex) * Renderer::VBO_SIZE - tailBytes;
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(tailBytes),
+                    static_cast<const unsigned char*>(vertices) + offset);
 }
 
 bool isOneQuad(const TrianglesCommand* command) {
@@ -170,7 +181,12 @@ void Renderer::addCommand(RenderCommand* command) {
 void Renderer::render() {
     _isRendering = true;
     bool queued = false;
-    for (const RenderQueue& queue : _renderGroups) queued = queued || queue.size() > 0;
+    for (const RenderQueue& queue : _renderGroups) {
+        queued = queued || queue.size() > 0;
+        // 3-D draws test against the depth buffer: the occlusion pass's depths must not be there.
+        if (queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 || queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0)
+            _occlusionUsable = false;
+    }
     // Drawing into another frame buffer leaves the screen's depth as it was.
     experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
     if (queued && bound && !bound->isDefaultFBO()) {
@@ -193,6 +209,7 @@ void Renderer::resetQueues() {
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
+    _coreCount = 0;
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -205,6 +222,8 @@ void Renderer::clear() {
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _depthAtClearValue = true;
+    _occlusionUsable = true;
+    _nextDepth = kFirstDepth;
     glDepthMask(GL_FALSE);
     if (RenderState::StateBlock* d = defaults()) d->setDepthWrite(false);
 }
@@ -224,6 +243,7 @@ void Renderer::setDepthTest(bool enable) {
         if (d) d->setDepthTest(false);
     }
     _isDepthTestFor2D = enable;
+    if (enable) _occlusionUsable = false;
 }
 
 void Renderer::setBucketGLState(RenderQueue::Bucket bucket) {
@@ -387,7 +407,9 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         log("Renderer::dispatchTriangles: a triangles command has counts but no arrays; it is not drawn");
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertCount > VBO_SIZE ||
+    // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
+    const int coreRoom = command->getOpaqueCore() && _occlusionUsable && _fastPaths ? 4 : 0;
+    if (command->isSkipBatching() || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
         _filledIndex + indexCount > INDEX_VBO_SIZE)
         flushTriangles();
     appendTriangles(command);
@@ -418,8 +440,10 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
     const ssize_t indexCount = command->getIndexCount();
     const bool white = copyTransformed(command->getVertices(), _verts + _filledVertex, vertCount,
                                        command->getModelView());
-    _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), white});
-    if (_trianglesAreQuads && !isOneQuad(command)) {
+    const bool quad = isOneQuad(command);
+    const int core = quad && white ? appendCore(command, _verts + _filledVertex, white) : -1;
+    _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), white, _filledVertex, core});
+    if (_trianglesAreQuads && !quad) {
         // The quads so far had the quad pattern's indices at their places: those go in first.
         _trianglesAreQuads = false;
         std::memcpy(_indices, _quadIndices, sizeof(GLushort) * static_cast<size_t>(_filledIndex));
@@ -432,6 +456,43 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
     }
     _filledVertex += static_cast<int>(vertCount);
     _filledIndex += static_cast<int>(indexCount);
+}
+
+int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
+    const Rect* core = command->getOpaqueCore();
+    if (!core || !opaqueWhite || !_fastPaths || !_occlusionUsable || command->is3D() ||
+        command->getMaterialID() == MATERIAL_ID_DO_NOT_BATCH)
+        return -1;
+    const BlendFunc blend = command->getBlendType();
+    // Where the texel is opaque these blend to the texel itself, as drawing without blending does.
+    if (!(blend == BlendFunc::PREMULTIPLIED) && !(blend == BlendFunc::STRAIGHT)) return -1;
+    const GLProgramState* state = command->getGLProgramState();
+    if (!state || !state->getGLProgram() || !state->getGLProgram()->getDepthTwin()) return -1;
+    if (const experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound(); bound && !bound->isDefaultFBO())
+        return -1;
+    // The quad is tl, bl, tr, br; positions and texture coordinates are affine over it.
+    const TexturedVertex& tl = corners[0];
+    const TexturedVertex& bl = corners[1];
+    const TexturedVertex& br = corners[3];
+    const float au = br.texCoords.u - bl.texCoords.u, av = br.texCoords.v - bl.texCoords.v;
+    const float bu = tl.texCoords.u - bl.texCoords.u, bv = tl.texCoords.v - bl.texCoords.v;
+    const float det = au * bv - av * bu;
+    if (std::fabs(det) < 1e-12f) return -1;
+    const float u0 = std::max(core->getMinX(), std::min({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
+    const float u1 = std::min(core->getMaxX(), std::max({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
+    const float v0 = std::max(core->getMinY(), std::min({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
+    const float v1 = std::min(core->getMaxY(), std::max({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
+    // A core of less than a quarter of the sprite is not worth its draw.
+    if (u1 <= u0 || v1 <= v0 || (u1 - u0) * (v1 - v0) * 4 < std::fabs(det)) return -1;
+    TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);
+    const float texCoords[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
+    for (int i = 0; i < 4; ++i) {
+        const float du = texCoords[i][0] - bl.texCoords.u, dv = texCoords[i][1] - bl.texCoords.v;
+        const float a = (du * bv - dv * bu) / det, b = (au * dv - av * du) / det;
+        out[i].vertices = bl.vertices + (br.vertices - bl.vertices) * a + (tl.vertices - bl.vertices) * b;
+        out[i].texCoords = Tex2F(texCoords[i][0], texCoords[i][1]);
+    }
+    return _coreCount++;
 }
 
 void Renderer::appendQuads(const QuadCommand* command, ssize_t first, ssize_t count) {
@@ -448,18 +509,21 @@ void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount) {
     _drawnVertices += indexCount;
 }
 
-void Renderer::uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements) {
+void Renderer::uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
+                                   size_t tailBytes) {
     const int slot = ring->next;
     ring->next = (slot + 1) % BUFFER_RING_SIZE;
     if (_useVAO) {
         GL::bindVertexArray(ring->vao[slot]);
         glBindBuffer(GL_ARRAY_BUFFER, ring->vbo[slot]);
         GL::writeArrayBuffer(vertices, bytes);
+        writeTail(vertices, tailBytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         // Contexts without vertex arrays are the old ones: no mapping there.
         glBindBuffer(GL_ARRAY_BUFFER, ring->vbo[slot]);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+        writeTail(vertices, tailBytes);
         GL::setEnabledAttributes(0x7);
         GL::setTexturedVertexLayout();
     }
@@ -492,59 +556,144 @@ bool Renderer::applyRunMaterial(const Command* command, bool opaqueWhite) {
 
 namespace {
 
-// Draws the queued entries as runs of equal material identity (0 is a run of its own), each run's
-// material applied once, through its untinted twin when every vertex of the run is opaque white.
-template <class Entry, class IndexCount, class Apply, class Draw>
-void drawRuns(const std::vector<Entry>& entries, IndexCount indexCount, Apply apply, Draw draw) {
-    ssize_t start = 0;
+// Calls run(first, end, white) for each run of the queued entries: consecutive entries of one
+// material identity (0 is a run of its own); white when every vertex of the run is opaque white.
+template <class Entry, class Run>
+void forEachRun(const std::vector<Entry>& entries, Run run) {
     size_t i = 0;
     while (i < entries.size()) {
         const uint32_t id = entries[i].command->getMaterialID();
         bool white = entries[i].opaqueWhite;
-        ssize_t count = indexCount(entries[i]);
         size_t j = i + 1;
         if (id != Renderer::MATERIAL_ID_DO_NOT_BATCH) {
-            for (; j < entries.size() && entries[j].command->getMaterialID() == id; ++j) {
+            for (; j < entries.size() && entries[j].command->getMaterialID() == id; ++j)
                 white = white && entries[j].opaqueWhite;
-                count += indexCount(entries[j]);
-            }
         }
-        const bool untinted = apply(entries[i].command, white);
-        if (count > 0) draw(start, count, untinted);
-        start += count;
+        run(i, j, white);
         i = j;
     }
 }
 
+// Draws the queued entries run by run, each run's material applied once by apply(command, white,
+// run), which says whether it drew untinted.
+template <class Entry, class IndexCount, class Apply, class Draw>
+void drawRuns(const std::vector<Entry>& entries, IndexCount indexCount, Apply apply, Draw draw) {
+    ssize_t start = 0;
+    size_t number = 0;
+    forEachRun(entries, [&](size_t first, size_t end, bool white) {
+        ssize_t count = 0;
+        for (size_t k = first; k < end; ++k) count += indexCount(entries[k]);
+        const bool untinted = apply(entries[first].command, white, number++);
+        if (count > 0) draw(start, count, untinted);
+        start += count;
+    });
+}
+
+void writeDepth(TexturedVertex* vertices, int depth) {
+    const Color4B color(static_cast<uint8_t>(depth >> 8), static_cast<uint8_t>(depth & 0xFF), 0, 255);
+    for (int i = 0; i < 4; ++i) vertices[i].colors = color;
+}
+
 }  // namespace
+
+// A run draws with its depth when each of its sprites has a core; each such sprite gets the next
+// depth, on its vertices and its core's (the depth program reads it from the colour, which an
+// untinted run does not need).
+void Renderer::markOccludingRuns() {
+    _runs.clear();
+    _anyOccluding = false;
+    forEachRun(_batchedCommands, [this](size_t first, size_t end, bool white) {
+        bool occluding = white && _coreCount > 0 && _nextDepth - static_cast<int>(end - first) > 0;
+        for (size_t k = first; occluding && k < end; ++k) occluding = _batchedCommands[k].core >= 0;
+        _runs.push_back({first, end, occluding});
+        if (!occluding) return;
+        _anyOccluding = true;
+        for (size_t k = first; k < end; ++k) {
+            const QueuedTriangles& entry = _batchedCommands[k];
+            writeDepth(_verts + entry.firstVertex, _nextDepth);
+            writeDepth(_verts + VBO_SIZE - 4 * (entry.core + 1), _nextDepth);
+            --_nextDepth;
+        }
+    });
+}
+
+// The occluding runs' cores, last run first and each run's last sprite first (the cores lie at the
+// buffer's end in reverse order), opaque, with depth test and writes.
+void Renderer::drawCores() {
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    GLProgram* applied = nullptr;
+    for (size_t r = _runs.size(); r-- > 0;) {
+        const RunSpan& run = _runs[r];
+        if (!run.occluding) continue;
+        const TrianglesCommand* command = _batchedCommands[run.first].command;
+        GLProgram* program = command->getGLProgramState()->getGLProgram()->getDepthTwin();
+        if (program != applied) {
+            program->use();
+            program->applyBuiltinUniforms(command->getModelView());
+            applied = program;
+        }
+        GL::bindTexture2D(command->getTextureID());
+        // Cores first..last of the run are quads MAX_QUADS - 1 - core of the buffer.
+        const int lastCore = _batchedCommands[run.end - 1].core;
+        const int count = static_cast<int>(run.end - run.first);
+        drawRun(static_cast<ssize_t>(MAX_QUADS - 1 - lastCore) * 6, static_cast<ssize_t>(count) * 6);
+    }
+    glDepthMask(GL_FALSE);
+}
 
 void Renderer::flushTriangles() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
         _batchedCommands.clear();
         _filledVertex = _filledIndex = 0;
         _trianglesAreQuads = true;
+        _coreCount = 0;
         return;
     }
+    markOccludingRuns();
     const size_t vertexBytes = sizeof(TexturedVertex) * static_cast<size_t>(_filledVertex);
+    const size_t coreBytes = _anyOccluding ? sizeof(TexturedVertex) * 4 * static_cast<size_t>(_coreCount) : 0;
     uploadBatchVertices(&_triangleRing, _verts, vertexBytes,
-                        _trianglesAreQuads ? _quadIndexBuffer : _triangleIndexBuffer);
+                        _trianglesAreQuads || _anyOccluding ? _quadIndexBuffer : _triangleIndexBuffer, coreBytes);
+    if (_anyOccluding) {
+        drawCores();
+        if (!_trianglesAreQuads) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleIndexBuffer);
+    }
     if (!_trianglesAreQuads) {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
                         _indices);
     }
+    bool depthTest = _anyOccluding;
     drawRuns(
         _batchedCommands, [](const QueuedTriangles& entry) { return entry.command->getIndexCount(); },
-        [this](const TrianglesCommand* command, bool white) { return applyRunMaterial(command, white); },
+        [this, &depthTest](const TrianglesCommand* command, bool white, size_t run) {
+            const bool occluding = _runs[run].occluding;
+            if (occluding != depthTest) {
+                occluding ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+                depthTest = occluding;
+            }
+            if (!occluding) return applyRunMaterial(command, white);
+            command->applyMaterialWith(command->getGLProgramState()->getGLProgram()->getDepthTwin());
+            return true;
+        },
         [this](ssize_t start, ssize_t count, bool untinted) {
             drawRun(start, count);
             if (untinted) ++_drawnUntinted;
         });
+    if (depthTest) glDisable(GL_DEPTH_TEST);
+    if (_anyOccluding) {
+        const RenderState::StateBlock* d = defaults();
+        glDepthFunc(d ? d->getDepthFunction() : GL_LESS);
+    }
 
     unbindBatchBuffers();
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _trianglesAreQuads = true;
+    _coreCount = 0;
     // What the next run applies must not depend on what was applied before this flush.
     _lastMaterialID = 0;
 }
@@ -559,7 +708,7 @@ void Renderer::flushQuads() {
     uploadBatchVertices(&_quadRing, _quadVerts, vertexBytes, _quadIndexBuffer);
     drawRuns(
         _batchQuadCommands, [](const QueuedQuads& entry) { return entry.count * 6; },
-        [this](const QuadCommand* command, bool white) { return applyRunMaterial(command, white); },
+        [this](const QuadCommand* command, bool white, size_t) { return applyRunMaterial(command, white); },
         [this](ssize_t start, ssize_t count, bool untinted) {
             drawRun(start, count);
             if (untinted) ++_drawnUntinted;

@@ -80,10 +80,15 @@ public:
     // something is rendered. A brush that would write the clear value again can skip its draw.
     bool isDepthAtClearValue() const { return _depthAtClearValue; }
     // Any other depth write than the renderer's own ends it.
-    void noteDepthWritten() { _depthAtClearValue = false; }
+    void noteDepthWritten() {
+        _depthAtClearValue = false;
+        _occlusionUsable = false;
+    }
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program
-    // when there is one (the same pixels, less to shade). On by default.
+    // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
+    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded.
+    // On by default.
     void setFastPathsEnabled(bool enabled) { _fastPaths = enabled; }
     bool getFastPathsEnabled() const { return _fastPaths; }
 
@@ -104,6 +109,10 @@ protected:
     struct QueuedTriangles {
         TrianglesCommand* command;
         bool opaqueWhite;
+        // The first of its vertices in the batch, and its opaque core's place among the batch's cores
+        // (-1 without one).
+        int firstVertex;
+        int core;
     };
     // The vertex buffers one batch kind takes in turn, each with its vertex array when there are any.
     struct BufferRing {
@@ -125,6 +134,12 @@ protected:
     void endMeshBatch();
 
     void appendTriangles(const TrianglesCommand* command);
+    // Writes the command's opaque core, as a quad, at the end of the batch buffer; its place or -1.
+    int appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite);
+    // Draws the cores of the runs that can be hidden behind, front to back, with depth writes; marks
+    // those runs' vertices with their depth. Whether there was any such run.
+    void markOccludingRuns();
+    void drawCores();
     void appendQuads(const QuadCommand* command, ssize_t first, ssize_t count);
     void flushTriangles();
     void flushQuads();
@@ -133,7 +148,8 @@ protected:
     void drawRun(ssize_t startIndex, ssize_t indexCount);
     // Binds the ring's next buffer (and vertex array) with the vertices written into it and the
     // element buffer bound.
-    void uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements);
+    void uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
+                             size_t tailBytes = 0);
     void unbindBatchBuffers();
     // Applies a run's material, through the untinted program when the run allows it; true when it
     // did.
@@ -159,6 +175,20 @@ protected:
     // Every triangle list queued since the last flush was one quad (four vertices, the quad index
     // pattern): the batch draws with the quad indices already on the GL side.
     bool _trianglesAreQuads = true;
+    // Cores written so far, from the end of _verts down.
+    int _coreCount = 0;
+    // The runs of the flush being drawn: their entries, and whether they draw with their depth.
+    struct RunSpan {
+        size_t first;
+        size_t end;
+        bool occluding;
+    };
+    std::vector<RunSpan> _runs;
+    bool _anyOccluding = false;
+    // Only the occlusion pass's depths have been written since the clear, and the next (smaller)
+    // depth to hand out.
+    bool _occlusionUsable = false;
+    int _nextDepth = 0;
 
     TexturedVertex _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];

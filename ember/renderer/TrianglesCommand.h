@@ -7,6 +7,7 @@
 
 #include "ember/core/BlendFunc.h"
 #include "ember/core/Mat4.h"
+#include "ember/core/Rect.h"
 #include "ember/renderer/TexturedCommand.h"
 #include "ember/renderer/VertexTypes.h"
 
@@ -36,6 +37,11 @@ public:
 
     void applyMaterial() const;
 
+    // A rectangle of fully opaque texels of the texture (texture coordinates, kept by the caller
+    // until the frame is drawn), or null; the renderer may draw it first to hide what lies behind.
+    void setOpaqueCore(const Rect* core) { _opaqueCore = core; }
+    const Rect* getOpaqueCore() const { return _opaqueCore; }
+
     const TriangleList& getTriangles() const { return _triangles; }
     ssize_t getVertexCount() const { return _triangles.vertCount; }
     ssize_t getIndexCount() const { return _triangles.indexCount; }
@@ -44,6 +50,7 @@ public:
 
 protected:
     TriangleList _triangles;
+    const Rect* _opaqueCore = nullptr;
 };
 
 }  // namespace ember

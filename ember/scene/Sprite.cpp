@@ -701,6 +701,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     // The node's own model-view stays as it is until the frame is drawn: no copy of it.
     _trianglesCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc,
                            _polyInfo.triangles, transform, flags, &transform == &getModelViewTransform());
+    _trianglesCommand.setOpaqueCore(_texture ? _texture->getOpaqueCore() : nullptr);
     renderer->addCommand(&_trianglesCommand);
 }
 

@@ -34,13 +34,15 @@ constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kTargetSize = 64;
 // One frame of the six-sprite scene: the clears, the one vertex upload into the ring's next buffer
-// (through a mapping), three runs each binding its texture and program, and the view's present.
+// (through a mapping) and its cores (a sub-data), the checkers' cores, three runs each binding its
+// texture and program, and the view's present.
 constexpr const char* kSixSpriteFrameCalls =
-    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 2, glBindVertexArrayOES 2, "
-    "glBlendFunc 2, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, glClearStencil 1, "
-    "glDepthMask 5, glDisable 6, glDiscardFramebufferEXT 1, glDrawElements 3, glEnable 3, glFlush 1, "
-    "glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, glGetRenderbufferParameteriv 2, "
-    "glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 2, glViewport 1";
+    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
+    "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
+    "glClearStencil 1, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, glDrawElements 4, "
+    "glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, "
+    "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
+    "glViewport 1";
 
 class RendererFramesTest : public test::HeadlessDirectorTest {
 protected:
@@ -170,7 +172,8 @@ TEST_F(RendererFramesTest, FastPathsDrawTheSameFramesAsThePlainPath) {
     renderer->setFastPathsEnabled(true);
     EXPECT_GT(untinted[0], 0) << "the fast path was never taken";
     EXPECT_EQ(untinted[1], 0);
-    EXPECT_EQ(draws[0], draws[1]);
+    // The occlusion pass draws the cores of runs whose sprites all have one, before the runs.
+    EXPECT_GT(draws[0], draws[1]) << "no core was drawn";
     ASSERT_EQ(frames[0].size(), frames[1].size());
     size_t differing = 0;
     for (size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
@@ -206,8 +209,10 @@ TEST_F(RendererFramesTest, ASteadyFrameDrawsItsRunsAllocatesNothingAndRepeatsIts
 }
 
 // Six sprites in three material runs: two untinted discs, two untinted checkers, a tinted disc and an
-// untinted one. Each run is one draw call; the GL calls of a repeated frame are these, exactly.
-TEST_F(RendererFramesTest, ThreeMaterialRunsAreThreeDrawCallsAndAFrameMakesTheseGLCalls) {
+// untinted one. Each run is one draw call, and the checkers' run (its texture is opaque; the disc's
+// opaque middle is too small) one more for its cores; the GL calls of a repeated frame are these,
+// exactly.
+TEST_F(RendererFramesTest, ThreeMaterialRunsAreFourDrawCallsAndAFrameMakesTheseGLCalls) {
     Texture2D* disc = makeTexture(true);
     Texture2D* checker = makeTexture(false);
     scene = Scene::create();
@@ -225,9 +230,13 @@ TEST_F(RendererFramesTest, ThreeMaterialRunsAreThreeDrawCallsAndAFrameMakesThese
 
     GLCallCounter calls;
     frame();
-    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+    EXPECT_EQ(renderer->getDrawnBatches(), 4);
     EXPECT_EQ(renderer->getDrawnUntintedBatches(), 2);
     EXPECT_EQ(calls.describe(), kSixSpriteFrameCalls);
+    renderer->setFastPathsEnabled(false);
+    frame();
+    renderer->setFastPathsEnabled(true);
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
 }
 
 }  // namespace
