@@ -181,6 +181,8 @@ void Renderer::addCommand(RenderCommand* command) {
 void Renderer::render() {
     _isRendering = true;
     bool queued = false;
+    _coreMaterial = MATERIAL_ID_DO_NOT_BATCH;
+    _coreMaterialAllowed = false;
     for (const RenderQueue& queue : _renderGroups) {
         queued = queued || queue.size() > 0;
         // 3-D draws test against the depth buffer: the occlusion pass's depths must not be there.
@@ -189,6 +191,8 @@ void Renderer::render() {
     }
     // Drawing into another frame buffer leaves the screen's depth as it was.
     experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
+    // The occlusion pass's depths go only into the screen's depth buffer.
+    _occlusionThisRender = _occlusionUsable && _fastPaths && (!bound || bound->isDefaultFBO());
     if (queued && bound && !bound->isDefaultFBO()) {
         bound->noteDepthWritten();
     } else if (queued) {
@@ -408,7 +412,7 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         return;
     }
     // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
-    const int coreRoom = command->getOpaqueCore() && _occlusionUsable && _fastPaths ? 4 : 0;
+    const int coreRoom = command->getOpaqueCore() && _occlusionThisRender ? 4 : 0;
     if (command->isSkipBatching() || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
         _filledIndex + indexCount > INDEX_VBO_SIZE)
         flushTriangles();
@@ -442,7 +446,8 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
                                        command->getModelView());
     const bool quad = isOneQuad(command);
     const int core = quad && white ? appendCore(command, _verts + _filledVertex, white) : -1;
-    _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), white, _filledVertex, core});
+    _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), command->getMaterialID(),
+                                static_cast<int>(indexCount), white, _filledVertex, core});
     if (_trianglesAreQuads && !quad) {
         // The quads so far had the quad pattern's indices at their places: those go in first.
         _trianglesAreQuads = false;
@@ -460,16 +465,19 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
 
 int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
     const Rect* core = command->getOpaqueCore();
-    if (!core || !opaqueWhite || !_fastPaths || !_occlusionUsable || command->is3D() ||
-        command->getMaterialID() == MATERIAL_ID_DO_NOT_BATCH)
-        return -1;
-    const BlendFunc blend = command->getBlendType();
-    // Where the texel is opaque these blend to the texel itself, as drawing without blending does.
-    if (!(blend == BlendFunc::PREMULTIPLIED) && !(blend == BlendFunc::STRAIGHT)) return -1;
-    const GLProgramState* state = command->getGLProgramState();
-    if (!state || !state->getGLProgram() || !state->getGLProgram()->getDepthTwin()) return -1;
-    if (const experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound(); bound && !bound->isDefaultFBO())
-        return -1;
+    if (!core || !opaqueWhite || !_occlusionThisRender || command->is3D()) return -1;
+    // What depends on the material only is decided once per material.
+    const uint32_t material = command->getMaterialID();
+    if (material != _coreMaterial) {
+        _coreMaterial = material;
+        const BlendFunc blend = command->getBlendType();
+        const GLProgramState* state = command->getGLProgramState();
+        // Where the texel is opaque these blend to the texel itself, as drawing without blending does.
+        _coreMaterialAllowed = material != MATERIAL_ID_DO_NOT_BATCH &&
+                               (blend == BlendFunc::PREMULTIPLIED || blend == BlendFunc::STRAIGHT) && state &&
+                               state->getGLProgram() && state->getGLProgram()->getDepthTwin();
+    }
+    if (!_coreMaterialAllowed) return -1;
     // The quad is tl, bl, tr, br; positions and texture coordinates are affine over it.
     const TexturedVertex& tl = corners[0];
     const TexturedVertex& bl = corners[1];
@@ -478,6 +486,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* 
     const float bu = tl.texCoords.u - bl.texCoords.u, bv = tl.texCoords.v - bl.texCoords.v;
     const float det = au * bv - av * bu;
     if (std::fabs(det) < 1e-12f) return -1;
+    const float inverse = 1.0f / det;
     const float u0 = std::max(core->getMinX(), std::min({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
     const float u1 = std::min(core->getMaxX(), std::max({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
     const float v0 = std::max(core->getMinY(), std::min({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
@@ -488,7 +497,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* 
     const float texCoords[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
     for (int i = 0; i < 4; ++i) {
         const float du = texCoords[i][0] - bl.texCoords.u, dv = texCoords[i][1] - bl.texCoords.v;
-        const float a = (du * bv - dv * bu) / det, b = (au * dv - av * du) / det;
+        const float a = (du * bv - dv * bu) * inverse, b = (au * dv - av * du) * inverse;
         out[i].vertices = bl.vertices + (br.vertices - bl.vertices) * a + (tl.vertices - bl.vertices) * b;
         out[i].texCoords = Tex2F(texCoords[i][0], texCoords[i][1]);
     }
@@ -498,7 +507,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* 
 void Renderer::appendQuads(const QuadCommand* command, ssize_t first, ssize_t count) {
     const auto* source = reinterpret_cast<const TexturedVertex*>(command->getQuads() + first);
     const bool white = copyTransformed(source, _quadVerts + _numberQuads * 4, count * 4, command->getModelView());
-    _batchQuadCommands.push_back({const_cast<QuadCommand*>(command), first, count, white});
+    _batchQuadCommands.push_back({const_cast<QuadCommand*>(command), first, count, command->getMaterialID(), white});
     _numberQuads += static_cast<int>(count);
 }
 
@@ -562,11 +571,11 @@ template <class Entry, class Run>
 void forEachRun(const std::vector<Entry>& entries, Run run) {
     size_t i = 0;
     while (i < entries.size()) {
-        const uint32_t id = entries[i].command->getMaterialID();
+        const uint32_t id = entries[i].materialID;
         bool white = entries[i].opaqueWhite;
         size_t j = i + 1;
         if (id != Renderer::MATERIAL_ID_DO_NOT_BATCH) {
-            for (; j < entries.size() && entries[j].command->getMaterialID() == id; ++j)
+            for (; j < entries.size() && entries[j].materialID == id; ++j)
                 white = white && entries[j].opaqueWhite;
         }
         run(i, j, white);
@@ -602,6 +611,7 @@ void writeDepth(TexturedVertex* vertices, int depth) {
 void Renderer::markOccludingRuns() {
     _runs.clear();
     _anyOccluding = false;
+    if (_coreCount == 0) return;
     forEachRun(_batchedCommands, [this](size_t first, size_t end, bool white) {
         bool occluding = white && _coreCount > 0 && _nextDepth - static_cast<int>(end - first) > 0;
         for (size_t k = first; occluding && k < end; ++k) occluding = _batchedCommands[k].core >= 0;
@@ -667,9 +677,9 @@ void Renderer::flushTriangles() {
     }
     bool depthTest = _anyOccluding;
     drawRuns(
-        _batchedCommands, [](const QueuedTriangles& entry) { return entry.command->getIndexCount(); },
+        _batchedCommands, [](const QueuedTriangles& entry) { return static_cast<ssize_t>(entry.indexCount); },
         [this, &depthTest](const TrianglesCommand* command, bool white, size_t run) {
-            const bool occluding = _runs[run].occluding;
+            const bool occluding = _anyOccluding && _runs[run].occluding;
             if (occluding != depthTest) {
                 occluding ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
                 depthTest = occluding;

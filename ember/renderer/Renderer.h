@@ -103,11 +103,15 @@ protected:
         // than a whole buffer.
         ssize_t first;
         ssize_t count;
+        // The command's, kept here so that drawing the runs does not go back to every command.
+        uint32_t materialID;
         // Every vertex of these quads is opaque white.
         bool opaqueWhite;
     };
     struct QueuedTriangles {
         TrianglesCommand* command;
+        uint32_t materialID;
+        int indexCount;
         bool opaqueWhite;
         // The first of its vertices in the batch, and its opaque core's place among the batch's cores
         // (-1 without one).
@@ -189,6 +193,11 @@ protected:
     // depth to hand out.
     bool _occlusionUsable = false;
     int _nextDepth = 0;
+    // Decided when a render starts: the pass may run (usable, fast paths on, the screen bound).
+    bool _occlusionThisRender = false;
+    // The last material asked about for a core, and whether it may have one.
+    uint32_t _coreMaterial = 0;
+    bool _coreMaterialAllowed = false;
 
     TexturedVertex _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];
