@@ -631,6 +631,8 @@ void Renderer::markOccludingRuns() {
 // buffer's end in reverse order), opaque, with depth test and writes.
 void Renderer::drawCores() {
     GL::blendFunc(GL_ONE, GL_ZERO);
+    // Depth only: the sprites draw their cores' colours themselves afterwards.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -652,6 +654,7 @@ void Renderer::drawCores() {
         drawRun(static_cast<ssize_t>(MAX_QUADS - 1 - lastCore) * 6, static_cast<ssize_t>(count) * 6);
     }
     glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Renderer::flushTriangles() {

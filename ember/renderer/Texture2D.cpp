@@ -328,6 +328,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int count, PixelForma
     _maxS = 1.0f;
     _maxT = 1.0f;
     _hasPremultipliedAlpha = false;
+    _hasOpaqueCore = false;
     _hasMipmaps = count > 1;
     GLProgramCache* programs = GLProgramCache::getInstance();
     setGLProgram(programs ? programs->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr);
@@ -497,6 +498,8 @@ bool Texture2D::updateRegion(const void* data, int x, int y, int width, int heig
     GL::bindTexture2D(_name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, static_cast<GLenum>(info->format),
                     static_cast<GLenum>(info->type), data);
+    // The new texels may not be opaque.
+    _hasOpaqueCore = false;
     return true;
 }
 

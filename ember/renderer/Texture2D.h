@@ -88,8 +88,8 @@ public:
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     // A centred rectangle of fully opaque texels, inset by one texel so that linear filtering keeps
     // alpha at 1 inside it, in texture coordinates (0 to 1); null when the image had none worth
-    // having or was not 8-bit RGBA.
-    const Rect* getOpaqueCore() const { return _hasOpaqueCore ? &_opaqueCore : nullptr; }
+    // having or was not 8-bit RGBA, and for mipmapped textures (smaller levels mix in the edge).
+    const Rect* getOpaqueCore() const { return _hasOpaqueCore && !_hasMipmaps ? &_opaqueCore : nullptr; }
     bool hasMipmaps() const { return _hasMipmaps; }
     bool isAntialiased() const { return _antialiasEnabled; }
     // 0 for AUTO and NONE.

@@ -34,13 +34,13 @@ constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kTargetSize = 64;
 // One frame of the six-sprite scene: the clears, the one vertex upload into the ring's next buffer
-// (through a mapping) and its cores (a sub-data), the checkers' cores, three runs each binding its
-// texture and program, and the view's present.
+// (through a mapping) and its cores (a sub-data), the checkers' cores (depth only), three runs each
+// binding its texture and program, and the view's present.
 constexpr const char* kSixSpriteFrameCalls =
     "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
     "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
-    "glClearStencil 1, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, glDrawElements 4, "
-    "glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, "
+    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
+    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, "
     "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
     "glViewport 1";
 
