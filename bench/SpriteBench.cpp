@@ -136,7 +136,8 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
                 const ember::Vec2& p = sprite->getPosition();
                 sprite->setPosition(p.x + dx, p.y);
             }
-            glClear(GL_COLOR_BUFFER_BIT);
+            // The renderer's own clear, as the director's frame starts: the occlusion pass may run.
+            renderer->clear();
             root->visit(renderer, Mat4::IDENTITY, 0);
             renderer->render();
         };
