@@ -38,6 +38,8 @@ using ember::Mat4;
 constexpr int kSprites = 10000;
 constexpr int kSheetSize = 128;
 constexpr int kFrameSize = 32;
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 480;
 
 // An orthographic projection over the surface and the director's renderer for the atlas's counts.
 class BenchEnvironment : public ember::RenderEnvironment {
@@ -48,6 +50,9 @@ public:
     }
     const Mat4& getProjectionMatrix() const override { return _projection; }
     ember::Renderer* getRenderer() const override { return _renderer; }
+    // Culled against the 800 x 480 screen the sprites move on, as the director's default camera culls.
+    bool cullsAgainstScreen() const override { return true; }
+    ember::Rect getVisibleRect() const override { return ember::Rect(0, 0, kScreenWidth, kScreenHeight); }
 
 private:
     Mat4 _projection;
@@ -86,7 +91,8 @@ std::vector<ember::SpriteFrame*> makeSheet(ember::TextureCache* cache) {
 
 using ember::test::GLInterposer;
 
-void runSprites(benchmark::State& state, bool batched, int width, int height, bool recorded = false) {
+void runSprites(benchmark::State& state, bool batched, int width, int height, bool recorded = false,
+                int count = kSprites) {
     GLInterposer::setRecording(recorded);
     std::unique_ptr<ember::host::HeadlessGLContext> context;
     if (!recorded) {
@@ -111,14 +117,14 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
         root->retain();
         ember::Node* parent = root;
         if (batched) {
-            parent = ember::SpriteBatchNode::createWithTexture(frames[0]->getTexture(), kSprites);
+            parent = ember::SpriteBatchNode::createWithTexture(frames[0]->getTexture(), count);
             root->addChild(parent);
         }
         std::vector<ember::Sprite*> sprites;
-        sprites.reserve(kSprites);
-        for (int i = 0; i < kSprites; ++i) {
+        sprites.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
             ember::Sprite* sprite = ember::Sprite::createWithSpriteFrame(frames[i % frames.size()]);
-            sprite->setPosition(static_cast<float>((i * 37) % width), static_cast<float>((i * 91) % height));
+            sprite->setPosition(static_cast<float>((i * 37) % kScreenWidth), static_cast<float>((i * 91) % kScreenHeight));
             parent->addChild(sprite);
             sprites.push_back(sprite);
         }
@@ -130,7 +136,8 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
                 const ember::Vec2& p = sprite->getPosition();
                 sprite->setPosition(p.x + dx, p.y);
             }
-            glClear(GL_COLOR_BUFFER_BIT);
+            // The renderer's own clear, as the director's frame starts: the occlusion pass may run.
+            renderer->clear();
             root->visit(renderer, Mat4::IDENTITY, 0);
             renderer->render();
         };
@@ -144,7 +151,7 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
             if (width > 1) glFinish();
         }
         state.counters["per_sprite"] =
-            benchmark::Counter(static_cast<double>(state.iterations()) * kSprites,
+            benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["draw_calls"] =
             static_cast<double>(renderer->getDrawnBatches()) / static_cast<double>(state.iterations());
@@ -179,7 +186,18 @@ void BM_SpritesStandaloneRecorded(benchmark::State& state) {
 void BM_SpritesBatchedRecorded(benchmark::State& state) {
     runSprites(state, true, 1, 1, true);
 }
+// The engine's CPU per sprite at a size: moving, visiting, queuing and filling the batch buffers, with
+// the GL calls recorded instead of made (no driver). Compare per_sprite across builds of one machine.
+void BM_EngineCpuPerSprite(benchmark::State& state) {
+    runSprites(state, false, 1, 1, true, static_cast<int>(state.range(0)));
+}
+void BM_EngineCpuPerSpriteBatched(benchmark::State& state) {
+    runSprites(state, true, 1, 1, true, static_cast<int>(state.range(0)));
+}
 
+BENCHMARK(BM_EngineCpuPerSprite)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+// A batch node's atlas holds at most 16,384 quads.
+BENCHMARK(BM_EngineCpuPerSpriteBatched)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandaloneRecorded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesBatchedRecorded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandalone1x1)->Unit(benchmark::kMicrosecond);

@@ -121,24 +121,31 @@ EventDispatcher::ListenerVector* EventDispatcher::getListeners(
     return found == _listenerMap.end() ? nullptr : found->second;
 }
 
-EventListener::ListenerID EventDispatcher::getListenerIdForEvent(const Event* event) {
+const EventListener::ListenerID& EventDispatcher::getListenerIdForEvent(const Event* event) {
+    // Held once: a frame dispatches several events, and naming their listeners must not allocate.
+    static const EventListener::ListenerID keyboard = EventListenerKeyboard::LISTENER_ID;
+    static const EventListener::ListenerID acceleration = EventListenerAcceleration::LISTENER_ID;
+    static const EventListener::ListenerID mouse = kMouseListenerId;
+    static const EventListener::ListenerID focus = kFocusListenerId;
+    static const EventListener::ListenerID controller = kControllerListenerId;
+    static const EventListener::ListenerID none;
     switch (event->getType()) {
         case Event::Type::KEYBOARD:
-            return EventListenerKeyboard::LISTENER_ID;
+            return keyboard;
         case Event::Type::ACCELERATION:
-            return EventListenerAcceleration::LISTENER_ID;
+            return acceleration;
         case Event::Type::MOUSE:
-            return kMouseListenerId;
+            return mouse;
         case Event::Type::FOCUS:
-            return kFocusListenerId;
+            return focus;
         case Event::Type::GAME_CONTROLLER:
-            return kControllerListenerId;
+            return controller;
         case Event::Type::CUSTOM:
             return static_cast<const EventCustom*>(event)->getEventName();
         case Event::Type::TOUCH:
             break;
     }
-    return EventListener::ListenerID();
+    return none;
 }
 
 // ---- Adding ----
@@ -631,7 +638,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
         return;
     }
 
-    const EventListener::ListenerID listenerID = getListenerIdForEvent(event);
+    const EventListener::ListenerID& listenerID = getListenerIdForEvent(event);
     sortEventListeners(listenerID);
 
     if (ListenerVector* listeners = getListeners(listenerID)) {

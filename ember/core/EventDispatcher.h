@@ -65,7 +65,7 @@ public:
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
 
-    static EventListener::ListenerID getListenerIdForEvent(const Event* event);
+    static const EventListener::ListenerID& getListenerIdForEvent(const Event* event);
 
     // The listeners of one id: fixed ones sorted by priority with the index of the first that is
     // not negative, and scene-graph ones sorted by their nodes.

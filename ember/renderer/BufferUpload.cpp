@@ -13,6 +13,10 @@ namespace ember::GL {
 
 void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes), nullptr, GL_DYNAMIC_DRAW);
+    writeArrayBuffer(data, bytes);
+}
+
+void writeArrayBuffer(const void* data, size_t bytes) {
     if (bytes == 0) return;
     if (GLCapabilities::supportsMapBuffer()) {
         const GLExtensionFunctions& f = glExtensionFunctions();

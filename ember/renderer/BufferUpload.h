@@ -9,6 +9,11 @@ namespace ember::GL {
 // the old contents.
 void uploadArrayBuffer(const void* data, size_t bytes, size_t bufferBytes);
 
+// Writes the first `bytes` of the bound array buffer from `data` without re-creating it (through a
+// mapping when the context offers one): for buffers that are not in use by the draws still pending,
+// such as a ring's next buffer.
+void writeArrayBuffer(const void* data, size_t bytes);
+
 // Points attributes 0, 1 and 2 at the position, colour and texture coordinates of textured vertices
 // in the bound array buffer.
 void setTexturedVertexLayout();

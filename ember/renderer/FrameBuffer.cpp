@@ -14,6 +14,8 @@ namespace ember::experimental {
 namespace {
 
 FrameBuffer* defaultFrameBuffer = nullptr;
+// The frame buffer bound last through bind(); forgotten when it goes.
+FrameBuffer* boundFrameBuffer = nullptr;
 
 std::set<FrameBuffer*>& registry() {
     static std::set<FrameBuffer*> frameBuffers;
@@ -33,6 +35,7 @@ FrameBuffer::~FrameBuffer() {
         if (_fbo) glDeleteFramebuffers(1, &_fbo);
     }
     registry().erase(this);
+    if (boundFrameBuffer == this) boundFrameBuffer = nullptr;
     // Nothing may bind a default that is gone.
     if (defaultFrameBuffer == this) defaultFrameBuffer = nullptr;
 }
@@ -56,9 +59,12 @@ void FrameBuffer::bindDefault() {
 }
 
 void FrameBuffer::clearAll() {
-    // A copy: nothing in a clear should change the registry, but a stale iterator would be worse.
-    const std::vector<FrameBuffer*> frameBuffers(registry().begin(), registry().end());
+    // A copy: nothing in a clear should change the registry, but a stale iterator would be worse. The
+    // copy keeps its room from frame to frame (main thread only).
+    static std::vector<FrameBuffer*> frameBuffers;
+    frameBuffers.assign(registry().begin(), registry().end());
     for (FrameBuffer* frameBuffer : frameBuffers) frameBuffer->clear();
+    frameBuffers.clear();
 }
 
 FrameBuffer* FrameBuffer::create(uint8_t fid, uint32_t width, uint32_t height) {
@@ -77,8 +83,13 @@ FrameBuffer* FrameBuffer::create(uint8_t fid, uint32_t width, uint32_t height) {
     return frameBuffer;
 }
 
+FrameBuffer* FrameBuffer::getBound() {
+    return boundFrameBuffer;
+}
+
 GLenum FrameBuffer::bind() {
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    boundFrameBuffer = this;
     if (_fboBindingDirty && !_isDefault) {
         if (auto* texture = dynamic_cast<RenderTarget*>(_rt)) {
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
@@ -109,6 +120,7 @@ void FrameBuffer::clear() {
     glClearDepthf(_clearDepth);
     glClearStencil(_clearStencil);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    _depthAtClearValue = true;
     bindDefault();
 }
 

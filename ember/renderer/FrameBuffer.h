@@ -28,6 +28,8 @@ public:
     static void bindDefault();
     // Clears every frame buffer of the registry.
     static void clearAll();
+    // The frame buffer bound last through this class; null when none was.
+    static FrameBuffer* getBound();
 
     // A frame buffer of its own, of the given pixel size, autoreleased; fid orders cameras that draw
     // into it. Null (logged) when GL gives no frame buffer.
@@ -39,6 +41,10 @@ public:
     GLenum bind();
     // Clears colour, depth and stencil to the clear values, then binds the default frame buffer.
     void clear();
+    // Whether the depth still holds the clear value everywhere: true from clear until something is
+    // drawn into the frame buffer.
+    bool isDepthAtClearValue() const { return _depthAtClearValue; }
+    void noteDepthWritten() { _depthAtClearValue = false; }
 
     // Retained; the attachments are made at the next bind.
     void attachRenderTarget(RenderTargetBase* renderTarget);
@@ -59,6 +65,7 @@ public:
     uint32_t getHeight() const { return _height; }
     bool isDefaultFBO() const { return _isDefault; }
 
+
 protected:
     FrameBuffer();
 
@@ -73,6 +80,7 @@ protected:
     RenderTargetBase* _rt = nullptr;
     RenderTargetDepthStencil* _rtDepthStencil = nullptr;
     bool _isDefault = false;
+    bool _depthAtClearValue = false;
 };
 
 }  // namespace experimental

@@ -40,6 +40,8 @@ const char* const GLProgram::BUILTIN_PROGRAM_KEYS[BUILTIN_PROGRAM_COUNT] = {
     "Shader3DSkybox",
     "Shader3DTerrain",
     "ShaderCameraClear",
+    "ShaderPositionTexture_noMVP",
+    "ShaderPositionTextureDepth_noMVP",
 };
 
 const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR = BUILTIN_PROGRAM_KEYS[0];
@@ -70,6 +72,8 @@ const char* const GLProgram::SHADER_3D_PARTICLE_TEXTURE = BUILTIN_PROGRAM_KEYS[2
 const char* const GLProgram::SHADER_3D_SKYBOX = BUILTIN_PROGRAM_KEYS[25];
 const char* const GLProgram::SHADER_3D_TERRAIN = BUILTIN_PROGRAM_KEYS[26];
 const char* const GLProgram::SHADER_CAMERA_CLEAR = BUILTIN_PROGRAM_KEYS[27];
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP = BUILTIN_PROGRAM_KEYS[28];
+const char* const GLProgram::SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP = BUILTIN_PROGRAM_KEYS[29];
 
 const char* const GLProgram::UNIFORM_NAMES[UNIFORM_MAX] = {
     "EM_AmbientColor", "EM_PMatrix",  "EM_MVMatrix", "EM_MVPMatrix", "EM_NormalMatrix",
@@ -131,7 +135,23 @@ std::string programLog(GLuint program) {
 GLProgram::GLProgram() = default;
 
 GLProgram::~GLProgram() {
+    if (_untintedTwin) _untintedTwin->release();
+    if (_depthTwin) _depthTwin->release();
     deleteGLObjects();
+}
+
+void GLProgram::setDepthTwin(GLProgram* twin) {
+    if (twin == this) return;
+    if (twin) twin->retain();
+    if (_depthTwin) _depthTwin->release();
+    _depthTwin = twin;
+}
+
+void GLProgram::setUntintedTwin(GLProgram* twin) {
+    if (twin == this) return;
+    if (twin) twin->retain();
+    if (_untintedTwin) _untintedTwin->release();
+    _untintedTwin = twin;
 }
 
 void GLProgram::deleteGLObjects() {

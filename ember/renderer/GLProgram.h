@@ -91,7 +91,13 @@ public:
     static const char* const SHADER_3D_SKYBOX;
     static const char* const SHADER_3D_TERRAIN;
     static const char* const SHADER_CAMERA_CLEAR;
-    static constexpr int BUILTIN_PROGRAM_COUNT = 28;
+    // The texture alone, positions already in world space: the untinted twin of
+    // SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP.
+    static const char* const SHADER_NAME_POSITION_TEXTURE_NO_MVP;
+    // The same with the depth taken from the vertex colour's red and green bytes (a 16-bit value):
+    // what the occlusion pass draws untinted sprites with.
+    static const char* const SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP;
+    static constexpr int BUILTIN_PROGRAM_COUNT = 30;
     // Every key, in table order.
     static const char* const BUILTIN_PROGRAM_KEYS[BUILTIN_PROGRAM_COUNT];
 
@@ -149,6 +155,13 @@ public:
     void reset();
 
     GLuint getProgram() const { return _program; }
+    // The program that draws what this one draws when every vertex colour is opaque white, without
+    // the colour (held); null when there is none.
+    GLProgram* getUntintedTwin() const { return _untintedTwin; }
+    void setUntintedTwin(GLProgram* twin);
+    // The untinted twin that also takes its depth from the colour bytes (held); null when none.
+    GLProgram* getDepthTwin() const { return _depthTwin; }
+    void setDepthTwin(GLProgram* twin);
     GLuint getVertexShader() const { return _vertShader; }
     GLuint getFragmentShader() const { return _fragShader; }
     bool usesTime() const { return _flags.usesTime; }
@@ -175,6 +188,8 @@ protected:
     void deleteGLObjects();
 
     GLuint _program = 0;
+    GLProgram* _untintedTwin = nullptr;
+    GLProgram* _depthTwin = nullptr;
     GLuint _vertShader = 0;
     GLuint _fragShader = 0;
     GLint _builtInUniforms[UNIFORM_MAX] = {};

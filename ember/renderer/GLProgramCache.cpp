@@ -67,6 +67,9 @@ const BuiltinTexts kBuiltins[] = {
     {GLProgram::SHADER_3D_SKYBOX, shader3DSkybox_vert, shader3DSkybox_frag, false},
     {GLProgram::SHADER_3D_TERRAIN, shader3DTerrain_vert, shader3DTerrain_frag, false},
     {GLProgram::SHADER_CAMERA_CLEAR, cameraClear_vert, cameraClear_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, positionTexture_noMVP_vert, positionTexture_frag, false},
+    {GLProgram::SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP, positionTextureDepth_noMVP_vert, positionTexture_frag,
+     false},
 };
 
 static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == GLProgram::BUILTIN_PROGRAM_COUNT,
@@ -138,6 +141,11 @@ void GLProgramCache::loadBuiltinPrograms() {
             log("GLProgramCache::loadBuiltinPrograms: the built-in program %s is not available", builtin.key);
             program->release();
         }
+    }
+    // The sprites' program draws untinted runs through the texture-only one.
+    if (GLProgram* tinted = getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP)) {
+        tinted->setUntintedTwin(getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP));
+        tinted->setDepthTwin(getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_DEPTH_NO_MVP));
     }
 }
 

@@ -26,7 +26,7 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
 void QuadCommand::applyMaterial() const {
     applyTextureAndBlend();
     if (_glProgramState) {
-        _glProgramState->applyProgram(_mv);
+        _glProgramState->applyProgram(getModelView());
         _glProgramState->applyUniforms();
     }
 }

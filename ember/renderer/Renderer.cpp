@@ -13,8 +13,11 @@
 #include "ember/renderer/BatchCommand.h"
 #include "ember/renderer/BufferUpload.h"
 #include "ember/renderer/CustomCommand.h"
+#include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
+#include "ember/renderer/GLProgram.h"
+#include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/GroupCommand.h"
 #include "ember/renderer/GroupCommandManager.h"
@@ -33,9 +36,23 @@ RenderState::StateBlock* defaults() {
     return RenderState::StateBlock::getDefaultStateBlock();
 }
 
-// Copies count vertices, each position transformed by mv as a point.
-inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target, ssize_t count,
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+// The occlusion pass's depths, 16-bit values handed out downwards through a frame (nearer later).
+constexpr int kFirstDepth = 65534;
+// The index pattern of one quad, as sprites and the quad batches give it.
+constexpr GLushort kQuadPattern[6] = {0, 1, 2, 3, 2, 1};
+
+uint32_t colorWord(const Color4B& color) {
+    uint32_t word;
+    std::memcpy(&word, &color, sizeof word);
+    return word;
+}
+
+// Copies count vertices, each position transformed by mv as a point; true when every colour is
+// opaque white.
+inline bool copyTransformed(const TexturedVertex* source, TexturedVertex* target, ssize_t count,
                             const Mat4& mv) {
+    uint32_t white = kOpaqueWhite;
 #if defined(__SSE__) && !defined(EMBER_NO_SIMD)
     const __m128 c0 = _mm_loadu_ps(mv.m);
     const __m128 c1 = _mm_loadu_ps(mv.m + 4);
@@ -50,6 +67,7 @@ inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target
         // Sixteen bytes land on the position and the colour; the colour is written right after.
         _mm_storeu_ps(&out.vertices.x, p);
         std::memcpy(&out.colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
+        white &= colorWord(in.colors);
     }
 #else
     const float* m = mv.m;
@@ -62,8 +80,24 @@ inline void copyTransformed(const TexturedVertex* source, TexturedVertex* target
         out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
         out.colors = in.colors;
         out.texCoords = in.texCoords;
+        white &= colorWord(in.colors);
     }
 #endif
+    return white == kOpaqueWhite;
+}
+
+// The last tailBytes of a full batch buffer of vertices (the occlusion pass's cores) into the bound
+// array buffer, at the same place.
+void writeTail(const void* vertices, size_t tailBytes) {
+    if (tailBytes == 0) return;
+    const size_t offset = sizeof(TexturedVertex) * Renderer::VBO_SIZE - tailBytes;
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(tailBytes),
+                    static_cast<const unsigned char*>(vertices) + offset);
+}
+
+bool isOneQuad(const TrianglesCommand* command) {
+    return command->getVertexCount() == 4 && command->getIndexCount() == 6 &&
+           std::memcmp(command->getIndices(), kQuadPattern, sizeof kQuadPattern) == 0;
 }
 
 }  // namespace
@@ -81,12 +115,14 @@ Renderer::~Renderer() {
     resetQueues();
     if (_groupCommandManager) _groupCommandManager->release();
     if (!_glViewAssigned) return;
-    glDeleteBuffers(2, _buffersVBO);
-    glDeleteBuffers(2, _quadbuffersVBO);
+    glDeleteBuffers(BUFFER_RING_SIZE, _triangleRing.vbo);
+    glDeleteBuffers(BUFFER_RING_SIZE, _quadRing.vbo);
+    glDeleteBuffers(1, &_triangleIndexBuffer);
+    glDeleteBuffers(1, &_quadIndexBuffer);
     if (_useVAO) {
         const GLExtensionFunctions& f = glExtensionFunctions();
-        f.deleteVertexArraysOES(1, &_buffersVAO);
-        f.deleteVertexArraysOES(1, &_quadVAO);
+        f.deleteVertexArraysOES(BUFFER_RING_SIZE, _triangleRing.vao);
+        f.deleteVertexArraysOES(BUFFER_RING_SIZE, _quadRing.vao);
         GL::bindVertexArray(0);
     }
 }
@@ -102,65 +138,39 @@ void Renderer::setupQuadIndices() {
     for (int i = 0; i < MAX_QUADS; ++i) {
         const GLushort v = static_cast<GLushort>(i * 4);
         GLushort* q = _quadIndices + i * 6;
-        q[0] = v;
-        q[1] = static_cast<GLushort>(v + 1);
-        q[2] = static_cast<GLushort>(v + 2);
-        q[3] = static_cast<GLushort>(v + 3);
-        q[4] = static_cast<GLushort>(v + 2);
-        q[5] = static_cast<GLushort>(v + 1);
+        for (int k = 0; k < 6; ++k) q[k] = static_cast<GLushort>(v + kQuadPattern[k]);
     }
 }
 
+// The quad indices go to GL once; every buffer is made at its full size once and only written after.
 void Renderer::createBuffers() {
     _useVAO = GLCapabilities::supportsVertexArrayObject();
-    if (_useVAO) {
-        createBuffersWithVAO();
-    } else {
-        glGenBuffers(2, _buffersVBO);
-        glGenBuffers(2, _quadbuffersVBO);
-        uploadBuffers();
-    }
-}
-
-void Renderer::createBuffersWithVAO() {
-    const GLExtensionFunctions& f = glExtensionFunctions();
-    struct Set {
-        GLuint* vao;
-        GLuint* buffers;
-        const void* vertices;
-        const void* indices;
-    };
-    const Set sets[] = {{&_buffersVAO, _buffersVBO, _verts, _indices},
-                        {&_quadVAO, _quadbuffersVBO, _quadVerts, _quadIndices}};
-    for (const Set& set : sets) {
-        f.genVertexArraysOES(1, set.vao);
-        GL::bindVertexArray(*set.vao);
-        glGenBuffers(2, set.buffers);
-        glBindBuffer(GL_ARRAY_BUFFER, set.buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), set.vertices, GL_DYNAMIC_DRAW);
-        // The arrays enabled here belong to the vertex array, not to the cached default one.
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        GL::setTexturedVertexLayout();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), set.indices, GL_STATIC_DRAW);
-        GL::bindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-}
-
-void Renderer::uploadBuffers() {
     GL::bindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), _verts, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), _indices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glGenBuffers(1, &_quadIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glGenBuffers(1, &_triangleIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleIndexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_indices), nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    createRing(&_triangleRing);
+    createRing(&_quadRing);
+}
+
+void Renderer::createRing(BufferRing* ring) {
+    glGenBuffers(BUFFER_RING_SIZE, ring->vbo);
+    if (_useVAO) glExtensionFunctions().genVertexArraysOES(BUFFER_RING_SIZE, ring->vao);
+    for (int i = 0; i < BUFFER_RING_SIZE; ++i) {
+        if (_useVAO) GL::bindVertexArray(ring->vao[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, ring->vbo[i]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(_verts), nullptr, GL_DYNAMIC_DRAW);
+        if (!_useVAO) continue;
+        // The arrays enabled here belong to the vertex array, not to the cached default one.
+        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+        GL::setTexturedVertexLayout();
+        GL::bindVertexArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Renderer::addCommand(RenderCommand* command) {
@@ -170,6 +180,24 @@ void Renderer::addCommand(RenderCommand* command) {
 
 void Renderer::render() {
     _isRendering = true;
+    bool queued = false;
+    _coreMaterial = MATERIAL_ID_DO_NOT_BATCH;
+    _coreMaterialAllowed = false;
+    for (const RenderQueue& queue : _renderGroups) {
+        queued = queued || queue.size() > 0;
+        // 3-D draws test against the depth buffer: the occlusion pass's depths must not be there.
+        if (queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 || queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0)
+            _occlusionUsable = false;
+    }
+    // Drawing into another frame buffer leaves the screen's depth as it was.
+    experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
+    // The occlusion pass's depths go only into the screen's depth buffer.
+    _occlusionThisRender = _occlusionUsable && _fastPaths && (!bound || bound->isDefaultFBO());
+    if (queued && bound && !bound->isDefaultFBO()) {
+        bound->noteDepthWritten();
+    } else if (queued) {
+        _depthAtClearValue = false;
+    }
     if (_glViewAssigned) {
         for (RenderQueue& queue : _renderGroups) queue.sort();
         drawQueue(0);
@@ -184,6 +212,8 @@ void Renderer::resetQueues() {
     _batchQuadCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    _trianglesAreQuads = true;
+    _coreCount = 0;
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -192,7 +222,12 @@ void Renderer::resetQueues() {
 void Renderer::clear() {
     glDepthMask(GL_TRUE);
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    // A frame buffer's clear may have left another clear depth behind.
+    glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    _depthAtClearValue = true;
+    _occlusionUsable = true;
+    _nextDepth = kFirstDepth;
     glDepthMask(GL_FALSE);
     if (RenderState::StateBlock* d = defaults()) d->setDepthWrite(false);
 }
@@ -212,6 +247,7 @@ void Renderer::setDepthTest(bool enable) {
         if (d) d->setDepthTest(false);
     }
     _isDepthTestFor2D = enable;
+    if (enable) _occlusionUsable = false;
 }
 
 void Renderer::setBucketGLState(RenderQueue::Bucket bucket) {
@@ -350,7 +386,6 @@ void Renderer::dispatchQuads(QuadCommand* command) {
     while (first < quadCount) {
         if (_numberQuads == MAX_QUADS) flushQuads();
         const ssize_t count = std::min<ssize_t>(quadCount - first, MAX_QUADS - _numberQuads);
-        _batchQuadCommands.push_back({command, first, count});
         appendQuads(command, first, count);
         first += count;
     }
@@ -376,10 +411,11 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         log("Renderer::dispatchTriangles: a triangles command has counts but no arrays; it is not drawn");
         return;
     }
-    if (command->isSkipBatching() || _filledVertex + vertCount > VBO_SIZE ||
+    // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
+    const int coreRoom = command->getOpaqueCore() && _occlusionThisRender ? 4 : 0;
+    if (command->isSkipBatching() || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
         _filledIndex + indexCount > INDEX_VBO_SIZE)
         flushTriangles();
-    _batchedCommands.push_back(command);
     appendTriangles(command);
     if (command->isSkipBatching()) flushTriangles();
 }
@@ -406,18 +442,72 @@ void Renderer::dispatchMesh(MeshCommand* command) {
 void Renderer::appendTriangles(const TrianglesCommand* command) {
     const ssize_t vertCount = command->getVertexCount();
     const ssize_t indexCount = command->getIndexCount();
-    copyTransformed(command->getVertices(), _verts + _filledVertex, vertCount, command->getModelView());
-    const GLushort* indices = command->getIndices();
-    const GLushort base = static_cast<GLushort>(_filledVertex);
-    GLushort* target = _indices + _filledIndex;
-    for (ssize_t i = 0; i < indexCount; ++i) target[i] = static_cast<GLushort>(base + indices[i]);
+    const bool white = copyTransformed(command->getVertices(), _verts + _filledVertex, vertCount,
+                                       command->getModelView());
+    const bool quad = isOneQuad(command);
+    const int core = quad && white ? appendCore(command, _verts + _filledVertex, white) : -1;
+    _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), command->getMaterialID(),
+                                static_cast<int>(indexCount), white, _filledVertex, core});
+    if (_trianglesAreQuads && !quad) {
+        // The quads so far had the quad pattern's indices at their places: those go in first.
+        _trianglesAreQuads = false;
+        std::memcpy(_indices, _quadIndices, sizeof(GLushort) * static_cast<size_t>(_filledIndex));
+    }
+    if (!_trianglesAreQuads) {
+        const GLushort* indices = command->getIndices();
+        const GLushort base = static_cast<GLushort>(_filledVertex);
+        GLushort* target = _indices + _filledIndex;
+        for (ssize_t i = 0; i < indexCount; ++i) target[i] = static_cast<GLushort>(base + indices[i]);
+    }
     _filledVertex += static_cast<int>(vertCount);
     _filledIndex += static_cast<int>(indexCount);
 }
 
+int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
+    const Rect* core = command->getOpaqueCore();
+    if (!core || !opaqueWhite || !_occlusionThisRender || command->is3D()) return -1;
+    // What depends on the material only is decided once per material.
+    const uint32_t material = command->getMaterialID();
+    if (material != _coreMaterial) {
+        _coreMaterial = material;
+        const BlendFunc blend = command->getBlendType();
+        const GLProgramState* state = command->getGLProgramState();
+        // Where the texel is opaque these blend to the texel itself, as drawing without blending does.
+        _coreMaterialAllowed = material != MATERIAL_ID_DO_NOT_BATCH &&
+                               (blend == BlendFunc::PREMULTIPLIED || blend == BlendFunc::STRAIGHT) && state &&
+                               state->getGLProgram() && state->getGLProgram()->getDepthTwin();
+    }
+    if (!_coreMaterialAllowed) return -1;
+    // The quad is tl, bl, tr, br; positions and texture coordinates are affine over it.
+    const TexturedVertex& tl = corners[0];
+    const TexturedVertex& bl = corners[1];
+    const TexturedVertex& br = corners[3];
+    const float au = br.texCoords.u - bl.texCoords.u, av = br.texCoords.v - bl.texCoords.v;
+    const float bu = tl.texCoords.u - bl.texCoords.u, bv = tl.texCoords.v - bl.texCoords.v;
+    const float det = au * bv - av * bu;
+    if (std::fabs(det) < 1e-12f) return -1;
+    const float inverse = 1.0f / det;
+    const float u0 = std::max(core->getMinX(), std::min({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
+    const float u1 = std::min(core->getMaxX(), std::max({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
+    const float v0 = std::max(core->getMinY(), std::min({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
+    const float v1 = std::min(core->getMaxY(), std::max({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
+    // A core of less than a quarter of the sprite is not worth its draw.
+    if (u1 <= u0 || v1 <= v0 || (u1 - u0) * (v1 - v0) * 4 < std::fabs(det)) return -1;
+    TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);
+    const float texCoords[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
+    for (int i = 0; i < 4; ++i) {
+        const float du = texCoords[i][0] - bl.texCoords.u, dv = texCoords[i][1] - bl.texCoords.v;
+        const float a = (du * bv - dv * bu) * inverse, b = (au * dv - av * du) * inverse;
+        out[i].vertices = bl.vertices + (br.vertices - bl.vertices) * a + (tl.vertices - bl.vertices) * b;
+        out[i].texCoords = Tex2F(texCoords[i][0], texCoords[i][1]);
+    }
+    return _coreCount++;
+}
+
 void Renderer::appendQuads(const QuadCommand* command, ssize_t first, ssize_t count) {
     const auto* source = reinterpret_cast<const TexturedVertex*>(command->getQuads() + first);
-    copyTransformed(source, _quadVerts + _numberQuads * 4, count * 4, command->getModelView());
+    const bool white = copyTransformed(source, _quadVerts + _numberQuads * 4, count * 4, command->getModelView());
+    _batchQuadCommands.push_back({const_cast<QuadCommand*>(command), first, count, command->getMaterialID(), white});
     _numberQuads += static_cast<int>(count);
 }
 
@@ -428,18 +518,25 @@ void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount) {
     _drawnVertices += indexCount;
 }
 
-void Renderer::uploadBatchVertices(GLuint vao, GLuint vbo, const void* vertices, size_t bytes) {
+void Renderer::uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
+                                   size_t tailBytes) {
+    const int slot = ring->next;
+    ring->next = (slot + 1) % BUFFER_RING_SIZE;
     if (_useVAO) {
-        GL::bindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        GL::uploadArrayBuffer(vertices, bytes, bytes);
+        GL::bindVertexArray(ring->vao[slot]);
+        glBindBuffer(GL_ARRAY_BUFFER, ring->vbo[slot]);
+        GL::writeArrayBuffer(vertices, bytes);
+        writeTail(vertices, tailBytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_DYNAMIC_DRAW);
+        // Contexts without vertex arrays are the old ones: no mapping there.
+        glBindBuffer(GL_ARRAY_BUFFER, ring->vbo[slot]);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+        writeTail(vertices, tailBytes);
         GL::setEnabledAttributes(0x7);
         GL::setTexturedVertexLayout();
     }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
 }
 
 void Renderer::unbindBatchBuffers() {
@@ -451,41 +548,165 @@ void Renderer::unbindBatchBuffers() {
     }
 }
 
-bool Renderer::beginMaterial(uint32_t materialID, ssize_t* startIndex, ssize_t* indexToDraw) {
-    if (materialID != MATERIAL_ID_DO_NOT_BATCH && materialID == _lastMaterialID) return false;
-    if (*indexToDraw > 0) {
-        drawRun(*startIndex, *indexToDraw);
-        *startIndex += *indexToDraw;
-        *indexToDraw = 0;
+template <class Command>
+bool Renderer::applyRunMaterial(const Command* command, bool opaqueWhite) {
+    if (opaqueWhite && _fastPaths && command->getMaterialID() != MATERIAL_ID_DO_NOT_BATCH) {
+        // A material with an identity has no uniform values of its own: the twin draws it alike.
+        const GLProgramState* state = command->getGLProgramState();
+        GLProgram* program = state ? state->getGLProgram() : nullptr;
+        if (GLProgram* untinted = program ? program->getUntintedTwin() : nullptr) {
+            command->applyMaterialWith(untinted);
+            return true;
+        }
     }
-    _lastMaterialID = materialID;
-    return true;
+    command->applyMaterial();
+    return false;
+}
+
+namespace {
+
+// Calls run(first, end, white) for each run of the queued entries: consecutive entries of one
+// material identity (0 is a run of its own); white when every vertex of the run is opaque white.
+template <class Entry, class Run>
+void forEachRun(const std::vector<Entry>& entries, Run run) {
+    size_t i = 0;
+    while (i < entries.size()) {
+        const uint32_t id = entries[i].materialID;
+        bool white = entries[i].opaqueWhite;
+        size_t j = i + 1;
+        if (id != Renderer::MATERIAL_ID_DO_NOT_BATCH) {
+            for (; j < entries.size() && entries[j].materialID == id; ++j)
+                white = white && entries[j].opaqueWhite;
+        }
+        run(i, j, white);
+        i = j;
+    }
+}
+
+// Draws the queued entries run by run, each run's material applied once by apply(command, white,
+// run), which says whether it drew untinted.
+template <class Entry, class IndexCount, class Apply, class Draw>
+void drawRuns(const std::vector<Entry>& entries, IndexCount indexCount, Apply apply, Draw draw) {
+    ssize_t start = 0;
+    size_t number = 0;
+    forEachRun(entries, [&](size_t first, size_t end, bool white) {
+        ssize_t count = 0;
+        for (size_t k = first; k < end; ++k) count += indexCount(entries[k]);
+        const bool untinted = apply(entries[first].command, white, number++);
+        if (count > 0) draw(start, count, untinted);
+        start += count;
+    });
+}
+
+void writeDepth(TexturedVertex* vertices, int depth) {
+    const Color4B color(static_cast<uint8_t>(depth >> 8), static_cast<uint8_t>(depth & 0xFF), 0, 255);
+    for (int i = 0; i < 4; ++i) vertices[i].colors = color;
+}
+
+}  // namespace
+
+// A run draws with its depth when each of its sprites has a core; each such sprite gets the next
+// depth, on its vertices and its core's (the depth program reads it from the colour, which an
+// untinted run does not need).
+void Renderer::markOccludingRuns() {
+    _runs.clear();
+    _anyOccluding = false;
+    if (_coreCount == 0) return;
+    forEachRun(_batchedCommands, [this](size_t first, size_t end, bool white) {
+        bool occluding = white && _coreCount > 0 && _nextDepth - static_cast<int>(end - first) > 0;
+        for (size_t k = first; occluding && k < end; ++k) occluding = _batchedCommands[k].core >= 0;
+        _runs.push_back({first, end, occluding});
+        if (!occluding) return;
+        _anyOccluding = true;
+        for (size_t k = first; k < end; ++k) {
+            const QueuedTriangles& entry = _batchedCommands[k];
+            writeDepth(_verts + entry.firstVertex, _nextDepth);
+            writeDepth(_verts + VBO_SIZE - 4 * (entry.core + 1), _nextDepth);
+            --_nextDepth;
+        }
+    });
+}
+
+// The occluding runs' cores, last run first and each run's last sprite first (the cores lie at the
+// buffer's end in reverse order), opaque, with depth test and writes.
+void Renderer::drawCores() {
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    // Depth only: the sprites draw their cores' colours themselves afterwards.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    GLProgram* applied = nullptr;
+    for (size_t r = _runs.size(); r-- > 0;) {
+        const RunSpan& run = _runs[r];
+        if (!run.occluding) continue;
+        const TrianglesCommand* command = _batchedCommands[run.first].command;
+        GLProgram* program = command->getGLProgramState()->getGLProgram()->getDepthTwin();
+        if (program != applied) {
+            program->use();
+            program->applyBuiltinUniforms(command->getModelView());
+            applied = program;
+        }
+        GL::bindTexture2D(command->getTextureID());
+        // Cores first..last of the run are quads MAX_QUADS - 1 - core of the buffer.
+        const int lastCore = _batchedCommands[run.end - 1].core;
+        const int count = static_cast<int>(run.end - run.first);
+        drawRun(static_cast<ssize_t>(MAX_QUADS - 1 - lastCore) * 6, static_cast<ssize_t>(count) * 6);
+    }
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Renderer::flushTriangles() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
         _batchedCommands.clear();
         _filledVertex = _filledIndex = 0;
+        _trianglesAreQuads = true;
+        _coreCount = 0;
         return;
     }
+    markOccludingRuns();
     const size_t vertexBytes = sizeof(TexturedVertex) * static_cast<size_t>(_filledVertex);
-    uploadBatchVertices(_buffersVAO, _buffersVBO[0], _verts, vertexBytes);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex), _indices,
-                 GL_STATIC_DRAW);
-
-    ssize_t indexToDraw = 0;
-    ssize_t startIndex = 0;
-    for (const TrianglesCommand* command : _batchedCommands) {
-        if (beginMaterial(command->getMaterialID(), &startIndex, &indexToDraw)) command->applyMaterial();
-        indexToDraw += command->getIndexCount();
+    const size_t coreBytes = _anyOccluding ? sizeof(TexturedVertex) * 4 * static_cast<size_t>(_coreCount) : 0;
+    uploadBatchVertices(&_triangleRing, _verts, vertexBytes,
+                        _trianglesAreQuads || _anyOccluding ? _quadIndexBuffer : _triangleIndexBuffer, coreBytes);
+    if (_anyOccluding) {
+        drawCores();
+        if (!_trianglesAreQuads) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triangleIndexBuffer);
     }
-    if (indexToDraw > 0) drawRun(startIndex, indexToDraw);
+    if (!_trianglesAreQuads) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
+                        _indices);
+    }
+    bool depthTest = _anyOccluding;
+    drawRuns(
+        _batchedCommands, [](const QueuedTriangles& entry) { return static_cast<ssize_t>(entry.indexCount); },
+        [this, &depthTest](const TrianglesCommand* command, bool white, size_t run) {
+            const bool occluding = _anyOccluding && _runs[run].occluding;
+            if (occluding != depthTest) {
+                occluding ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+                depthTest = occluding;
+            }
+            if (!occluding) return applyRunMaterial(command, white);
+            command->applyMaterialWith(command->getGLProgramState()->getGLProgram()->getDepthTwin());
+            return true;
+        },
+        [this](ssize_t start, ssize_t count, bool untinted) {
+            drawRun(start, count);
+            if (untinted) ++_drawnUntinted;
+        });
+    if (depthTest) glDisable(GL_DEPTH_TEST);
+    if (_anyOccluding) {
+        const RenderState::StateBlock* d = defaults();
+        glDepthFunc(d ? d->getDepthFunction() : GL_LESS);
+    }
 
     unbindBatchBuffers();
     _batchedCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
+    _trianglesAreQuads = true;
+    _coreCount = 0;
     // What the next run applies must not depend on what was applied before this flush.
     _lastMaterialID = 0;
 }
@@ -497,18 +718,14 @@ void Renderer::flushQuads() {
         return;
     }
     const size_t vertexBytes = sizeof(TexturedQuad) * static_cast<size_t>(_numberQuads);
-    uploadBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts, vertexBytes);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-
-    ssize_t indexToDraw = 0;
-    ssize_t startIndex = 0;
-    for (const QueuedQuads& entry : _batchQuadCommands) {
-        if (beginMaterial(entry.command->getMaterialID(), &startIndex, &indexToDraw)) {
-            entry.command->applyMaterial();
-        }
-        indexToDraw += entry.count * 6;
-    }
-    if (indexToDraw > 0) drawRun(startIndex, indexToDraw);
+    uploadBatchVertices(&_quadRing, _quadVerts, vertexBytes, _quadIndexBuffer);
+    drawRuns(
+        _batchQuadCommands, [](const QueuedQuads& entry) { return entry.count * 6; },
+        [this](const QuadCommand* command, bool white, size_t) { return applyRunMaterial(command, white); },
+        [this](ssize_t start, ssize_t count, bool untinted) {
+            drawRun(start, count);
+            if (untinted) ++_drawnUntinted;
+        });
 
     unbindBatchBuffers();
     _batchQuadCommands.clear();

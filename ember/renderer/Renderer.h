@@ -36,6 +36,9 @@ public:
     static constexpr int MAX_QUADS = VBO_SIZE / 4;
     static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
     static constexpr uint32_t MATERIAL_ID_DO_NOT_BATCH = 0;
+    // Vertex buffers each batch kind takes in turn, so that a flush never writes into a buffer the
+    // draws just before it still read.
+    static constexpr int BUFFER_RING_SIZE = 3;
 
     Renderer();
     ~Renderer();
@@ -65,10 +68,29 @@ public:
     void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
     ssize_t getDrawnVertices() const { return static_cast<ssize_t>(_drawnVertices); }
     void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
+    // Of the draw calls, those drawn through an untinted program.
+    ssize_t getDrawnUntintedBatches() const { return static_cast<ssize_t>(_drawnUntinted); }
     void clearDrawStats() {
         _drawnBatches = 0;
         _drawnVertices = 0;
+        _drawnUntinted = 0;
     }
+
+    // Whether the depth buffer still holds the clear value everywhere: true from clear until
+    // something is rendered. A brush that would write the clear value again can skip its draw.
+    bool isDepthAtClearValue() const { return _depthAtClearValue; }
+    // Any other depth write than the renderer's own ends it.
+    void noteDepthWritten() {
+        _depthAtClearValue = false;
+        _occlusionUsable = false;
+    }
+
+    // Runs whose every vertex is opaque white take the untinted program of their material's program
+    // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
+    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded.
+    // On by default.
+    void setFastPathsEnabled(bool enabled) { _fastPaths = enabled; }
+    bool getFastPathsEnabled() const { return _fastPaths; }
 
     bool isRendering() const { return _isRendering; }
     // Whether the batch buffers live in vertex-array objects (decided when the buffers are made).
@@ -81,11 +103,30 @@ protected:
         // than a whole buffer.
         ssize_t first;
         ssize_t count;
+        // The command's, kept here so that drawing the runs does not go back to every command.
+        uint32_t materialID;
+        // Every vertex of these quads is opaque white.
+        bool opaqueWhite;
+    };
+    struct QueuedTriangles {
+        TrianglesCommand* command;
+        uint32_t materialID;
+        int indexCount;
+        bool opaqueWhite;
+        // The first of its vertices in the batch, and its opaque core's place among the batch's cores
+        // (-1 without one).
+        int firstVertex;
+        int core;
+    };
+    // The vertex buffers one batch kind takes in turn, each with its vertex array when there are any.
+    struct BufferRing {
+        GLuint vao[BUFFER_RING_SIZE] = {};
+        GLuint vbo[BUFFER_RING_SIZE] = {};
+        int next = 0;
     };
 
     void createBuffers();
-    void createBuffersWithVAO();
-    void uploadBuffers();
+    void createRing(BufferRing* ring);
     void setupQuadIndices();
 
     void drawQueue(int queueIndex);
@@ -97,17 +138,27 @@ protected:
     void endMeshBatch();
 
     void appendTriangles(const TrianglesCommand* command);
+    // Writes the command's opaque core, as a quad, at the end of the batch buffer; its place or -1.
+    int appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite);
+    // Draws the cores of the runs that can be hidden behind, front to back, with depth writes; marks
+    // those runs' vertices with their depth. Whether there was any such run.
+    void markOccludingRuns();
+    void drawCores();
     void appendQuads(const QuadCommand* command, ssize_t first, ssize_t count);
     void flushTriangles();
     void flushQuads();
     void flushBatches2D();
     void flushAll();
     void drawRun(ssize_t startIndex, ssize_t indexCount);
-    // Binds a batch's vertex array (or buffer and layout) with the vertices uploaded, and lets go.
-    void uploadBatchVertices(GLuint vao, GLuint vbo, const void* vertices, size_t bytes);
+    // Binds the ring's next buffer (and vertex array) with the vertices written into it and the
+    // element buffer bound.
+    void uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
+                             size_t tailBytes = 0);
     void unbindBatchBuffers();
-    // Draws the run so far when the material changes; true when the caller must apply the new one.
-    bool beginMaterial(uint32_t materialID, ssize_t* startIndex, ssize_t* indexToDraw);
+    // Applies a run's material, through the untinted program when the run allows it; true when it
+    // did.
+    template <class Command>
+    bool applyRunMaterial(const Command* command, bool opaqueWhite);
 
     Color4F _clearColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
     std::deque<int> _commandGroupStack;
@@ -116,28 +167,53 @@ protected:
 
     uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<QueuedTriangles> _batchedCommands;
     std::vector<QueuedQuads> _batchQuadCommands;
 
     TexturedVertex _verts[VBO_SIZE];
     GLushort _indices[INDEX_VBO_SIZE];
-    GLuint _buffersVAO = 0;
-    GLuint _buffersVBO[2] = {0, 0};
+    BufferRing _triangleRing;
+    GLuint _triangleIndexBuffer = 0;
     int _filledVertex = 0;
     int _filledIndex = 0;
+    // Every triangle list queued since the last flush was one quad (four vertices, the quad index
+    // pattern): the batch draws with the quad indices already on the GL side.
+    bool _trianglesAreQuads = true;
+    // Cores written so far, from the end of _verts down.
+    int _coreCount = 0;
+    // The runs of the flush being drawn: their entries, and whether they draw with their depth.
+    struct RunSpan {
+        size_t first;
+        size_t end;
+        bool occluding;
+    };
+    std::vector<RunSpan> _runs;
+    bool _anyOccluding = false;
+    // Only the occlusion pass's depths have been written since the clear, and the next (smaller)
+    // depth to hand out.
+    bool _occlusionUsable = false;
+    int _nextDepth = 0;
+    // Decided when a render starts: the pass may run (usable, fast paths on, the screen bound).
+    bool _occlusionThisRender = false;
+    // The last material asked about for a core, and whether it may have one.
+    uint32_t _coreMaterial = 0;
+    bool _coreMaterialAllowed = false;
 
     TexturedVertex _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];
-    GLuint _quadVAO = 0;
-    GLuint _quadbuffersVBO[2] = {0, 0};
+    BufferRing _quadRing;
+    GLuint _quadIndexBuffer = 0;
     int _numberQuads = 0;
 
     bool _glViewAssigned = false;
     bool _useVAO = false;
     int64_t _drawnBatches = 0;
     int64_t _drawnVertices = 0;
+    int64_t _drawnUntinted = 0;
     bool _isRendering = false;
     bool _isDepthTestFor2D = false;
+    bool _depthAtClearValue = false;
+    bool _fastPaths = true;
     GroupCommandManager* _groupCommandManager = nullptr;
 };
 

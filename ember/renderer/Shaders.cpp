@@ -38,6 +38,17 @@ const char* const positionTexture_vert =
     "\n#else\n varying vec2 v_texCoord; \n#endif\n void main() { gl_Position = EM_MVPMatrix * a_position; "
     "v_texCoord = a_texCoord; }";
 
+const char* const positionTexture_noMVP_vert =
+    "attribute vec4 a_position; attribute vec2 a_texCoord; \n#ifdef GL_ES\n varying mediump vec2 v_texCoord; "
+    "\n#else\n varying vec2 v_texCoord; \n#endif\n void main() { gl_Position = EM_PMatrix * a_position; "
+    "v_texCoord = a_texCoord; }";
+
+const char* const positionTextureDepth_noMVP_vert =
+    "attribute vec4 a_position; attribute vec2 a_texCoord; attribute vec4 a_color; \n#ifdef GL_ES\n varying "
+    "mediump vec2 v_texCoord; \n#else\n varying vec2 v_texCoord; \n#endif\n void main() { vec4 p = EM_PMatrix "
+    "* a_position; float d = a_color.r * (65280.0 / 65535.0) + a_color.g * (255.0 / 65535.0); p.z = (2.0 * d "
+    "- 1.0) * p.w; gl_Position = p; v_texCoord = a_texCoord; }";
+
 const char* const position_uColor_vert =
     "attribute vec4 a_position; uniform vec4 u_color; uniform float u_pointSize; \n#ifdef GL_ES\n varying "
     "lowp vec4 "

@@ -10,6 +10,8 @@ extern const char* const positionTextureColor_noMVP_vert;
 extern const char* const positionColor_vert;
 extern const char* const positionColorTextureAsPointsize_vert;
 extern const char* const positionTexture_vert;
+extern const char* const positionTexture_noMVP_vert;
+extern const char* const positionTextureDepth_noMVP_vert;
 extern const char* const position_uColor_vert;
 extern const char* const positionColorLengthTexture_vert;
 extern const char* const shader3DPositionTexture_vert;

@@ -328,6 +328,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int count, PixelForma
     _maxS = 1.0f;
     _maxT = 1.0f;
     _hasPremultipliedAlpha = false;
+    _hasOpaqueCore = false;
     _hasMipmaps = count > 1;
     GLProgramCache* programs = GLProgramCache::getInstance();
     setGLProgram(programs ? programs->getProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr);
@@ -376,7 +377,41 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     }
     if (!uploaded) return false;
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    findOpaqueCore(image);
     return true;
+}
+
+// Grows a rectangle from the centre, a row or column at a time, while every texel it takes in is
+// fully opaque; then takes one texel off each side.
+void Texture2D::findOpaqueCore(const Image* image) {
+    _hasOpaqueCore = false;
+    const int width = image->getWidth(), height = image->getHeight();
+    if (image->isCompressed() || image->getRenderFormat() != PixelFormat::RGBA8888 || width < 8 || height < 8 ||
+        image->getDataLen() < static_cast<ssize_t>(width) * height * 4 || width != _pixelsWide ||
+        height != _pixelsHigh)
+        return;
+    const unsigned char* data = image->getData();
+    const auto opaque = [&](int x0, int y0, int x1, int y1) {  // [x0, x1) x [y0, y1)
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (data[(static_cast<size_t>(y) * width + x) * 4 + 3] != 255) return false;
+        return true;
+    };
+    int x0 = width / 2 - 1, x1 = width / 2 + 1, y0 = height / 2 - 1, y1 = height / 2 + 1;
+    if (!opaque(x0, y0, x1, y1)) return;
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (x0 > 0 && opaque(x0 - 1, y0, x0, y1)) --x0, grew = true;
+        if (x1 < width && opaque(x1, y0, x1 + 1, y1)) ++x1, grew = true;
+        if (y0 > 0 && opaque(x0, y0 - 1, x1, y0)) --y0, grew = true;
+        if (y1 < height && opaque(x0, y1, x1, y1 + 1)) ++y1, grew = true;
+    }
+    ++x0, ++y0, --x1, --y1;
+    // Only a core of a quarter of the texture or more pays for its own draw.
+    if ((x1 - x0) * (y1 - y0) * 4 < width * height) return;
+    _opaqueCore = Rect(static_cast<float>(x0) / width, static_cast<float>(y0) / height,
+                       static_cast<float>(x1 - x0) / width, static_cast<float>(y1 - y0) / height);
+    _hasOpaqueCore = true;
 }
 
 namespace {
@@ -463,6 +498,8 @@ bool Texture2D::updateRegion(const void* data, int x, int y, int width, int heig
     GL::bindTexture2D(_name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, static_cast<GLenum>(info->format),
                     static_cast<GLenum>(info->type), data);
+    // The new texels may not be opaque.
+    _hasOpaqueCore = false;
     return true;
 }
 

@@ -86,6 +86,10 @@ public:
     // The size in points: pixels divided by the content scale factor.
     Size getContentSize() const;
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // A centred rectangle of fully opaque texels, inset by one texel so that linear filtering keeps
+    // alpha at 1 inside it, in texture coordinates (0 to 1); null when the image had none worth
+    // having or was not 8-bit RGBA, and for mipmapped textures (smaller levels mix in the edge).
+    const Rect* getOpaqueCore() const { return _hasOpaqueCore && !_hasMipmaps ? &_opaqueCore : nullptr; }
     bool hasMipmaps() const { return _hasMipmaps; }
     bool isAntialiased() const { return _antialiasEnabled; }
     // 0 for AUTO and NONE.
@@ -108,6 +112,7 @@ private:
     };
 
     void applyFiltering(bool antialias);
+    void findOpaqueCore(const Image* image);
 
     PixelFormat _pixelFormat = PixelFormat::AUTO;
     int _pixelsWide = 0;
@@ -117,6 +122,8 @@ private:
     float _maxT = 0.0f;
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
+    bool _hasOpaqueCore = false;
+    Rect _opaqueCore;
     bool _hasMipmaps = false;
     GLProgram* _shaderProgram = nullptr;
     bool _antialiasEnabled = true;

@@ -1,5 +1,6 @@
 #include "ember/renderer/TexturedCommand.h"
 
+#include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/MaterialId.h"
@@ -13,6 +14,12 @@ void TexturedCommand::computeMaterialId() {
     }
     _materialID = computeMaterialIdentity(_glProgramState->getGLProgram()->getProgram(), _textureID,
                                           _blendType.src, _blendType.dst);
+}
+
+void TexturedCommand::applyMaterialWith(GLProgram* program) const {
+    applyTextureAndBlend();
+    program->use();
+    program->applyBuiltinUniforms(getModelView());
 }
 
 void TexturedCommand::applyTextureAndBlend() const {

@@ -10,6 +10,7 @@
 
 namespace ember {
 
+class GLProgram;
 class GLProgramState;
 
 // What the quad and the triangles commands share: a material (texture, program state and blend
@@ -20,16 +21,29 @@ public:
     GLuint getTextureID() const { return _textureID; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     BlendFunc getBlendType() const { return _blendType; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return *_mvSource; }
+
+    // The material with another program in place of the program state's (which has no uniform values
+    // of its own): texture, blend function, the program and its built-in uniforms.
+    void applyMaterialWith(GLProgram* program) const;
+
+    TexturedCommand(const TexturedCommand&) = delete;
+    TexturedCommand& operator=(const TexturedCommand&) = delete;
 
 protected:
     TexturedCommand() = default;
 
     // Stores the transform and the material. The identity is recomputed only when the texture, the
-    // blend function or the program state changed; true when one did.
+    // blend function or the program state changed; true when one did. A referenced transform is not
+    // copied: it must stay unchanged until the frame is drawn (a node's own model-view does).
     bool setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
-                     const Mat4& mv) {
-        _mv = mv;
+                     const Mat4& mv, bool referenceTransform = false) {
+        if (referenceTransform) {
+            _mvSource = &mv;
+        } else {
+            _mv = mv;
+            _mvSource = &_mv;
+        }
         if (_textureID == textureID && _blendType == blendType && _glProgramState == glProgramState)
             return false;
         _textureID = textureID;
@@ -46,6 +60,7 @@ protected:
     GLProgramState* _glProgramState = nullptr;
     BlendFunc _blendType = BlendFunc::DISABLED;
     Mat4 _mv;
+    const Mat4* _mvSource = &_mv;
 
 private:
     // 0 without a program, and for a state with uniform values of its own, which cannot be shared with

@@ -7,6 +7,7 @@
 
 #include "ember/core/BlendFunc.h"
 #include "ember/core/Mat4.h"
+#include "ember/core/Rect.h"
 #include "ember/renderer/TexturedCommand.h"
 #include "ember/renderer/VertexTypes.h"
 
@@ -28,11 +29,18 @@ public:
     ~TrianglesCommand() override;
 
     // An index count that is not a multiple of 3 loses its remainder. The material identity is
-    // recomputed only when the texture, the blend function or the program state changed.
+    // recomputed only when the texture, the blend function or the program state changed. With
+    // referenceTransform the transform is not copied and must stay unchanged until the frame is
+    // drawn (a node's own model-view).
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, BlendFunc blendType,
-              const TriangleList& triangles, const Mat4& mv, uint32_t flags);
+              const TriangleList& triangles, const Mat4& mv, uint32_t flags, bool referenceTransform = false);
 
     void applyMaterial() const;
+
+    // A rectangle of fully opaque texels of the texture (texture coordinates, kept by the caller
+    // until the frame is drawn), or null; the renderer may draw it first to hide what lies behind.
+    void setOpaqueCore(const Rect* core) { _opaqueCore = core; }
+    const Rect* getOpaqueCore() const { return _opaqueCore; }
 
     const TriangleList& getTriangles() const { return _triangles; }
     ssize_t getVertexCount() const { return _triangles.vertCount; }
@@ -42,6 +50,7 @@ public:
 
 protected:
     TriangleList _triangles;
+    const Rect* _opaqueCore = nullptr;
 };
 
 }  // namespace ember

@@ -9,7 +9,11 @@
 #include "ember/core/Log.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
+#include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/GLStateCache.h"
+#include "ember/renderer/RenderEnvironment.h"
+#include "ember/renderer/Renderer.h"
+#include "ember/scene/Camera.h"
 
 namespace ember {
 
@@ -38,7 +42,15 @@ bool CameraBackgroundDepthBrush::init() {
 }
 
 void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
-    (void)camera;
+    Renderer* renderer = RenderEnvironment::get()->getRenderer();
+    experimental::FrameBuffer* target = camera ? camera->getFrameBufferObject() : nullptr;
+    const experimental::FrameBuffer* screen = experimental::FrameBuffer::getDefault(nullptr);
+    // Right after the clears the depth is 1 everywhere in the camera's frame buffer: nothing to write.
+    // The screen is cleared by the renderer and, when there is one, its frame buffer's own clear.
+    const bool cleared = target ? target->isDepthAtClearValue() && target->getClearDepth() == 1.0f
+                                : renderer && renderer->isDepthAtClearValue() &&
+                                      (!screen || screen->getClearDepth() == 1.0f);
+    if (camera && !_clearColor && _depth == 1.0f && cleared) return;
     if (!_glProgramState) {
         _glProgramState = GLProgramState::getForProgramKey(GLProgram::SHADER_CAMERA_CLEAR);
         if (!_glProgramState) {
@@ -82,6 +94,11 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
                           base + offsetof(TexturedVertex, texCoords));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
+    if (target) {
+        target->noteDepthWritten();
+    } else if (renderer) {
+        renderer->noteDepthWritten();
+    }
 
     if (!oldDepthTest) glDisable(GL_DEPTH_TEST);
     glDepthFunc(static_cast<GLenum>(oldDepthFunc));

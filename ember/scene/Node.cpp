@@ -515,25 +515,26 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible) return;
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+
+    // A leaf draws with its own transform: only a parent's children read the stack's top.
+    if (_children.empty()) {
+        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+        return;
+    }
 
     SceneDirector* director = _director;
     director->pushModelViewMatrix(_modelViewTransform);
 
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child->_localZOrder >= 0) break;
-            child->visit(renderer, _modelViewTransform, flags);
-        }
-        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
-    } else if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
+    sortAllChildren();
+    ssize_t i = 0;
+    for (; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (child->_localZOrder >= 0) break;
+        child->visit(renderer, _modelViewTransform, flags);
     }
+    if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+    for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
 
     director->popModelViewMatrix();
 }

@@ -698,8 +698,10 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
                        !(flags & FLAGS_TRANSFORM_DIRTY) && !visiting->isViewProjectionUpdated();
     if (!reuse) _insideBounds = renderer->isVisibleOnScreen(transform, _contentSize);
     if (!_insideBounds) return;
+    // The node's own model-view stays as it is until the frame is drawn: no copy of it.
     _trianglesCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc,
-                           _polyInfo.triangles, transform, flags);
+                           _polyInfo.triangles, transform, flags, &transform == &getModelViewTransform());
+    _trianglesCommand.setOpaqueCore(_texture ? _texture->getOpaqueCore() : nullptr);
     renderer->addCommand(&_trianglesCommand);
 }
 

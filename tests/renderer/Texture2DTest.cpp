@@ -529,5 +529,51 @@ TEST(Texture2DConversion, ThePixelCountIsTheWholePixelsOfTheInput) {
     std::free(out);
 }
 
+// The opaque middle the occlusion pass may draw first: the rectangle of alpha 255 around the centre,
+// one texel in from its edge, in texture coordinates; none when it is small or the alpha is not all
+// there, and none any more once texels were replaced.
+TEST_F(Texture2DTest, TheOpaqueCoreIsTheOpaqueMiddleInsetByOneTexel) {
+    struct Case {
+        const char* name;
+        int radius;  // of an opaque disc in a 32 x 32 picture; 0 for all opaque, -1 for none
+        bool expected;
+        Rect core;
+    };
+    const Case cases[] = {
+        {"all opaque", 0, true, Rect(1.0f / 32, 1.0f / 32, 30.0f / 32, 30.0f / 32)},
+        {"a disc of radius 16", 16, true, Rect(6.0f / 32, 6.0f / 32, 21.0f / 32, 21.0f / 32)},
+        {"a disc of radius 8: too small", 8, false, Rect()},
+        {"transparent", -1, false, Rect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rgba(32 * 32 * 4, 0);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const int d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                const bool opaque = c.radius == 0 || (c.radius > 0 && d < c.radius * c.radius);
+                rgba[static_cast<size_t>((y * 32 + x) * 4 + 3)] = opaque ? 255 : 254;
+            }
+        }
+        Held<Image> image = imageFromPixels(32, 32, rgba, true);
+        Held<Texture2D> texture(new Texture2D());
+        ASSERT_TRUE(texture->initWithImage(image.get()));
+        const Rect* core = texture->getOpaqueCore();
+        ASSERT_EQ(core != nullptr, c.expected);
+        if (!core) continue;
+        EXPECT_FLOAT_EQ(core->origin.x, c.core.origin.x);
+        EXPECT_FLOAT_EQ(core->origin.y, c.core.origin.y);
+        EXPECT_FLOAT_EQ(core->size.width, c.core.size.width);
+        EXPECT_FLOAT_EQ(core->size.height, c.core.size.height);
+        // Every texel the core covers, and one around it, is opaque.
+        for (int y = static_cast<int>(core->getMinY() * 32) - 1; y <= static_cast<int>(core->getMaxY() * 32); ++y)
+            for (int x = static_cast<int>(core->getMinX() * 32) - 1; x <= static_cast<int>(core->getMaxX() * 32); ++x)
+                ASSERT_EQ(rgba[static_cast<size_t>((y * 32 + x) * 4 + 3)], 255) << x << ", " << y;
+        const uint8_t texel[4] = {0, 0, 0, 0};
+        ASSERT_TRUE(texture->updateRegion(texel, 16, 16, 1, 1));
+        EXPECT_EQ(texture->getOpaqueCore(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace ember

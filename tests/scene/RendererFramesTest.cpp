@@ -1,0 +1,243 @@
+// The renderer's fast paths draw the same pixels as the plain path, and a steady frame's counts stay
+// exact: its draw calls are its material runs, it allocates nothing, and its GL calls repeat.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/renderer/FrameBuffer.h"
+#include "ember/renderer/Image.h"
+#include "ember/renderer/RenderTarget.h"
+#include "ember/renderer/Renderer.h"
+#include "ember/renderer/Texture2D.h"
+#include "ember/renderer/TextureCache.h"
+#include "ember/scene/Camera.h"
+#include "ember/scene/Scene.h"
+#include "ember/scene/Sprite.h"
+#include "ember/scene/SpriteBatchNode.h"
+#include "tests/scene/HeadlessDirectorTest.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/GLInterposer.h"
+
+namespace ember {
+namespace {
+
+using test::AllocationCounter;
+using test::GLCallCounter;
+
+constexpr int kWidth = 192;
+constexpr int kHeight = 128;
+constexpr int kTargetSize = 64;
+// One frame of the six-sprite scene: the clears, the one vertex upload into the ring's next buffer
+// (through a mapping) and its cores (a sub-data), the checkers' cores (depth only), three runs each
+// binding its texture and program, and the view's present.
+constexpr const char* kSixSpriteFrameCalls =
+    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
+    "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
+    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
+    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, "
+    "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
+    "glViewport 1";
+
+class RendererFramesTest : public test::HeadlessDirectorTest {
+protected:
+    RendererFramesTest() : HeadlessDirectorTest(kWidth, kHeight) {}
+
+    void SetUp() override {
+        HeadlessDirectorTest::SetUp();
+        if (HasFatalFailure()) return;
+        view->setDesignResolutionSize(kWidth, kHeight, GLView::ResolutionPolicy::STRETCH);
+        director->setProjection(Director::Projection::TWO_D);
+    }
+
+    // A disc with a soft rim (premultiplied, so blended with ONE) or an opaque checker (straight alpha).
+    Texture2D* makeTexture(bool disc) {
+        const int size = disc ? 32 : 16;
+        std::vector<unsigned char> pixels(static_cast<size_t>(size * size * 4));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                unsigned char* p = &pixels[static_cast<size_t>((y * size + x) * 4)];
+                if (disc) {
+                    const int d = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+                    const int alpha = d < 144 ? 255 : d < 256 ? (256 - d) * 2 : 0;
+                    p[0] = static_cast<unsigned char>(alpha);
+                    p[1] = static_cast<unsigned char>(alpha * 3 / 4);
+                    p[2] = static_cast<unsigned char>(alpha / 4);
+                    p[3] = static_cast<unsigned char>(alpha);
+                } else {
+                    const bool dark = ((x / 4) + (y / 4)) % 2 != 0;
+                    p[0] = dark ? 40 : 200;
+                    p[1] = dark ? 90 : 220;
+                    p[2] = dark ? 160 : 60;
+                    p[3] = 255;
+                }
+            }
+        }
+        auto* image = new Image();
+        image->initWithPixels(pixels.data(), static_cast<ssize_t>(pixels.size()), size, size, 8, disc);
+        Texture2D* texture = director->getTextureCache()->addImage(image, disc ? "frames-disc" : "frames-checker");
+        image->release();
+        return texture;
+    }
+
+    // A sprite of the mix: tint, opacity, z order, flips and rotation from the generator.
+    Sprite* mixedSprite(Texture2D* texture, std::mt19937* random) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        std::mt19937& r = *random;
+        sprite->setPosition(static_cast<float>(r() % kWidth), static_cast<float>(r() % kHeight));
+        switch (r() % 4) {
+            case 0:
+                sprite->setColor(Color3B(255, static_cast<uint8_t>(r() % 256), 128));
+                break;
+            case 1:
+                sprite->setOpacity(static_cast<uint8_t>(64 + r() % 160));
+                break;
+            default:
+                break;  // untinted
+        }
+        sprite->setLocalZOrder(static_cast<int>(r() % 5) - 2);
+        sprite->setFlippedX(r() % 3 == 0);
+        sprite->setFlippedY(r() % 5 == 0);
+        if (r() % 4 == 0) sprite->setRotation(static_cast<float>(r() % 360));
+        return sprite;
+    }
+
+    // 1,000 overlapping sprites of two textures in mixed runs, 200 of them in a batch node, and 100
+    // drawn by a second camera into a texture.
+    void buildScene() {
+        Texture2D* disc = makeTexture(true);
+        Texture2D* checker = makeTexture(false);
+        scene = Scene::create();
+        std::mt19937 random(7);
+        for (int i = 0; i < 700; ++i) scene->addChild(mixedSprite((i / 25) % 3 == 2 ? checker : disc, &random));
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(disc, 200);
+        batch->setLocalZOrder(1);
+        for (int i = 0; i < 200; ++i) batch->addChild(mixedSprite(disc, &random));
+        scene->addChild(batch);
+
+        target = experimental::FrameBuffer::create(1, kTargetSize, kTargetSize);
+        ASSERT_NE(target, nullptr);
+        experimental::RenderTarget* texture = experimental::RenderTarget::create(kTargetSize, kTargetSize);
+        ASSERT_NE(texture, nullptr);
+        target->attachRenderTarget(texture);
+        target->setClearColor(Color4F(0, 0, 0, 1));
+        Camera* camera = Camera::create();
+        camera->setCameraFlag(2);
+        camera->setFrameBufferObject(target);
+        scene->addChild(camera);
+        for (int i = 0; i < 100; ++i) {
+            Sprite* sprite = mixedSprite(i % 2 ? checker : disc, &random);
+            sprite->setCameraMask(2);
+            scene->addChild(sprite);
+        }
+        director->runWithScene(scene);
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // The screen's pixels, then the texture's.
+    std::vector<uint8_t> framePixels() {
+        std::vector<uint8_t> pixels = view->readPixels();
+        target->bind();
+        std::vector<uint8_t> texture(static_cast<size_t>(kTargetSize * kTargetSize * 4));
+        glReadPixels(0, 0, kTargetSize, kTargetSize, GL_RGBA, GL_UNSIGNED_BYTE, texture.data());
+        experimental::FrameBuffer::bindDefault();
+        pixels.insert(pixels.end(), texture.begin(), texture.end());
+        return pixels;
+    }
+
+    Scene* scene = nullptr;
+    experimental::FrameBuffer* target = nullptr;
+};
+
+TEST_F(RendererFramesTest, FastPathsDrawTheSameFramesAsThePlainPath) {
+    buildScene();
+    if (HasFatalFailure()) return;
+    Renderer* renderer = director->getRenderer();
+    std::vector<uint8_t> frames[2];
+    ssize_t untinted[2] = {0, 0};
+    ssize_t draws[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        renderer->setFastPathsEnabled(pass == 0);
+        frame();
+        frame();
+        frames[pass] = framePixels();
+        untinted[pass] = renderer->getDrawnUntintedBatches();
+        draws[pass] = renderer->getDrawnBatches();
+    }
+    renderer->setFastPathsEnabled(true);
+    EXPECT_GT(untinted[0], 0) << "the fast path was never taken";
+    EXPECT_EQ(untinted[1], 0);
+    // The occlusion pass draws the cores of runs whose sprites all have one, before the runs.
+    EXPECT_GT(draws[0], draws[1]) << "no core was drawn";
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) differing += frames[0][i] != frames[1][i];
+    EXPECT_EQ(differing, 0u) << "bytes differ between the fast and the plain path";
+    // The scene really covers the screen and the texture with more than one colour.
+    EXPECT_NE(frames[0][0], frames[0][(kWidth * kHeight / 2 + kWidth / 3) * 4]);
+}
+
+TEST_F(RendererFramesTest, ASteadyFrameDrawsItsRunsAllocatesNothingAndRepeatsItsGLCalls) {
+    buildScene();
+    if (HasFatalFailure()) return;
+    Renderer* renderer = director->getRenderer();
+    for (int i = 0; i < 3; ++i) frame();
+
+    GLCallCounter calls;
+    size_t allocations = 0;
+    {
+        AllocationCounter counter;
+        frame();
+        allocations = counter.allocations();
+    }
+    const ssize_t drawn = renderer->getDrawnBatches();
+    EXPECT_EQ(allocations, 0u) << "a steady frame allocated";
+    EXPECT_EQ(static_cast<uint64_t>(drawn), calls["glDrawElements"] + calls["glDrawArrays"])
+        << "every draw call is counted: " << calls.describe();
+    EXPECT_EQ(calls["glBufferData"], 0u) << "no buffer is re-created in a steady frame";
+
+    const std::string once = calls.describe();
+    calls.reset();
+    frame();
+    EXPECT_EQ(calls.describe(), once) << "a repeated frame makes other GL calls";
+    EXPECT_EQ(renderer->getDrawnBatches(), drawn);
+}
+
+// Six sprites in three material runs: two untinted discs, two untinted checkers, a tinted disc and an
+// untinted one. Each run is one draw call, and the checkers' run (its texture is opaque; the disc's
+// opaque middle is too small) one more for its cores; the GL calls of a repeated frame are these,
+// exactly.
+TEST_F(RendererFramesTest, ThreeMaterialRunsAreFourDrawCallsAndAFrameMakesTheseGLCalls) {
+    Texture2D* disc = makeTexture(true);
+    Texture2D* checker = makeTexture(false);
+    scene = Scene::create();
+    Texture2D* textures[6] = {disc, disc, checker, checker, disc, disc};
+    for (int i = 0; i < 6; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(textures[i]);
+        sprite->setPosition(20.0f + 25.0f * static_cast<float>(i), 40.0f);
+        if (i == 4) sprite->setColor(Color3B(255, 128, 0));
+        scene->addChild(sprite);
+    }
+    director->runWithScene(scene);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    Renderer* renderer = director->getRenderer();
+    for (int i = 0; i < 3; ++i) frame();
+
+    GLCallCounter calls;
+    frame();
+    EXPECT_EQ(renderer->getDrawnBatches(), 4);
+    EXPECT_EQ(renderer->getDrawnUntintedBatches(), 2);
+    EXPECT_EQ(calls.describe(), kSixSpriteFrameCalls);
+    renderer->setFastPathsEnabled(false);
+    frame();
+    renderer->setFastPathsEnabled(true);
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+}
+
+}  // namespace
+}  // namespace ember
