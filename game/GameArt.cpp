@@ -6,6 +6,7 @@
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Animate.h"
 #include "ember/scene/Animation.h"
+#include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
 #include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
@@ -83,5 +84,40 @@ MenuItemImage* GameArt::menuItem(const std::string& normal, const std::string& p
         log("GameArt::menuItem: no picture %s", normal.c_str());
         return nullptr;
     }
+    return item;
+}
+
+Sprite* GameArt::addPicture(Node* parent, const char* file, float x, float y, int z) {
+    Sprite* sprite = spriteFromFile(file);
+    if (!sprite) return nullptr;
+    sprite->setPosition(x, y);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+Menu* GameArt::addMenu(Node* parent) {
+    Menu* menu = Menu::create();
+    if (!menu) return nullptr;
+    menu->setAnchorPoint(Vec2::ZERO);
+    menu->setPosition(Vec2::ZERO);
+    parent->addChild(menu);
+    return menu;
+}
+
+Node* GameArt::addPanel(Node* parent, int z) {
+    Node* panel = Node::create();
+    if (!panel) return nullptr;
+    panel->setAnchorPoint(Vec2::ZERO);
+    panel->setPosition(Vec2::ZERO);
+    parent->addChild(panel, z);
+    return panel;
+}
+
+MenuItemImage* GameArt::addButton(Menu* menu, const char* normal, const char* selected, float x, float y,
+                                  const std::function<void(Ref*)>& callback) {
+    MenuItemImage* item = MenuItemImage::create(normal, selected, callback);
+    if (!item) return nullptr;
+    item->setPosition(x, y);
+    menu->addChild(item);
     return item;
 }

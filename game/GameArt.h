@@ -9,7 +9,9 @@
 namespace ember {
 class Animate;
 class Animation;
+class Menu;
 class MenuItemImage;
+class Node;
 class Ref;
 class Sprite;
 class SpriteFrame;
@@ -44,4 +46,12 @@ public:
     static ember::MenuItemImage* menuItem(const std::string& normal, const std::string& pressed,
                                           const std::function<void(ember::Ref*)>& callback,
                                           const std::string& disabled = "");
+
+    // Pieces of a screen added to a parent: a picture at a point (null with a log line when it is
+    // missing), a menu and an empty panel at the origin, and a button of a menu at a point.
+    static ember::Sprite* addPicture(ember::Node* parent, const char* file, float x, float y, int z = 0);
+    static ember::Menu* addMenu(ember::Node* parent);
+    static ember::Node* addPanel(ember::Node* parent, int z = 0);
+    static ember::MenuItemImage* addButton(ember::Menu* menu, const char* normal, const char* selected, float x,
+                                           float y, const std::function<void(ember::Ref*)>& callback);
 };

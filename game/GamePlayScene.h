@@ -107,6 +107,8 @@ public:
     // The end of a run that was not saved; the picture of the fallen hero is left on the parent.
     void endRun(ember::Node* parent);
     void playReviveAnimation();
+    // Three hearts again, back on the running row, running on its own while the revive plays.
+    void raiseHero();
     // Called by the menu layer's revive offer.
     void reviveWithBolus();
     void onReviveAnimationDone(ember::Node* node);

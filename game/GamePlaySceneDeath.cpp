@@ -38,12 +38,7 @@ constexpr float kPanelMove = 0.0001f;
 void GamePlayScene::playerDied() {
     log("GamePlayScene::playerDied: stage %d, %d hearts left", _stage, _player->_lives);
     if (GamePreferences::takePetRevive()) {
-        _autoRun = true;
-        _player->_lives = 3;
-        _player->setPositionY(kRevivedY);
-        playReviveAnimation();
-        _player->_jumpCount = 0;
-        _player->switchAction(_player->createRunAction());
+        raiseHero();
         return;
     }
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(false);
@@ -98,15 +93,19 @@ void GamePlayScene::onBuyRevive(Ref* /*sender*/) {
     revivePlayer();
 }
 
-void GamePlayScene::revivePlayer() {
-    resumeGameNodes();
-    _revivePanelShown = false;
+void GamePlayScene::raiseHero() {
     _autoRun = true;
     _player->_lives = 3;
     _player->setPositionY(kRevivedY);
     playReviveAnimation();
     _player->_jumpCount = 0;
     _player->switchAction(_player->createRunAction());
+}
+
+void GamePlayScene::revivePlayer() {
+    resumeGameNodes();
+    _revivePanelShown = false;
+    raiseHero();
     if (_revivePanel) _revivePanel->runAction(MoveTo::create(kPanelMove, Vec2(0, 500)));
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
 }

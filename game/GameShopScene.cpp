@@ -48,42 +48,6 @@ const int kBoxCoinPrizes[GameShopScene::kBoxOutcomeCount] = {0, 0, 12000, 10000,
 constexpr int kFirstBoxOutcome = 3;
 constexpr float kAbove = 500;
 
-// A sprite of a picture at a point of its parent, or null with a log line.
-Sprite* addPicture(Node* parent, const char* file, float x, float y, int z = 0) {
-    Sprite* sprite = GameArt::spriteFromFile(file);
-    if (!sprite) return nullptr;
-    sprite->setPosition(x, y);
-    parent->addChild(sprite, z);
-    return sprite;
-}
-
-Menu* addMenu(Node* parent) {
-    Menu* menu = Menu::create();
-    if (!menu) return nullptr;
-    menu->setAnchorPoint(Vec2::ZERO);
-    menu->setPosition(Vec2::ZERO);
-    parent->addChild(menu);
-    return menu;
-}
-
-Node* addPanel(Node* parent, int z = 0) {
-    Node* panel = Node::create();
-    if (!panel) return nullptr;
-    panel->setAnchorPoint(Vec2::ZERO);
-    panel->setPosition(Vec2::ZERO);
-    parent->addChild(panel, z);
-    return panel;
-}
-
-MenuItemImage* addButton(Menu* menu, const char* normal, const char* selected, float x, float y,
-                         const MenuItem::Callback& callback) {
-    MenuItemImage* item = MenuItemImage::create(normal, selected, callback);
-    if (!item) return nullptr;
-    item->setPosition(x, y);
-    menu->addChild(item);
-    return item;
-}
-
 LabelAtlas* addCounter(Node* parent, const char* charMap, int width, int height, float x, float y) {
     LabelAtlas* label = LabelAtlas::create("0", charMap, width, height, '0');
     if (!label) {
@@ -117,7 +81,7 @@ bool GameShopScene::init() {
     if (!Layer::init()) return false;
     scheduleUpdate();
     _userDefault = UserDefault::getInstance();
-    addPicture(this, "shopBackground.jpg", 400, 240);
+    GameArt::addPicture(this, "shopBackground.jpg", 400, 240);
     setTag(kTag);
 
     _highlight = Sprite::create();
@@ -176,31 +140,31 @@ bool GameShopScene::buildMenu() {
 }
 
 bool GameShopScene::buildBoxAndResult() {
-    _boxNode = addPanel(this);
-    _resultPanel = addPanel(this);
+    _boxNode = GameArt::addPanel(this);
+    _resultPanel = GameArt::addPanel(this);
     if (!_boxNode || !_resultPanel) return false;
     _boxNode->setVisible(false);
-    _resultBoard = addPicture(_resultPanel, "boxBoard.png", 400, 240);
-    _resultMenu = addMenu(_resultPanel);
+    _resultBoard = GameArt::addPicture(_resultPanel, "boxBoard.png", 400, 240);
+    _resultMenu = GameArt::addMenu(_resultPanel);
     if (!_resultMenu) return false;
-    _resultSureButton = addButton(_resultMenu, "boxSure.png", "boxSureLock.png", 400, 145,
+    _resultSureButton = GameArt::addButton(_resultMenu, "boxSure.png", "boxSureLock.png", 400, 145,
                                   [this](Ref* s) { onCloseBoxResult(s); });
     _resultPanel->setVisible(false);
     return _resultSureButton != nullptr;
 }
 
 bool GameShopScene::buildMoneyToast() {
-    _moneyToast = addPanel(this);
+    _moneyToast = GameArt::addPanel(this);
     if (!_moneyToast) return false;
-    addPicture(_moneyToast, "toastBoard.png", 400, 280);
-    Menu* menu = addMenu(_moneyToast);
+    GameArt::addPicture(_moneyToast, "toastBoard.png", 400, 280);
+    Menu* menu = GameArt::addMenu(_moneyToast);
     if (!menu) return false;
     MenuItemImage* sure = MenuItemImage::create("toastSure.png", "toastSureLock.png", "toastSure.png",
                                                 [this](Ref*) { onNotEnoughMoneyChoice(true); });
     if (!sure) return false;
     sure->setPosition(293, 197);
     menu->addChild(sure);
-    if (!addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
+    if (!GameArt::addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
                    [this](Ref*) { onNotEnoughMoneyChoice(false); }))
         return false;
     MenuItemFont::setFontSize(25);
@@ -282,15 +246,15 @@ void GameShopScene::setButtonsEnabled(bool enabled) {
 
 void GameShopScene::showItemDetail(int index) {
     if (index < 0 || index >= kItemCount) return;
-    Node* detail = addPanel(this, kItemDetailZ);
+    Node* detail = GameArt::addPanel(this, kItemDetailZ);
     if (!detail) return;
     _itemDetail = detail;
-    if (Sprite* picture = addPicture(detail, kItems[index].picture, 400, 260))
-        addPicture(picture, kItems[index].detail, 278, 50);
-    if (Menu* menu = addMenu(detail)) {
-        addButton(menu, "sign_close_1.png", "sign_close_1.png", 647, 414,
+    if (Sprite* picture = GameArt::addPicture(detail, kItems[index].picture, 400, 260))
+        GameArt::addPicture(picture, kItems[index].detail, 278, 50);
+    if (Menu* menu = GameArt::addMenu(detail)) {
+        GameArt::addButton(menu, "sign_close_1.png", "sign_close_1.png", 647, 414,
                   [this](Ref* s) { onCloseItemDetail(s); });
-        addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150, [this, index](Ref*) { buyItem(index); });
+        GameArt::addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150, [this, index](Ref*) { buyItem(index); });
     }
     detail->setPositionY(kAbove);
     GameSlide::moveTo(detail, 0.2f, Vec2::ZERO);
@@ -348,8 +312,8 @@ void GameShopScene::openTreasureBox() {
     playSoundEffect("openBox.mp3");
     _boxNode->removeAllChildren();
     _boxNode->setVisible(true);
-    _boxSprite = addPicture(_boxNode, "box.png", 400, 240);
-    _boxLight = addPicture(_boxNode, "boxLight.png", 365, 245);
+    _boxSprite = GameArt::addPicture(_boxNode, "box.png", 400, 240);
+    _boxLight = GameArt::addPicture(_boxNode, "boxLight.png", 365, 245);
     if (_boxSprite) {
         Vector<SpriteFrame*> frames;
         for (const char* picture : {"box.png", "boxOpen.png"})
@@ -397,7 +361,7 @@ void GameShopScene::showBoxReward(int outcome) {
         _prizePicture = nullptr;
     }
     _prizePicture =
-        addPicture(_resultPanel, StringUtils::format("boxTool%d.png", outcome + 1).c_str(), 400, 215);
+        GameArt::addPicture(_resultPanel, StringUtils::format("boxTool%d.png", outcome + 1).c_str(), 400, 215);
     if (outcome == 0)
         GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
     else if (outcome == 1)

@@ -35,41 +35,6 @@ namespace {
 // Taken each time the chooser opens; written to "preDay" by the gift.
 int s_today = 0;
 
-MenuItemImage* addButton(Menu* menu, const char* normal, const char* selected, float x, float y,
-                         const MenuItem::Callback& callback) {
-    MenuItemImage* item = MenuItemImage::create(normal, selected, callback);
-    if (!item) return nullptr;
-    item->setPosition(x, y);
-    menu->addChild(item);
-    return item;
-}
-
-Menu* addMenu(Node* parent) {
-    Menu* menu = Menu::create();
-    if (!menu) return nullptr;
-    menu->setAnchorPoint(Vec2::ZERO);
-    menu->setPosition(Vec2::ZERO);
-    parent->addChild(menu);
-    return menu;
-}
-
-Node* addPanel(Node* parent, int z = 0) {
-    Node* panel = Node::create();
-    if (!panel) return nullptr;
-    panel->setAnchorPoint(Vec2::ZERO);
-    panel->setPosition(Vec2::ZERO);
-    parent->addChild(panel, z);
-    return panel;
-}
-
-Sprite* addPicture(Node* parent, const char* file, float x, float y) {
-    Sprite* sprite = GameArt::spriteFromFile(file);
-    if (!sprite) return nullptr;
-    sprite->setPosition(x, y);
-    parent->addChild(sprite);
-    return sprite;
-}
-
 }  // namespace
 
 GameStageLayer* GameStageLayer::create() {
@@ -85,7 +50,7 @@ bool GameStageLayer::init() {
         return false;
     }
     addChild(_stageMap);
-    _stageMenu = addMenu(this);
+    _stageMenu = GameArt::addMenu(this);
     if (!_stageMenu) return false;
     setPositionX(kHiddenX);
     _taskBoard = GameArt::spriteFromFile("taskBoard.png");
@@ -140,12 +105,12 @@ void GameStageLayer::showStageChooser() {
 }
 
 bool GameStageLayer::buildButtons() {
-    _returnButton = addButton(_stageMenu, "chooseReturn.png", "chooseReturnLock.png", 50, 400,
+    _returnButton = GameArt::addButton(_stageMenu, "chooseReturn.png", "chooseReturnLock.png", 50, 400,
                               [this](Ref* s) { onReturn(s); });
     _startButton =
-        addButton(_stageMenu, "chooseMenu.png", "chooseLock.png", 686, 60, [this](Ref* s) { choose(s); });
+        GameArt::addButton(_stageMenu, "chooseMenu.png", "chooseLock.png", 686, 60, [this](Ref* s) { choose(s); });
     _shopButton =
-        addButton(_stageMenu, "chooseShop.png", "chooseShopLock.png", 510, 60, [this](Ref* s) { onShop(s); });
+        GameArt::addButton(_stageMenu, "chooseShop.png", "chooseShopLock.png", 510, 60, [this](Ref* s) { onShop(s); });
     _taskBoard->removeAllChildren();
     _taskPicture = nullptr;
     if (!_returnButton || !_startButton || !_shopButton) return false;
@@ -163,7 +128,7 @@ bool GameStageLayer::buildButtons() {
         const Vec2 position(x != object.end() ? float(x->second.asInt()) : 0.0f,
                             y != object.end() ? float(y->second.asInt()) : 0.0f);
         const char* picture = i < kStageCount - 1 ? "index.png" : "contentIndex.png";
-        MenuItemImage* button = addButton(_stageMenu, picture, picture, position.x, position.y,
+        MenuItemImage* button = GameArt::addButton(_stageMenu, picture, picture, position.x, position.y,
                                           [this](Ref* s) { onStageSelected(s); });
         if (!button) return false;
         if (i == kStageCount - 1) {
@@ -188,13 +153,13 @@ void GameStageLayer::offerDailyGift() {
         addChild(_giftMask, 100);
     }
     playClickSound();
-    _giftPanel = addPanel(this, 1000);
+    _giftPanel = GameArt::addPanel(this, 1000);
     if (_giftPanel) {
-        addPicture(_giftPanel, "signBackground1.png", 400, 260);
-        if (Menu* menu = addMenu(_giftPanel)) {
-            addButton(menu, "sign_close_1.png", "sign_close_1.png", 615, 425,
+        GameArt::addPicture(_giftPanel, "signBackground1.png", 400, 260);
+        if (Menu* menu = GameArt::addMenu(_giftPanel)) {
+            GameArt::addButton(menu, "sign_close_1.png", "sign_close_1.png", 615, 425,
                       [this](Ref* s) { onCloseDailyGift(s); });
-            addButton(menu, "sign.png", "sign.png", 400, 150, [this](Ref* s) { onTakeDailyGift(s); });
+            GameArt::addButton(menu, "sign.png", "sign.png", 400, 150, [this](Ref* s) { onTakeDailyGift(s); });
         }
         _giftPanel->setPositionY(kAbove);
         GameSlide::moveTo(_giftPanel, 0.2f, Vec2::ZERO);
@@ -277,17 +242,17 @@ void GameStageLayer::closeDailyGift() {
 void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
     if (keyCode != EventKeyboard::KeyCode::KEY_BACK || _exitToastShown) return;
     playClickSound();
-    _exitToast = addPanel(this);
+    _exitToast = GameArt::addPanel(this);
     if (!_exitToast) return;
     _exitToastShown = true;
-    addPicture(_exitToast, "toastBoard.png", 400, 280);
-    addPicture(_exitToast, "toastTitle3.png", 396, 280);
-    if (Menu* menu = addMenu(_exitToast)) {
-        addButton(menu, "toastSure.png", "toastSureLock.png", 293, 197, [this](Ref* s) { onExitGame(s); });
-        addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
+    GameArt::addPicture(_exitToast, "toastBoard.png", 400, 280);
+    GameArt::addPicture(_exitToast, "toastTitle3.png", 396, 280);
+    if (Menu* menu = GameArt::addMenu(_exitToast)) {
+        GameArt::addButton(menu, "toastSure.png", "toastSureLock.png", 293, 197, [this](Ref* s) { onExitGame(s); });
+        GameArt::addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
                   [this](Ref* s) { onCloseExitToast(s); });
     }
-    addPicture(_exitToast, "toastTitle3.png", 396, 280);
+    GameArt::addPicture(_exitToast, "toastTitle3.png", 396, 280);
     _exitToast->setPositionY(kAbove);
     GameSlide::moveTo(_exitToast, 0.2f, Vec2::ZERO);
 }
