@@ -77,6 +77,13 @@ case "$mode" in
       done
       echo "tsan: $target: ${#cases[@]} tests passed"
     done
+    # The renderer's identical-frames and count tests too, with llvmpipe drawing on the calling
+    # thread: its own rasteriser threads race inside Mesa.
+    if [ -x ./test_scene ]; then
+      LP_NUM_THREADS=0 ./test_scene --gtest_filter='RendererFramesTest.*' --gtest_brief=1 >"$log" 2>&1 \
+        || { echo "tsan: test_scene RendererFramesTest FAILED"; cat "$log"; exit 1; }
+      echo "tsan: test_scene: the renderer's frame tests passed"
+    fi
     ;;
   fuzz)
     if ! command -v clang++ >/dev/null || [ ! -f tests/fuzz/CMakeLists.txt ]; then
