@@ -104,6 +104,16 @@ TEST(EMApplicationMainTest, RunsTheProgramUntilItIsQuitAndEndsTheDirector) {
     Director::getInstance()->purgeDirector();
 }
 
+// A 40 x 30 headless run that quits after the given frames.
+EMLaunchOptions smallHeadlessRun(uint64_t frames) {
+    EMLaunchOptions options;
+    options.screen = EMLaunchOptions::Screen::HEADLESS;
+    options.width = 40;
+    options.height = 30;
+    options.headlessFrames = frames;
+    return options;
+}
+
 // What a launch finds of its screen; the launch makes no view.
 class ScreenProbe : public EMApplicationDelegate {
 public:
@@ -127,11 +137,7 @@ TEST(EMApplicationMainTest, AHeadlessRunTakesItsFramesDataFolderAndCapturesTheNe
         return true;
     };
     Program program(&app);
-    EMLaunchOptions options;
-    options.screen = EMLaunchOptions::Screen::HEADLESS;
-    options.width = 40;
-    options.height = 30;
-    options.headlessFrames = 12;
+    EMLaunchOptions options = smallHeadlessRun(12);
     options.dataFolder = dir.file("data");
     EXPECT_EQ(EMApplicationMain(options, &program), 0);
     EXPECT_TRUE(program.terminated);  // quit by the headless frame limit
@@ -158,11 +164,7 @@ TEST(EMApplicationMainTest, AnApplicationDrawsSystemFontText) {
         return true;
     };
     Program program(&app);
-    EMLaunchOptions options;
-    options.screen = EMLaunchOptions::Screen::HEADLESS;
-    options.width = 40;
-    options.height = 30;
-    options.headlessFrames = 2;
+    EMLaunchOptions options = smallHeadlessRun(2);
     EXPECT_EQ(EMApplicationMain(options, &program), 0);
     EXPECT_GT(width, 0);
     setSystemFontRenderer(nullptr);
