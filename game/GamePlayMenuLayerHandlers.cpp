@@ -11,6 +11,7 @@
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
 #include "GameShopScene.h"
+#include "GameSlide.h"
 #include "GameStartScene.h"
 #include "PlayerSprite.h"
 #include "ember/core/Director.h"
@@ -298,12 +299,12 @@ void GamePlayMenuLayer::hideTutorialPicture(int phase) {
 // ---- Toasts ----
 
 void GamePlayMenuLayer::showNotEnoughMoneyToast() {
-    _moneyToast->runAction(MoveTo::create(kToastMove, Vec2::ZERO));
+    GameSlide::moveTo(_moneyToast, kToastMove, Vec2::ZERO);
 }
 
 void GamePlayMenuLayer::onNotEnoughMoneyChoice(bool accept) {
     if (accept && _coinPanel) _coinPanel->showPanel();
-    _moneyToast->runAction(MoveTo::create(kToastMove, Vec2(0, 500)));
+    GameSlide::moveTo(_moneyToast, kToastMove, Vec2(0, 500));
 }
 
 void GamePlayMenuLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
@@ -312,8 +313,8 @@ void GamePlayMenuLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*e
     buildExitToast();
     if (!_exitToastShown) return;
     _exitToast->setPositionY(500);
-    _exitToast->runAction(
-        Sequence::create(MoveTo::create(kToastMove, Vec2::ZERO), CallFunc::create([this] { pauseGame(); })));
+    GameSlide::run(_exitToast, Sequence::create(MoveTo::create(kToastMove, Vec2::ZERO),
+                                                CallFunc::create([this] { pauseGame(); })));
 }
 
 void GamePlayMenuLayer::onExitGame(Ref* /*sender*/) {
@@ -323,7 +324,7 @@ void GamePlayMenuLayer::onExitGame(Ref* /*sender*/) {
 void GamePlayMenuLayer::onCloseExitToast(Ref* /*sender*/) {
     Director::getInstance()->resume();
     _exitToastShown = false;
-    if (_exitToast) _exitToast->runAction(MoveTo::create(kToastMove, Vec2(0, 500)));
+    if (_exitToast) GameSlide::moveTo(_exitToast, kToastMove, Vec2(0, 500));
 }
 
 void GamePlayMenuLayer::pauseGame() {

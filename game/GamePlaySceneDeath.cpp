@@ -6,6 +6,7 @@
 #include "GamePlayBackgroundLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameSlide.h"
 #include "GamePreferences.h"
 #include "GameSound.h"
 #include "PlayerSprite.h"
@@ -78,8 +79,8 @@ void GamePlayScene::showRevivePanel() {
     buttons->addChild(close);
     _revivePanel->addChild(buttons);
     _revivePanel->setPositionY(500);
-    _revivePanel->runAction(Sequence::create(MoveTo::create(kPanelMove, Vec2::ZERO),
-                                             CallFunc::create([this] { pauseGameNodes(); })));
+    GameSlide::run(_revivePanel, Sequence::create(MoveTo::create(kPanelMove, Vec2::ZERO),
+                                                  CallFunc::create([this] { pauseGameNodes(); })));
 }
 
 void GamePlayScene::onBuyRevive(Ref* /*sender*/) {
@@ -106,7 +107,7 @@ void GamePlayScene::revivePlayer() {
     resumeGameNodes();
     _revivePanelShown = false;
     raiseHero();
-    if (_revivePanel) _revivePanel->runAction(MoveTo::create(kPanelMove, Vec2(0, 500)));
+    if (_revivePanel) GameSlide::moveTo(_revivePanel, kPanelMove, Vec2(0, 500));
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
 }
 
@@ -118,7 +119,7 @@ void GamePlayScene::onCloseRevivePanel(Ref* /*sender*/) {
     endRun(this);
     _player->_jumpCount = 0;
     _player->switchAction(_player->createRunAction());
-    if (_revivePanel) _revivePanel->runAction(MoveTo::create(kPanelMove, Vec2(0, 500)));
+    if (_revivePanel) GameSlide::moveTo(_revivePanel, kPanelMove, Vec2(0, 500));
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
 }
 

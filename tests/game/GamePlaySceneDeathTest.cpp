@@ -210,6 +210,20 @@ TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheR
     EXPECT_FALSE(heroFrozen(1)) << "the world decelerates under the result board";
 }
 
+TEST_F(GamePlaySceneDeathTest, APanelClosedWhileItSlidesInGoesAwayAndLeavesTheWorldRunning) {
+    prefs->setIntegerForKey("moneyCount", 0);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    fall();
+    ASSERT_TRUE(play->_revivePanelShown);
+    ASSERT_GT(play->_revivePanel->getPositionY(), 0) << "still on its way in";
+    play->onCloseRevivePanel(nullptr);
+    frames(30);
+    EXPECT_EQ(play->_revivePanel->getPositionY(), 500);
+    EXPECT_TRUE(play->_runOver);
+    EXPECT_FALSE(heroFrozen(1)) << "the slide's end must not pause the game after the close";
+}
+
 TEST_F(GamePlaySceneDeathTest, ClosingThePanelAfterTheTargetWasReachedIsAWinAndWritesTheTaskIndex) {
     ASSERT_NE(start(3), nullptr);
     ASSERT_TRUE(untilGrounded());
