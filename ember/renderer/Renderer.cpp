@@ -95,6 +95,34 @@ void writeTail(const void* vertices, size_t tailBytes) {
                     static_cast<const unsigned char*>(vertices) + offset);
 }
 
+// Over a quad tl, bl, tr, br, positions and texture coordinates are affine: a texture coordinate is bl's
+// plus a times (br - bl) plus b times (tl - bl), and so is its position. Also the part of an opaque
+// core (texture coordinates) the quad shows.
+struct CoreMap {
+    CoreMap(const Tex2F& tl, const Tex2F& bl, const Tex2F& br, const Rect& core)
+        : origin(bl), au(br.u - bl.u), av(br.v - bl.v), bu(tl.u - bl.u), bv(tl.v - bl.v) {
+        area = std::fabs(au * bv - av * bu);
+        if (area < 1e-12f) return;
+        inverse = 1.0f / (au * bv - av * bu);
+        u0 = std::max(core.getMinX(), std::min({tl.u, bl.u, br.u}));
+        u1 = std::min(core.getMaxX(), std::max({tl.u, bl.u, br.u}));
+        v0 = std::max(core.getMinY(), std::min({tl.v, bl.v, br.v}));
+        v1 = std::min(core.getMaxY(), std::max({tl.v, bl.v, br.v}));
+        valid = u1 > u0 && v1 > v0;
+    }
+    void weights(float u, float v, float* a, float* b) const {
+        const float du = u - origin.u, dv = v - origin.v;
+        *a = (du * bv - dv * bu) * inverse;
+        *b = (au * dv - av * du) * inverse;
+    }
+
+    Tex2F origin;
+    float au, av, bu, bv;
+    float area = 0.0f, inverse = 0.0f;
+    float u0 = 0.0f, u1 = 0.0f, v0 = 0.0f, v1 = 0.0f;
+    bool valid = false;
+};
+
 bool isOneQuad(const TrianglesCommand* command) {
     return command->getVertexCount() == 4 && command->getIndexCount() == 6 &&
            std::memcmp(command->getIndices(), kQuadPattern, sizeof kQuadPattern) == 0;
@@ -309,11 +337,131 @@ void Renderer::drawQueue(int queueIndex) {
         const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
         if (commands.empty()) continue;
         setBucketGLState(bucket);
-        for (size_t i = 0; i < commands.size(); ++i) dispatchCommand(commands[i]);
+        // Leaving out what later sprites paint over needs the order of drawing to be the painter's.
+        const bool hide = _fastPaths && !_isDepthTestFor2D && bucket != RenderQueue::OPAQUE_3D &&
+                          bucket != RenderQueue::TRANSPARENT_3D;
+        const size_t queued = commands.size(), base = _hidden.size();
+        if (hide) _hidden.resize(base + queued, 0);
+        size_t stretchEnd = 0;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (hide && i < queued) {
+                if (i >= stretchEnd) stretchEnd = hideCoveredCommands(commands, i, queued, base);
+                if (_hidden[base + i]) {
+                    ++_hiddenCommands;
+                    continue;
+                }
+            }
+            dispatchCommand(commands[i]);
+        }
         flushAll();
+        if (hide) _hidden.resize(base);
     }
     queue.reapplyGLState();
     _queueBeingDrawn[static_cast<size_t>(queueIndex)] = false;
+}
+
+namespace {
+
+// Anything but a sprite or a quad batch may change where, or whether, later draws reach the pixels.
+bool mayChangeWhatDrawsReach(const RenderCommand* command) {
+    const RenderCommand::Type type = command->getType();
+    return type != RenderCommand::Type::TRIANGLES_COMMAND && type != RenderCommand::Type::QUAD_COMMAND;
+}
+
+// A quad's corners in viewport pixels through its model-view and the projection, with their clip w;
+// false when a corner is behind the eye or not a number. inDepth says whether all lie inside the depth
+// range, so that none of the quad is clipped away.
+bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& projection, float halfWidth,
+                    float halfHeight, float* x, float* y, float* w, bool* inDepth) {
+    const float* m = mv.m;
+    const float* p = projection.m;
+    *inDepth = true;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& v = vertices[i].vertices;
+        const float ex = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
+        const float ey = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
+        const float ez = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
+        const float cw = p[3] * ex + p[7] * ey + p[11] * ez + p[15];
+        if (!(cw > 1e-6f)) return false;
+        const float cz = p[2] * ex + p[6] * ey + p[10] * ez + p[14];
+        *inDepth = *inDepth && std::fabs(cz) < cw * 0.999f;
+        x[i] = ((p[0] * ex + p[4] * ey + p[8] * ez + p[12]) / cw + 1.0f) * halfWidth;
+        y[i] = ((p[1] * ex + p[5] * ey + p[9] * ez + p[13]) / cw + 1.0f) * halfHeight;
+        w[i] = cw;
+        // Far beyond the viewport is as good as anywhere outside it; keeps the pixel numbers ints.
+        if (!(std::fabs(x[i]) < 1e7f) || !(std::fabs(y[i]) < 1e7f)) return false;
+    }
+    return true;
+}
+
+bool opaqueWhite(const TexturedVertex* vertices) {
+    uint32_t white = kOpaqueWhite;
+    for (int i = 0; i < 4; ++i) white &= colorWord(vertices[i].colors);
+    return white == kOpaqueWhite;
+}
+
+}  // namespace
+
+size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end,
+                                     size_t base) {
+    size_t stop = start, sprites = 0;
+    for (; stop < end && !mayChangeWhatDrawsReach(commands[stop]); ++stop)
+        sprites += commands[stop]->getType() == RenderCommand::Type::TRIANGLES_COMMAND;
+    if (stop == start) return start + 1;
+    // One sprite alone has nothing drawn after it to hide behind.
+    if (sprites < 2) return stop;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    _coverage.reset(viewport[2], viewport[3]);
+    const Mat4& projection = RenderEnvironment::get()->getProjectionMatrix();
+    const float halfWidth = static_cast<float>(viewport[2]) * 0.5f;
+    const float halfHeight = static_cast<float>(viewport[3]) * 0.5f;
+    // Front to back: what is drawn last is seen first.
+    for (size_t k = stop; k-- > start;) {
+        if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
+        const auto* command = static_cast<const TrianglesCommand*>(commands[k]);
+        if (command->is3D() || !isOneQuad(command)) continue;
+        float x[4], y[4], w[4];
+        bool inDepth = false;
+        if (!quadInViewport(command->getVertices(), command->getModelView(), projection, halfWidth, halfHeight, x,
+                            y, w, &inDepth))
+            continue;
+        const float minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
+        const float minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
+        // Every pixel the quad touches at all.
+        if (_coverage.isCovered(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
+                                static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)))) {
+            _hidden[base + k] = 1;
+            continue;
+        }
+        // Its core covers only when nothing of the quad is clipped and the quad lies flat to the screen.
+        const bool flat = std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
+                          std::fabs(w[3] - w[0]) <= 1e-6f * w[0];
+        if (inDepth && flat && command->getOpaqueCore() && opaqueWhite(command->getVertices()) &&
+            materialKeepsCores(command))
+            coverWithCore(command, x, y);
+    }
+    return stop;
+}
+
+// The core is a rectangle of the texture; on a quad whose edges run along the viewport's axes it is a
+// rectangle of the viewport too. Only the pixels lying wholly inside it are painted over for certain.
+void Renderer::coverWithCore(const TrianglesCommand* command, const float* x, const float* y) {
+    constexpr float kAligned = 1e-3f;
+    const float acrossX = x[3] - x[1], acrossY = y[3] - y[1], upX = x[0] - x[1], upY = y[0] - y[1];
+    const bool aligned = (std::fabs(acrossX) < kAligned || std::fabs(acrossY) < kAligned) &&
+                         (std::fabs(upX) < kAligned || std::fabs(upY) < kAligned);
+    if (!aligned) return;
+    const TexturedVertex* corners = command->getVertices();
+    const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *command->getOpaqueCore());
+    if (!map.valid) return;
+    float a0, b0, a1, b1;
+    map.weights(map.u0, map.v0, &a0, &b0);
+    map.weights(map.u1, map.v1, &a1, &b1);
+    const float x0 = x[1] + acrossX * a0 + upX * b0, y0 = y[1] + acrossY * a0 + upY * b0;
+    const float x1 = x[1] + acrossX * a1 + upX * b1, y1 = y[1] + acrossY * a1 + upY * b1;
+    _coverage.cover(static_cast<int>(std::ceil(std::min(x0, x1))), static_cast<int>(std::ceil(std::min(y0, y1))),
+                    static_cast<int>(std::floor(std::max(x0, x1))), static_cast<int>(std::floor(std::max(y0, y1))));
 }
 
 void Renderer::endMeshBatch() {
@@ -463,10 +611,7 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
     _filledIndex += static_cast<int>(indexCount);
 }
 
-int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
-    const Rect* core = command->getOpaqueCore();
-    if (!core || !opaqueWhite || !_occlusionThisRender || command->is3D()) return -1;
-    // What depends on the material only is decided once per material.
+bool Renderer::materialKeepsCores(const TrianglesCommand* command) {
     const uint32_t material = command->getMaterialID();
     if (material != _coreMaterial) {
         _coreMaterial = material;
@@ -477,28 +622,24 @@ int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* 
                                (blend == BlendFunc::PREMULTIPLIED || blend == BlendFunc::STRAIGHT) && state &&
                                state->getGLProgram() && state->getGLProgram()->getDepthTwin();
     }
-    if (!_coreMaterialAllowed) return -1;
-    // The quad is tl, bl, tr, br; positions and texture coordinates are affine over it.
-    const TexturedVertex& tl = corners[0];
-    const TexturedVertex& bl = corners[1];
-    const TexturedVertex& br = corners[3];
-    const float au = br.texCoords.u - bl.texCoords.u, av = br.texCoords.v - bl.texCoords.v;
-    const float bu = tl.texCoords.u - bl.texCoords.u, bv = tl.texCoords.v - bl.texCoords.v;
-    const float det = au * bv - av * bu;
-    if (std::fabs(det) < 1e-12f) return -1;
-    const float inverse = 1.0f / det;
-    const float u0 = std::max(core->getMinX(), std::min({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
-    const float u1 = std::min(core->getMaxX(), std::max({tl.texCoords.u, bl.texCoords.u, br.texCoords.u}));
-    const float v0 = std::max(core->getMinY(), std::min({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
-    const float v1 = std::min(core->getMaxY(), std::max({tl.texCoords.v, bl.texCoords.v, br.texCoords.v}));
+    return _coreMaterialAllowed;
+}
+
+int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
+    const Rect* core = command->getOpaqueCore();
+    if (!core || !opaqueWhite || !_occlusionThisRender || command->is3D()) return -1;
+    if (!materialKeepsCores(command)) return -1;
+    const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.
-    if (u1 <= u0 || v1 <= v0 || (u1 - u0) * (v1 - v0) * 4 < std::fabs(det)) return -1;
+    if (!map.valid || (map.u1 - map.u0) * (map.v1 - map.v0) * 4 < map.area) return -1;
+    const Vec3& bl = corners[1].vertices;
+    const Vec3 across = corners[3].vertices - bl, up = corners[0].vertices - bl;
     TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);
-    const float texCoords[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
+    const float texCoords[4][2] = {{map.u0, map.v0}, {map.u0, map.v1}, {map.u1, map.v0}, {map.u1, map.v1}};
     for (int i = 0; i < 4; ++i) {
-        const float du = texCoords[i][0] - bl.texCoords.u, dv = texCoords[i][1] - bl.texCoords.v;
-        const float a = (du * bv - dv * bu) * inverse, b = (au * dv - av * du) * inverse;
-        out[i].vertices = bl.vertices + (br.vertices - bl.vertices) * a + (tl.vertices - bl.vertices) * b;
+        float a, b;
+        map.weights(texCoords[i][0], texCoords[i][1], &a, &b);
+        out[i].vertices = bl + across * a + up * b;
         out[i].texCoords = Tex2F(texCoords[i][0], texCoords[i][1]);
     }
     return _coreCount++;

@@ -10,6 +10,7 @@
 #include "ember/core/Color.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Size.h"
+#include "ember/renderer/CoverageGrid.h"
 #include "ember/renderer/RenderQueue.h"
 #include "ember/renderer/VertexTypes.h"
 
@@ -70,10 +71,14 @@ public:
     void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
     // Of the draw calls, those drawn through an untinted program.
     ssize_t getDrawnUntintedBatches() const { return static_cast<ssize_t>(_drawnUntinted); }
+    // Of the commands queued, those left out because opaque sprites drawn after them paint over every
+    // pixel they would reach.
+    ssize_t getHiddenCommands() const { return static_cast<ssize_t>(_hiddenCommands); }
     void clearDrawStats() {
         _drawnBatches = 0;
         _drawnVertices = 0;
         _drawnUntinted = 0;
+        _hiddenCommands = 0;
     }
 
     // Whether the depth buffer still holds the clear value everywhere: true from clear until
@@ -87,8 +92,9 @@ public:
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program
     // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
-    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded.
-    // On by default.
+    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded;
+    // a sprite whose every pixel such cores drawn after it paint over is not drawn at all. On by
+    // default.
     void setFastPathsEnabled(bool enabled) { _fastPaths = enabled; }
     bool getFastPathsEnabled() const { return _fastPaths; }
 
@@ -130,6 +136,15 @@ protected:
     void setupQuadIndices();
 
     void drawQueue(int queueIndex);
+    // From the command at start to the next command that may change what later draws reach (or to the
+    // end), before end, marks in _hidden (from base on) the sprite commands that later opaque cores paint over;
+    // the index after that stretch.
+    size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end, size_t base);
+    // Covers the cells the command's opaque core paints over, its quad's corners being at these
+    // viewport pixels.
+    void coverWithCore(const TrianglesCommand* command, const float* windowX, const float* windowY);
+    // Whether the material draws an opaque core's texels as they are (asked once per material).
+    bool materialKeepsCores(const TrianglesCommand* command);
     void setBucketGLState(RenderQueue::Bucket bucket);
     void dispatchCommand(RenderCommand* command);
     void dispatchQuads(QuadCommand* command);
@@ -198,6 +213,9 @@ protected:
     // The last material asked about for a core, and whether it may have one.
     uint32_t _coreMaterial = 0;
     bool _coreMaterialAllowed = false;
+    // Per command of the buckets being drawn (nested queues stack theirs), whether it is left out.
+    std::vector<uint8_t> _hidden;
+    CoverageGrid _coverage;
 
     TexturedVertex _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];
@@ -210,6 +228,7 @@ protected:
     int64_t _drawnBatches = 0;
     int64_t _drawnVertices = 0;
     int64_t _drawnUntinted = 0;
+    int64_t _hiddenCommands = 0;
     bool _isRendering = false;
     bool _isDepthTestFor2D = false;
     bool _depthAtClearValue = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
@@ -33,14 +35,15 @@ using test::GLCallCounter;
 constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kTargetSize = 64;
-// One frame of the six-sprite scene: the clears, the one vertex upload into the ring's next buffer
+// One frame of the six-sprite scene: the clears, the viewport asked once to find what later sprites
+// paint over, the one vertex upload into the ring's next buffer
 // (through a mapping) and its cores (a sub-data), the checkers' cores (depth only), three runs each
 // binding its texture and program, and the view's present.
 constexpr const char* kSixSpriteFrameCalls =
     "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
     "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
     "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
-    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 3, "
+    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, "
     "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
     "glViewport 1";
 
@@ -107,8 +110,8 @@ protected:
         return sprite;
     }
 
-    // 1,000 overlapping sprites of two textures in mixed runs, 200 of them in a batch node, and 100
-    // drawn by a second camera into a texture.
+    // 1,300 overlapping sprites of two textures in mixed runs, 200 of them in a batch node, 300 of them
+    // scaled up or down, and 100 drawn by a second camera into a texture.
     void buildScene() {
         Texture2D* disc = makeTexture(true);
         Texture2D* checker = makeTexture(false);
@@ -119,6 +122,13 @@ protected:
         batch->setLocalZOrder(1);
         for (int i = 0; i < 200; ++i) batch->addChild(mixedSprite(disc, &random));
         scene->addChild(batch);
+        // Small sprites among larger opaque checkers, which paint over some of them wholly.
+        std::mt19937 more(11);
+        for (int i = 0; i < 300; ++i) {
+            Sprite* sprite = mixedSprite(i % 3 ? checker : disc, &more);
+            sprite->setScale(i % 3 ? (i % 2 ? 1.5f : 0.3f) : 0.25f);
+            scene->addChild(sprite);
+        }
 
         target = experimental::FrameBuffer::create(1, kTargetSize, kTargetSize);
         ASSERT_NE(target, nullptr);
@@ -161,6 +171,7 @@ TEST_F(RendererFramesTest, FastPathsDrawTheSameFramesAsThePlainPath) {
     std::vector<uint8_t> frames[2];
     ssize_t untinted[2] = {0, 0};
     ssize_t draws[2] = {0, 0};
+    ssize_t hidden[2] = {0, 0};
     for (int pass = 0; pass < 2; ++pass) {
         renderer->setFastPathsEnabled(pass == 0);
         frame();
@@ -168,10 +179,13 @@ TEST_F(RendererFramesTest, FastPathsDrawTheSameFramesAsThePlainPath) {
         frames[pass] = framePixels();
         untinted[pass] = renderer->getDrawnUntintedBatches();
         draws[pass] = renderer->getDrawnBatches();
+        hidden[pass] = renderer->getHiddenCommands();
     }
     renderer->setFastPathsEnabled(true);
     EXPECT_GT(untinted[0], 0) << "the fast path was never taken";
     EXPECT_EQ(untinted[1], 0);
+    EXPECT_GT(hidden[0], 0) << "no sprite was left out under later opaque ones";
+    EXPECT_EQ(hidden[1], 0);
     // The occlusion pass draws the cores of runs whose sprites all have one, before the runs.
     EXPECT_GT(draws[0], draws[1]) << "no core was drawn";
     ASSERT_EQ(frames[0].size(), frames[1].size());
@@ -206,6 +220,62 @@ TEST_F(RendererFramesTest, ASteadyFrameDrawsItsRunsAllocatesNothingAndRepeatsIts
     frame();
     EXPECT_EQ(calls.describe(), once) << "a repeated frame makes other GL calls";
     EXPECT_EQ(renderer->getDrawnBatches(), drawn);
+}
+
+// A sprite is left out only when a later opaque sprite's core paints over every pixel it reaches: each
+// case puts an opaque 8 x 8 sprite under an opaque 16 x 16 one (its core 14 x 14), changes one thing,
+// and counts what was left out; the frame is the plain path's either way.
+TEST_F(RendererFramesTest, ASpriteIsLeftOutOnlyWhereALaterOpaqueCorePaintsOverAllOfIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Sprite* top, Sprite* bottom)> change;
+        bool layerBetween;
+        bool threeD;
+        ssize_t hidden;
+    };
+    const Case cases[] = {
+        {"under the core", [](Sprite*, Sprite*) {}, false, false, 1},
+        {"under the core, perspective", [](Sprite*, Sprite*) {}, false, true, 1},
+        {"reaching past the top", [](Sprite*, Sprite* bottom) { bottom->setPositionX(66); }, false, false, 0},
+        {"top tinted", [](Sprite* top, Sprite*) { top->setColor(Color3B(255, 200, 200)); }, false, false, 0},
+        {"top not quite opaque", [](Sprite* top, Sprite*) { top->setOpacity(254); }, false, false, 0},
+        {"top turned 45 degrees", [](Sprite* top, Sprite*) { top->setRotation(45); }, false, false, 0},
+        {"top turned 90 degrees", [](Sprite* top, Sprite*) { top->setRotation(90); }, false, false, 1},
+        {"top blended otherwise", [](Sprite* top, Sprite*) { top->setBlendFunc({1, 1}); }, false, false, 0},
+        {"bottom turned and tinted", [](Sprite*, Sprite* bottom) {
+             bottom->setRotation(30);
+             bottom->setColor(Color3B(0, 0, 255));
+         },
+         false, false, 1},
+        {"a layer drawn between", [](Sprite*, Sprite*) {}, true, false, 0},
+    };
+    Texture2D* checker = makeTexture(false);
+    scene = Scene::create();
+    director->runWithScene(scene);
+    Renderer* renderer = director->getRenderer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setProjection(c.threeD ? Director::Projection::THREE_D : Director::Projection::TWO_D);
+        scene->removeAllChildren();
+        Sprite* bottom = Sprite::createWithTexture(checker);
+        bottom->setScale(0.5f);
+        bottom->setPosition(60, 60);
+        scene->addChild(bottom);
+        if (c.layerBetween) scene->addChild(LayerColor::create(Color4B(0, 0, 0, 0)));
+        Sprite* top = Sprite::createWithTexture(checker);
+        top->setPosition(60, 60);
+        scene->addChild(top);
+        c.change(top, bottom);
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        frame();
+        const ssize_t hidden = renderer->getHiddenCommands();
+        const std::vector<uint8_t> fast = view->readPixels();
+        renderer->setFastPathsEnabled(false);
+        frame();
+        renderer->setFastPathsEnabled(true);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_TRUE(fast == view->readPixels()) << "the frame differs from the plain path's";
+    }
 }
 
 // Six sprites in three material runs: two untinted discs, two untinted checkers, a tinted disc and an
