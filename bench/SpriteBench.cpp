@@ -1,7 +1,8 @@
 // The engine's headline figure: 10,000 moving sprites of one sheet, standalone (each queues a
 // triangles command that the renderer merges) and in a batch node (one atlas, one batch command).
 // Reported per sprite and frame: CPU time of moving, visiting, transforming and writing the batch
-// buffers, and the draw calls of a frame. Drawn into a 1 x 1 surface, so rasterising costs nothing,
+// buffers, the draw calls of a frame and the sprites left out under opaque ones drawn after them.
+// Drawn into a 1 x 1 surface through the screen's viewport, so rasterising costs nothing,
 // and again at 800 x 480 with 32-pixel sprites for the frame time on the machine's GL. The recorded
 // runs count the GL calls without making them: the engine's own cost, without the driver's.
 #include <GLES2/gl2.h>
@@ -41,7 +42,7 @@ constexpr int kFrameSize = 32;
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 480;
 
-// An orthographic projection over the surface and the director's renderer for the atlas's counts.
+// An orthographic projection over the screen and the director's renderer for the atlas's counts.
 class BenchEnvironment : public ember::RenderEnvironment {
 public:
     BenchEnvironment(int width, int height, ember::Renderer* renderer) : _renderer(renderer) {
@@ -108,9 +109,11 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
     ember::GL::resetStateCache();
     ember::Renderer* renderer = director->getRenderer();
     renderer->prepareGLResources();
-    BenchEnvironment environment(width, height, renderer);
+    // The screen's projection and viewport even on a 1 x 1 surface (which rasterises next to nothing):
+    // the renderer leaves out what it would leave out on the screen.
+    BenchEnvironment environment(kScreenWidth, kScreenHeight, renderer);
     ember::RenderEnvironment::set(&environment);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, kScreenWidth, kScreenHeight);
     {
         std::vector<ember::SpriteFrame*> frames = makeSheet(director->getTextureCache());
         ember::Node* root = ember::Node::create();
@@ -155,6 +158,8 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["draw_calls"] =
             static_cast<double>(renderer->getDrawnBatches()) / static_cast<double>(state.iterations());
+        state.counters["hidden"] =
+            static_cast<double>(renderer->getHiddenCommands()) / static_cast<double>(state.iterations());
         glFinish();
         root->release();
         for (ember::SpriteFrame* f : frames) f->release();

@@ -127,7 +127,19 @@ GLint glGetUniformLocation(GLuint, const GLchar*) {
 GLint glGetAttribLocation(GLuint, const GLchar*) {
     return -1;
 }
-void glGetIntegerv(GLenum, GLint* data) {
+// The viewport last set while recording, so that what asks for it gets an answer of the size drawn.
+GLint viewport[4] = {0, 0, 0, 0};
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+}
+void glGetIntegerv(GLenum pname, GLint* data) {
+    if (pname == GL_VIEWPORT) {
+        std::memcpy(data, viewport, sizeof viewport);
+        return;
+    }
     *data = 0;
 }
 void glGetBooleanv(GLenum, GLboolean* data) {
