@@ -39,6 +39,9 @@ RenderState::StateBlock* defaults() {
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // The occlusion pass's depths, 16-bit values handed out downwards through a frame (nearer later).
 constexpr int kFirstDepth = 65534;
+// How many times over, on average, the sprites of a stretch must cover its viewport for their cores
+// to be drawn first.
+constexpr double kCoreOverdraw = 4.0;
 // The index pattern of one quad, as sprites and the quad batches give it.
 constexpr GLushort kQuadPattern[6] = {0, 1, 2, 3, 2, 1};
 
@@ -341,6 +344,7 @@ void Renderer::drawQueue(int queueIndex) {
         const bool hide = _fastPaths && !_isDepthTestFor2D && bucket != RenderQueue::OPAQUE_3D &&
                           bucket != RenderQueue::TRANSPARENT_3D;
         const size_t queued = commands.size(), base = _hidden.size();
+        _coresThisStretch = false;
         if (hide) _hidden.resize(base + queued, 0);
         size_t stretchEnd = 0;
         for (size_t i = 0; i < commands.size(); ++i) {
@@ -407,6 +411,7 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     size_t stop = start, sprites = 0;
     for (; stop < end && !mayChangeWhatDrawsReach(commands[stop]); ++stop)
         sprites += commands[stop]->getType() == RenderCommand::Type::TRIANGLES_COMMAND;
+    _coresThisStretch = false;
     if (stop == start) return start + 1;
     // One sprite alone has nothing drawn after it to hide behind.
     if (sprites < 2) return stop;
@@ -416,6 +421,8 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     const Mat4& projection = RenderEnvironment::get()->getProjectionMatrix();
     const float halfWidth = static_cast<float>(viewport[2]) * 0.5f;
     const float halfHeight = static_cast<float>(viewport[3]) * 0.5f;
+    // The pixels the sprites left in reach, counted with overlaps.
+    double reached = 0;
     // Front to back: what is drawn last is seen first.
     for (size_t k = stop; k-- > start;) {
         if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
@@ -434,6 +441,8 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
             _hidden[base + k] = 1;
             continue;
         }
+        reached += static_cast<double>(std::max(0.0f, std::min(maxX, 2 * halfWidth) - std::max(minX, 0.0f))) *
+                   std::max(0.0f, std::min(maxY, 2 * halfHeight) - std::max(minY, 0.0f));
         // Its core covers only when nothing of the quad is clipped and the quad lies flat to the screen.
         const bool flat = std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
                           std::fabs(w[3] - w[0]) <= 1e-6f * w[0];
@@ -441,6 +450,9 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
             materialKeepsCores(command))
             coverWithCore(command, x, y);
     }
+    // Testing depth costs every fragment of the stretch; only where sprites lie several deep do the
+    // fragments the cores hide pay for it.
+    _coresThisStretch = reached >= kCoreOverdraw * 4.0 * static_cast<double>(halfWidth) * halfHeight;
     return stop;
 }
 
@@ -560,7 +572,7 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         return;
     }
     // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
-    const int coreRoom = command->getOpaqueCore() && _occlusionThisRender ? 4 : 0;
+    const int coreRoom = command->getOpaqueCore() && _occlusionThisRender && _coresThisStretch ? 4 : 0;
     if (command->isSkipBatching() || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
         _filledIndex + indexCount > INDEX_VBO_SIZE)
         flushTriangles();
@@ -627,7 +639,7 @@ bool Renderer::materialKeepsCores(const TrianglesCommand* command) {
 
 int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
     const Rect* core = command->getOpaqueCore();
-    if (!core || !opaqueWhite || !_occlusionThisRender || command->is3D()) return -1;
+    if (!core || !opaqueWhite || !_occlusionThisRender || !_coresThisStretch || command->is3D()) return -1;
     if (!materialKeepsCores(command)) return -1;
     const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.

@@ -92,7 +92,8 @@ public:
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program
     // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
-    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded;
+    // draw that core first, front to back into the depth buffer, so that what it hides is not shaded
+    // (where sprites lie several deep);
     // a sprite whose every pixel such cores drawn after it paint over is not drawn at all. On by
     // default.
     void setFastPathsEnabled(bool enabled) { _fastPaths = enabled; }
@@ -213,6 +214,8 @@ protected:
     // The last material asked about for a core, and whether it may have one.
     uint32_t _coreMaterial = 0;
     bool _coreMaterialAllowed = false;
+    // The sprites of the stretch being drawn lie deep enough for their cores to be worth drawing.
+    bool _coresThisStretch = false;
     // Per command of the buckets being drawn (nested queues stack theirs), whether it is left out.
     std::vector<uint8_t> _hidden;
     CoverageGrid _coverage;

@@ -35,18 +35,6 @@ using test::GLCallCounter;
 constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kTargetSize = 64;
-// One frame of the six-sprite scene: the clears, the viewport asked once to find what later sprites
-// paint over, the one vertex upload into the ring's next buffer
-// (through a mapping) and its cores (a sub-data), the checkers' cores (depth only), three runs each
-// binding its texture and program, and the view's present.
-constexpr const char* kSixSpriteFrameCalls =
-    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
-    "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
-    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
-    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, "
-    "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
-    "glViewport 1";
-
 class RendererFramesTest : public test::HeadlessDirectorTest {
 protected:
     RendererFramesTest() : HeadlessDirectorTest(kWidth, kHeight) {}
@@ -278,20 +266,35 @@ TEST_F(RendererFramesTest, ASpriteIsLeftOutOnlyWhereALaterOpaqueCorePaintsOverAl
     }
 }
 
-// Six sprites in three material runs: two untinted discs, two untinted checkers, a tinted disc and an
-// untinted one. Each run is one draw call, and the checkers' run (its texture is opaque; the disc's
-// opaque middle is too small) one more for its cores; the GL calls of a repeated frame are these,
-// exactly.
-TEST_F(RendererFramesTest, ThreeMaterialRunsAreFourDrawCallsAndAFrameMakesTheseGLCalls) {
+// Three material runs: untinted discs, untinted checkers, then a tinted disc and untinted ones. Each run
+// is one draw call. Where the sprites lie several deep, the checkers' run (its texture is opaque; the
+// disc's opaque middle is too small) draws its cores first, one more call. The GL calls of a repeated
+// frame are these, exactly.
+struct RunsCase {
+    const char* name;
+    int perRun;
+    float scale;
+    ssize_t draws;
+    const char* calls;
+};
+
+class RendererFramesRunsTest : public RendererFramesTest, public testing::WithParamInterface<RunsCase> {};
+
+TEST_P(RendererFramesRunsTest, ThreeMaterialRunsAreThreeDrawCallsAndOneMoreForCoresWhereTheyLieDeep) {
+    const RunsCase& c = GetParam();
     Texture2D* disc = makeTexture(true);
     Texture2D* checker = makeTexture(false);
     scene = Scene::create();
-    Texture2D* textures[6] = {disc, disc, checker, checker, disc, disc};
-    for (int i = 0; i < 6; ++i) {
-        Sprite* sprite = Sprite::createWithTexture(textures[i]);
-        sprite->setPosition(20.0f + 25.0f * static_cast<float>(i), 40.0f);
-        if (i == 4) sprite->setColor(Color3B(255, 128, 0));
-        scene->addChild(sprite);
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < c.perRun; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(run == 1 ? checker : disc);
+            sprite->setScale(c.scale);
+            // Discs along the middle, checkers in a row above them, none hiding another.
+            const float x = 24.0f + 144.0f * static_cast<float>(i) / static_cast<float>(c.perRun);
+            sprite->setPosition(run == 1 ? x : x + 8.0f * static_cast<float>(run), run == 1 ? 108.0f : 48.0f);
+            if (run == 2 && i == 0) sprite->setColor(Color3B(255, 128, 0));
+            scene->addChild(sprite);
+        }
     }
     director->runWithScene(scene);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
@@ -300,14 +303,40 @@ TEST_F(RendererFramesTest, ThreeMaterialRunsAreFourDrawCallsAndAFrameMakesTheseG
 
     GLCallCounter calls;
     frame();
-    EXPECT_EQ(renderer->getDrawnBatches(), 4);
+    EXPECT_EQ(renderer->getDrawnBatches(), c.draws);
     EXPECT_EQ(renderer->getDrawnUntintedBatches(), 2);
-    EXPECT_EQ(calls.describe(), kSixSpriteFrameCalls);
+    EXPECT_EQ(renderer->getHiddenCommands(), 0);
+    EXPECT_EQ(calls.describe(), c.calls);
     renderer->setFastPathsEnabled(false);
     frame();
     renderer->setFastPathsEnabled(true);
     EXPECT_EQ(renderer->getDrawnBatches(), 3);
 }
+
+// The clears, the viewport asked once to find what later sprites paint over, the one vertex upload into
+// the ring's next buffer (through a mapping), three runs each binding its texture and program, and the
+// view's present.
+constexpr const char* kShallowRunsCalls =
+    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 2, glBindVertexArrayOES 2, "
+    "glBlendFunc 2, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, glClearStencil 1, "
+    "glDepthMask 5, glDisable 6, glDiscardFramebufferEXT 1, glDrawElements 3, glEnable 3, glFlush 1, "
+    "glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, glGetRenderbufferParameteriv 2, "
+    "glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 2, glViewport 1";
+// The same, and the cores: their sub-data upload and the checkers' cores drawn depth only.
+constexpr const char* kDeepRunsCalls =
+    "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
+    "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
+    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
+    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, "
+    "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
+    "glViewport 1";
+
+INSTANTIATE_TEST_SUITE_P(Depths, RendererFramesRunsTest,
+                         testing::Values(RunsCase{"two sprites a run, one deep", 2, 1.0f, 3, kShallowRunsCalls},
+                                         RunsCase{"twelve a run, twice the size", 12, 2.0f, 4, kDeepRunsCalls}),
+                         [](const testing::TestParamInfo<RunsCase>& info) {
+                             return std::string(info.param.perRun == 2 ? "Shallow" : "Deep");
+                         });
 
 }  // namespace
 }  // namespace ember
