@@ -12,14 +12,20 @@ RenderQueue::RenderQueue() = default;
 
 void RenderQueue::push(RenderCommand* command) {
     const float z = command->getGlobalOrder();
+    Bucket bucket = GLOBALZ_ZERO;
     if (z < 0.0f) {
-        _commands[GLOBALZ_NEG].push_back(command);
+        bucket = GLOBALZ_NEG;
     } else if (z > 0.0f) {
-        _commands[GLOBALZ_POS].push_back(command);
+        bucket = GLOBALZ_POS;
     } else if (command->is3D()) {
-        _commands[command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D].push_back(command);
-    } else {
-        _commands[GLOBALZ_ZERO].push_back(command);
+        bucket = command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
+    }
+    _commands[bucket].push_back(command);
+    const RenderCommand::Type type = command->getType();
+    if (type == RenderCommand::Type::TRIANGLES_COMMAND) {
+        ++_trianglesCommands[bucket];
+    } else if (type != RenderCommand::Type::QUAD_COMMAND) {
+        ++_stateCommands[bucket];
     }
 }
 
@@ -43,6 +49,8 @@ void RenderQueue::sort() {
 
 void RenderQueue::clear() {
     for (auto& bucket : _commands) bucket.clear();
+    for (ssize_t& count : _stateCommands) count = 0;
+    for (ssize_t& count : _trianglesCommands) count = 0;
 }
 
 void RenderQueue::captureGLState() {

@@ -34,6 +34,10 @@ public:
     std::vector<RenderCommand*>& getSubQueue(Bucket bucket) { return _commands[bucket]; }
     const std::vector<RenderCommand*>& getSubQueue(Bucket bucket) const { return _commands[bucket]; }
     ssize_t getSubQueueSize(Bucket bucket) const { return static_cast<ssize_t>(_commands[bucket].size()); }
+    // Of a bucket's commands, those other than triangles and quads: the ones that may change GL state
+    // between draws.
+    ssize_t getStateCommandCount(Bucket bucket) const { return _stateCommands[bucket]; }
+    ssize_t getTrianglesCommandCount(Bucket bucket) const { return _trianglesCommands[bucket]; }
 
     // Remembers the depth test, culling and depth writes the context has, and puts them back (also in
     // the default state block).
@@ -42,6 +46,8 @@ public:
 
 private:
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    ssize_t _stateCommands[QUEUE_COUNT] = {};
+    ssize_t _trianglesCommands[QUEUE_COUNT] = {};
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
     bool _isDepthWrite = false;

@@ -349,7 +349,10 @@ void Renderer::drawQueue(int queueIndex) {
         size_t stretchEnd = 0;
         for (size_t i = 0; i < commands.size(); ++i) {
             if (hide && i < queued) {
-                if (i >= stretchEnd) stretchEnd = hideCoveredCommands(commands, i, queued, base);
+                if (i >= stretchEnd)
+                    stretchEnd = hideCoveredCommands(
+                        commands, i, queued, base,
+                        queue.getStateCommandCount(bucket) == 0 ? queue.getTrianglesCommandCount(bucket) : -1);
                 if (_hidden[base + i]) {
                     ++_hiddenCommands;
                     continue;
@@ -398,6 +401,25 @@ bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& 
     return true;
 }
 
+// The walk goes from one sprite to the next scattered through memory: the commands some steps ahead,
+// then the vertices and transforms of those a few steps ahead, are asked for before they are needed.
+inline void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t k, size_t start) {
+    constexpr size_t kCommandsAhead = 16, kDataAhead = 6;
+    if (k >= start + kCommandsAhead) {
+        // A triangles command's type and its arrays and transform lie on different lines.
+        const char* command = reinterpret_cast<const char*>(commands[k - kCommandsAhead]);
+        __builtin_prefetch(command);
+        __builtin_prefetch(command + 2 * 64);
+    }
+    if (k < start + kDataAhead) return;
+    const RenderCommand* next = commands[k - kDataAhead];
+    if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND) return;
+    const auto* triangles = static_cast<const TrianglesCommand*>(next);
+    __builtin_prefetch(triangles->getVertices());
+    __builtin_prefetch(reinterpret_cast<const char*>(triangles->getVertices()) + 64);
+    __builtin_prefetch(&triangles->getModelView());
+}
+
 bool opaqueWhite(const TexturedVertex* vertices) {
     uint32_t white = kOpaqueWhite;
     for (int i = 0; i < 4; ++i) white &= colorWord(vertices[i].colors);
@@ -407,8 +429,10 @@ bool opaqueWhite(const TexturedVertex* vertices) {
 }  // namespace
 
 size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end,
-                                     size_t base) {
-    size_t stop = start, sprites = 0;
+                                     size_t base, ssize_t sprites) {
+    // Without commands that may change state, the stretch is the rest: no need to go through it twice.
+    size_t stop = sprites >= 0 ? end : start;
+    if (sprites < 0) sprites = 0;
     for (; stop < end && !mayChangeWhatDrawsReach(commands[stop]); ++stop)
         sprites += commands[stop]->getType() == RenderCommand::Type::TRIANGLES_COMMAND;
     _coresThisStretch = false;
@@ -425,6 +449,7 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     double reached = 0;
     // Front to back: what is drawn last is seen first.
     for (size_t k = stop; k-- > start;) {
+        prefetchAhead(commands, k, start);
         if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
         const auto* command = static_cast<const TrianglesCommand*>(commands[k]);
         if (command->is3D() || !isOneQuad(command)) continue;

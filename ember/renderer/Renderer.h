@@ -137,10 +137,12 @@ protected:
     void setupQuadIndices();
 
     void drawQueue(int queueIndex);
-    // From the command at start to the next command that may change what later draws reach (or to the
-    // end), before end, marks in _hidden (from base on) the sprite commands that later opaque cores paint over;
-    // the index after that stretch.
-    size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end, size_t base);
+    // From the command at start to the next command that may change what later draws reach (or to end),
+    // marks in _hidden (from base on) the sprite commands that later opaque cores paint over; the index
+    // after that stretch. sprites is the bucket's count of triangles commands when it holds nothing but
+    // draws (the stretch is then the rest), else -1.
+    size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end, size_t base,
+                               ssize_t sprites);
     // Covers the cells the command's opaque core paints over, its quad's corners being at these
     // viewport pixels.
     void coverWithCore(const TrianglesCommand* command, const float* windowX, const float* windowY);
