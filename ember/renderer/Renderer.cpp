@@ -382,6 +382,40 @@ bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& 
                     float halfHeight, float* x, float* y, float* w, bool* inDepth) {
     const float* m = mv.m;
     const float* p = projection.m;
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+    // The four corners side by side, a lane each.
+    const __m128 vx = _mm_setr_ps(vertices[0].vertices.x, vertices[1].vertices.x, vertices[2].vertices.x,
+                                  vertices[3].vertices.x);
+    const __m128 vy = _mm_setr_ps(vertices[0].vertices.y, vertices[1].vertices.y, vertices[2].vertices.y,
+                                  vertices[3].vertices.y);
+    const __m128 vz = _mm_setr_ps(vertices[0].vertices.z, vertices[1].vertices.z, vertices[2].vertices.z,
+                                  vertices[3].vertices.z);
+    // Row r of a column-major matrix applied to the points (a, b, c, 1).
+    const auto row = [](const float* matrix, int r, __m128 a, __m128 b, __m128 c) {
+        __m128 out = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix[r]), a), _mm_set1_ps(matrix[12 + r]));
+        out = _mm_add_ps(out, _mm_mul_ps(_mm_set1_ps(matrix[4 + r]), b));
+        return _mm_add_ps(out, _mm_mul_ps(_mm_set1_ps(matrix[8 + r]), c));
+    };
+    const __m128 ex = row(m, 0, vx, vy, vz), ey = row(m, 1, vx, vy, vz), ez = row(m, 2, vx, vy, vz);
+    const __m128 cw = row(p, 3, ex, ey, ez);
+    // NaN fails the comparison too.
+    if (_mm_movemask_ps(_mm_cmpgt_ps(cw, _mm_set1_ps(1e-6f))) != 0xF) return false;
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 cz = row(p, 2, ex, ey, ez);
+    *inDepth = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, cz), _mm_mul_ps(cw, _mm_set1_ps(0.999f)))) == 0xF;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 px = _mm_mul_ps(_mm_add_ps(_mm_div_ps(row(p, 0, ex, ey, ez), cw), one), _mm_set1_ps(halfWidth));
+    const __m128 py = _mm_mul_ps(_mm_add_ps(_mm_div_ps(row(p, 1, ex, ey, ez), cw), one), _mm_set1_ps(halfHeight));
+    // Far beyond the viewport is as good as anywhere outside it; keeps the pixel numbers ints.
+    const __m128 far = _mm_set1_ps(1e7f);
+    if (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, px), far),
+                                   _mm_cmplt_ps(_mm_andnot_ps(signBit, py), far))) != 0xF)
+        return false;
+    _mm_storeu_ps(x, px);
+    _mm_storeu_ps(y, py);
+    _mm_storeu_ps(w, cw);
+    return true;
+#else
     *inDepth = true;
     for (int i = 0; i < 4; ++i) {
         const Vec3& v = vertices[i].vertices;
@@ -399,25 +433,7 @@ bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& 
         if (!(std::fabs(x[i]) < 1e7f) || !(std::fabs(y[i]) < 1e7f)) return false;
     }
     return true;
-}
-
-// The walk goes from one sprite to the next scattered through memory: the commands some steps ahead,
-// then the vertices and transforms of those a few steps ahead, are asked for before they are needed.
-inline void prefetchAhead(const std::vector<RenderCommand*>& commands, size_t k, size_t start) {
-    constexpr size_t kCommandsAhead = 16, kDataAhead = 6;
-    if (k >= start + kCommandsAhead) {
-        // A triangles command's type and its arrays and transform lie on different lines.
-        const char* command = reinterpret_cast<const char*>(commands[k - kCommandsAhead]);
-        __builtin_prefetch(command);
-        __builtin_prefetch(command + 2 * 64);
-    }
-    if (k < start + kDataAhead) return;
-    const RenderCommand* next = commands[k - kDataAhead];
-    if (next->getType() != RenderCommand::Type::TRIANGLES_COMMAND) return;
-    const auto* triangles = static_cast<const TrianglesCommand*>(next);
-    __builtin_prefetch(triangles->getVertices());
-    __builtin_prefetch(reinterpret_cast<const char*>(triangles->getVertices()) + 64);
-    __builtin_prefetch(&triangles->getModelView());
+#endif
 }
 
 bool opaqueWhite(const TexturedVertex* vertices) {
@@ -448,8 +464,24 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     // The pixels the sprites left in reach, counted with overlaps.
     double reached = 0;
     // Front to back: what is drawn last is seen first.
+    // The sprites lie scattered through memory: the commands some steps ahead, then the vertices and
+    // transforms of those a few steps ahead, are asked for before they are needed. (In the loop itself:
+    // a helper holding only prefetches counts as free of effects, and its calls are dropped.)
+    constexpr size_t kCommandsAhead = 16, kDataAhead = 6;
     for (size_t k = stop; k-- > start;) {
-        prefetchAhead(commands, k, start);
+        if (k >= start + kCommandsAhead) {
+            // A triangles command's type, and its arrays and transform, lie on different lines.
+            const char* ahead = reinterpret_cast<const char*>(commands[k - kCommandsAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 2 * 64);
+        }
+        if (k >= start + kDataAhead &&
+            commands[k - kDataAhead]->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
+            const auto* ahead = static_cast<const TrianglesCommand*>(commands[k - kDataAhead]);
+            __builtin_prefetch(ahead->getVertices());
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead->getVertices()) + 64);
+            __builtin_prefetch(&ahead->getModelView());
+        }
         if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
         const auto* command = static_cast<const TrianglesCommand*>(commands[k]);
         if (command->is3D() || !isOneQuad(command)) continue;
