@@ -463,11 +463,11 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     const float halfHeight = static_cast<float>(viewport[3]) * 0.5f;
     // The pixels the sprites left in reach, counted with overlaps.
     double reached = 0;
-    // Front to back: what is drawn last is seen first.
     // The sprites lie scattered through memory: the commands some steps ahead, then the vertices and
     // transforms of those a few steps ahead, are asked for before they are needed. (In the loop itself:
     // a helper holding only prefetches counts as free of effects, and its calls are dropped.)
     constexpr size_t kCommandsAhead = 16, kDataAhead = 6;
+    // Front to back: what is drawn last is seen first.
     for (size_t k = stop; k-- > start;) {
         if (k >= start + kCommandsAhead) {
             // A triangles command's type, and its arrays and transform, lie on different lines.
@@ -483,34 +483,39 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
             __builtin_prefetch(&ahead->getModelView());
         }
         if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
-        const auto* command = static_cast<const TrianglesCommand*>(commands[k]);
-        if (command->is3D() || !isOneQuad(command)) continue;
-        float x[4], y[4], w[4];
-        bool inDepth = false;
-        if (!quadInViewport(command->getVertices(), command->getModelView(), projection, halfWidth, halfHeight, x,
-                            y, w, &inDepth))
-            continue;
-        const float minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
-        const float minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
-        // Every pixel the quad touches at all.
-        if (_coverage.isCovered(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                                static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY)))) {
+        if (hideOrCover(static_cast<const TrianglesCommand*>(commands[k]), projection, halfWidth, halfHeight,
+                        &reached))
             _hidden[base + k] = 1;
-            continue;
-        }
-        reached += static_cast<double>(std::max(0.0f, std::min(maxX, 2 * halfWidth) - std::max(minX, 0.0f))) *
-                   std::max(0.0f, std::min(maxY, 2 * halfHeight) - std::max(minY, 0.0f));
-        // Its core covers only when nothing of the quad is clipped and the quad lies flat to the screen.
-        const bool flat = std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
-                          std::fabs(w[3] - w[0]) <= 1e-6f * w[0];
-        if (inDepth && flat && command->getOpaqueCore() && opaqueWhite(command->getVertices()) &&
-            materialKeepsCores(command))
-            coverWithCore(command, x, y);
     }
     // Testing depth costs every fragment of the stretch; only where sprites lie several deep do the
     // fragments the cores hide pay for it.
     _coresThisStretch = reached >= kCoreOverdraw * 4.0 * static_cast<double>(halfWidth) * halfHeight;
     return stop;
+}
+
+bool Renderer::hideOrCover(const TrianglesCommand* command, const Mat4& projection, float halfWidth,
+                           float halfHeight, double* reached) {
+    if (command->is3D() || !isOneQuad(command)) return false;
+    float x[4], y[4], w[4];
+    bool inDepth = false;
+    if (!quadInViewport(command->getVertices(), command->getModelView(), projection, halfWidth, halfHeight, x, y, w,
+                        &inDepth))
+        return false;
+    const float minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
+    const float minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
+    // Every pixel the quad touches at all.
+    if (_coverage.isCovered(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
+                            static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY))))
+        return true;
+    *reached += static_cast<double>(std::max(0.0f, std::min(maxX, 2 * halfWidth) - std::max(minX, 0.0f))) *
+                std::max(0.0f, std::min(maxY, 2 * halfHeight) - std::max(minY, 0.0f));
+    // Its core covers only when nothing of the quad is clipped and the quad lies flat to the screen.
+    const bool flat = std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
+                      std::fabs(w[3] - w[0]) <= 1e-6f * w[0];
+    if (inDepth && flat && command->getOpaqueCore() && opaqueWhite(command->getVertices()) &&
+        materialKeepsCores(command))
+        coverWithCore(command, x, y);
+    return false;
 }
 
 // The core is a rectangle of the texture; on a quad whose edges run along the viewport's axes it is a

@@ -143,6 +143,10 @@ protected:
     // draws (the stretch is then the rest), else -1.
     size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end, size_t base,
                                ssize_t sprites);
+    // Whether every pixel the sprite command's quad reaches is covered; when not, adds the pixels it
+    // reaches to reached and covers what its opaque core paints over.
+    bool hideOrCover(const TrianglesCommand* command, const Mat4& projection, float halfWidth, float halfHeight,
+                     double* reached);
     // Covers the cells the command's opaque core paints over, its quad's corners being at these
     // viewport pixels.
     void coverWithCore(const TrianglesCommand* command, const float* windowX, const float* windowY);
