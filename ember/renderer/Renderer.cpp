@@ -239,12 +239,8 @@ void Renderer::render() {
 
 void Renderer::resetQueues() {
     for (RenderQueue& queue : _renderGroups) queue.clear();
-    _batchedCommands.clear();
+    clearTriangleBatch();
     _batchQuadCommands.clear();
-    _filledVertex = 0;
-    _filledIndex = 0;
-    _trianglesAreQuads = true;
-    _coreCount = 0;
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -726,11 +722,12 @@ void Renderer::appendQuads(const QuadCommand* command, ssize_t first, ssize_t co
     _numberQuads += static_cast<int>(count);
 }
 
-void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount) {
+void Renderer::drawRun(ssize_t startIndex, ssize_t indexCount, bool untinted) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                    reinterpret_cast<GLvoid*>(static_cast<uintptr_t>(startIndex) * sizeof(GLushort)));
     _drawnBatches += 1;
     _drawnVertices += indexCount;
+    if (untinted) ++_drawnUntinted;
 }
 
 void Renderer::uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
@@ -872,12 +869,17 @@ void Renderer::drawCores() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+void Renderer::clearTriangleBatch() {
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _trianglesAreQuads = true;
+    _coreCount = 0;
+}
+
 void Renderer::flushTriangles() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty()) {
-        _batchedCommands.clear();
-        _filledVertex = _filledIndex = 0;
-        _trianglesAreQuads = true;
-        _coreCount = 0;
+        clearTriangleBatch();
         return;
     }
     markOccludingRuns();
@@ -906,10 +908,7 @@ void Renderer::flushTriangles() {
             command->applyMaterialWith(command->getGLProgramState()->getGLProgram()->getDepthTwin());
             return true;
         },
-        [this](ssize_t start, ssize_t count, bool untinted) {
-            drawRun(start, count);
-            if (untinted) ++_drawnUntinted;
-        });
+        [this](ssize_t start, ssize_t count, bool untinted) { drawRun(start, count, untinted); });
     if (depthTest) glDisable(GL_DEPTH_TEST);
     if (_anyOccluding) {
         const RenderState::StateBlock* d = defaults();
@@ -917,11 +916,7 @@ void Renderer::flushTriangles() {
     }
 
     unbindBatchBuffers();
-    _batchedCommands.clear();
-    _filledVertex = 0;
-    _filledIndex = 0;
-    _trianglesAreQuads = true;
-    _coreCount = 0;
+    clearTriangleBatch();
     // What the next run applies must not depend on what was applied before this flush.
     _lastMaterialID = 0;
 }
@@ -937,10 +932,7 @@ void Renderer::flushQuads() {
     drawRuns(
         _batchQuadCommands, [](const QueuedQuads& entry) { return entry.count * 6; },
         [this](const QuadCommand* command, bool white, size_t) { return applyRunMaterial(command, white); },
-        [this](ssize_t start, ssize_t count, bool untinted) {
-            drawRun(start, count);
-            if (untinted) ++_drawnUntinted;
-        });
+        [this](ssize_t start, ssize_t count, bool untinted) { drawRun(start, count, untinted); });
 
     unbindBatchBuffers();
     _batchQuadCommands.clear();

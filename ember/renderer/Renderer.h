@@ -171,7 +171,10 @@ protected:
     void flushQuads();
     void flushBatches2D();
     void flushAll();
-    void drawRun(ssize_t startIndex, ssize_t indexCount);
+    // One draw call of the bound batch, counted (as untinted too when it drew so).
+    void drawRun(ssize_t startIndex, ssize_t indexCount, bool untinted = false);
+    // Forgets the triangles batched since the last flush.
+    void clearTriangleBatch();
     // Binds the ring's next buffer (and vertex array) with the vertices written into it and the
     // element buffer bound.
     void uploadBatchVertices(BufferRing* ring, const void* vertices, size_t bytes, GLuint elements,
