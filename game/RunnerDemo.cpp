@@ -1,60 +1,27 @@
 #include "RunnerDemo.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
 #include "LookAheadBot.h"
 #include "PlayerSprite.h"
-#include "ember/core/AffineTransform.h"
+#include "RunnerDriver.h"
 #include "ember/core/Director.h"
-#include "ember/core/GLView.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/UserDefault.h"
-#include "ember/platform/ios/EMWindow.h"
-#include "ember/scene/MenuItem.h"
-#include "ember/scene/Scene.h"
-#include "ember/scene/TransitionScene.h"
 
 using namespace ember;
 
 namespace {
-
-constexpr int kStageLayerTag = 159;
 
 // The title's start button, the gift's take button and the chooser's start button (design points).
 constexpr float kTitleStartX = 120, kTitleStartY = 140;
 constexpr float kGiftTakeX = 400, kGiftTakeY = 150;
 constexpr float kChooserStartX = 686, kChooserStartY = 60;
 constexpr float kReviveCloseX = 647, kReviveCloseY = 417;
-
-bool makeFolder(const std::string& path, std::string* error) {
-    std::string partial;
-    size_t at = 0;
-    while (at != std::string::npos) {
-        at = path.find('/', at + 1);
-        partial = path.substr(0, at);
-        if (partial.empty() || ::mkdir(partial.c_str(), 0755) == 0 || errno == EEXIST) continue;
-        *error = "cannot make the folder " + partial + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *error = path + " is not a folder";
-        return false;
-    }
-    return true;
-}
-
-int coins() {
-    return UserDefault::getInstance()->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
-}
 
 }  // namespace
 
@@ -65,8 +32,8 @@ RunnerDemo::~RunnerDemo() {
 }
 
 bool RunnerDemo::start(std::string* error) {
-    if (!makeFolder(_out, error)) return false;
-    _summary.coinsBefore = coins();
+    if (!RunnerDriver::makeFolder(_out, error)) return false;
+    _summary.coinsBefore = RunnerDriver::coins();
     // The guided first run stops the director for its tutorial pictures; the demo shows the bot's run.
     UserDefault::getInstance()->setBoolForKey(GamePreferences::kIsGuide, false);
     // Before the nodes' updates, as a finger between two frames.
@@ -76,6 +43,8 @@ bool RunnerDemo::start(std::string* error) {
 
 void RunnerDemo::step() {
     ++_frames;
+    // A run cut short (--frames) still reports the frames it ran.
+    _summary.frames = _frames;
     ++_phaseFrames;
     if (_frames > kFrameLimit) {
         finish("the run was not over after " + std::to_string(kFrameLimit) + " frames");
@@ -92,7 +61,7 @@ void RunnerDemo::step() {
 }
 
 void RunnerDemo::stepTitle() {
-    if (runningPlayLayer()) {
+    if (RunnerDriver::runningPlayLayer()) {
         // A program without the title screens starts in the play scene.
         _phase = Phase::ENTERING;
         return;
@@ -102,7 +71,7 @@ void RunnerDemo::stepTitle() {
         capture("01-title.png");
     }
     if (_phaseFrames == 70) {
-        tap(kTitleStartX, kTitleStartY);
+        RunnerDriver::tap(kTitleStartX, kTitleStartY);
         _phase = Phase::CHOOSER;
         _phaseFrames = 0;
     }
@@ -112,19 +81,17 @@ void RunnerDemo::stepChooser() {
     switch (_phaseFrames) {
         case 1: visit("chooser"); break;
         case 45: capture("02-chooser.png"); break;  // slid in; the daily gift is up on a new day
-        case 50: tap(kGiftTakeX, kGiftTakeY); break;
+        case 50: RunnerDriver::tap(kGiftTakeX, kGiftTakeY); break;
         case 75:
-            if (Node* button = stageButton(1)) {
-                const Vec2 at = applyAffineTransformToPoint(button->getPosition(),
-                                                            button->getParent()->getNodeToWorldAffineTransform());
-                tap(at.x, at.y + 10);
+            if (Node* button = RunnerDriver::stageButton(1)) {
+                RunnerDriver::tapNode(button);
             } else {
                 finish("the stage chooser has no button for stage 1");
             }
             break;
         case 85: capture("03-chooser-stage1.png"); break;
         case 90:
-            tap(kChooserStartX, kChooserStartY);
+            RunnerDriver::tap(kChooserStartX, kChooserStartY);
             _phase = Phase::ENTERING;
             _phaseFrames = 0;
             break;
@@ -133,7 +100,7 @@ void RunnerDemo::stepChooser() {
 }
 
 void RunnerDemo::stepEntering() {
-    _play = runningPlayLayer();
+    _play = RunnerDriver::runningPlayLayer();
     if (!_play) {
         if (_phaseFrames > 300) finish("the play scene did not open");
         return;
@@ -145,7 +112,7 @@ void RunnerDemo::stepEntering() {
 }
 
 void RunnerDemo::stepPlay() {
-    if (runningPlayLayer() != _play) {
+    if (RunnerDriver::runningPlayLayer() != _play) {
         finish("the play scene went before its run was over");
         return;
     }
@@ -161,7 +128,7 @@ void RunnerDemo::stepPlay() {
     }
     if (_play->_revivePanelShown) {
         // No paid revive: the panel's close button ends the run.
-        if (++_revivePanelFrames == 30) tap(kReviveCloseX, kReviveCloseY);
+        if (++_revivePanelFrames == 30) RunnerDriver::tap(kReviveCloseX, kReviveCloseY);
         return;
     }
     _revivePanelFrames = 0;
@@ -195,7 +162,7 @@ void RunnerDemo::finish(const std::string& failure) {
     _bot.reset();
     _summary.failure = failure;
     _summary.frames = _frames;
-    _summary.coinsAfter = coins();
+    _summary.coinsAfter = RunnerDriver::coins();
     if (!failure.empty()) log("RunnerDemo: %s", failure.c_str());
     Director::getInstance()->end();
 }
@@ -205,29 +172,8 @@ void RunnerDemo::visit(const char* screen) {
 }
 
 void RunnerDemo::capture(const std::string& name) {
-    EMWindow::captureNextFrame(_out + "/" + name);
+    RunnerDriver::capture(_out + "/" + name);
     _summary.screenshots.push_back(name);
-}
-
-void RunnerDemo::tap(float x, float y) {
-    GLView* view = Director::getInstance()->getOpenGLView();
-    if (view) LookAheadBot::tap(view, Vec2(x, view->getDesignResolutionSize().height - y));
-}
-
-GamePlayScene* RunnerDemo::runningPlayLayer() const {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || dynamic_cast<TransitionScene*>(scene)) return nullptr;
-    return dynamic_cast<GamePlayScene*>(scene->getChildByTag(GamePlayScene::kTag));
-}
-
-Node* RunnerDemo::stageButton(int stage) const {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    Node* chooser = scene ? scene->getChildByTag(kStageLayerTag) : nullptr;
-    if (!chooser) return nullptr;
-    for (Node* child : chooser->getChildren())
-        for (Node* item : child->getChildren())
-            if (item->getTag() == stage && dynamic_cast<MenuItem*>(item)) return item;
-    return nullptr;
 }
 
 std::string RunnerDemo::describeTask() const {

@@ -62,12 +62,6 @@ private:
 
     void visit(const char* screen);
     void capture(const std::string& name);
-    // A tap at a design point (800 x 480, y up).
-    void tap(float x, float y);
-    // The play layer of the running scene (not during a transition), or null.
-    GamePlayScene* runningPlayLayer() const;
-    // The stage chooser's button of a stage (1 to 24), or null.
-    ember::Node* stageButton(int stage) const;
     std::string describeTask() const;
 
     std::string _out;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ember/core/FileUtils.h"
 #include "ember/core/UserDefault.h"
@@ -54,6 +55,8 @@ protected:
     static constexpr int kFrameHeight = 96;
 
     GameTest() : HeadlessDirectorTest(kFrameWidth, kFrameHeight) {}
+    // A frame of another size, for tests that look at the pictures closely.
+    GameTest(int frameWidth, int frameHeight) : HeadlessDirectorTest(frameWidth, frameHeight) {}
 
     void SetUp() override {
         HeadlessDirectorTest::SetUp();
@@ -84,6 +87,14 @@ protected:
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();
+    }
+
+    // The whole frame as RGBA rows, the bottom row first.
+    std::vector<uint8_t> framePixels() {
+        view->makeCurrent();
+        std::vector<uint8_t> rgba(size_t(viewWidth) * size_t(viewHeight) * 4);
+        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
     }
 
     // A view point in frame pixels.

@@ -104,6 +104,9 @@ private:
 // due with the next frame.
 class PlayTest : public GameTest {
 protected:
+    PlayTest() = default;
+    PlayTest(int frameWidth, int frameHeight) : GameTest(frameWidth, frameHeight) {}
+
     GamePlayScene* start(int stage, unsigned seed = 1) {
         std::srand(seed);
         scene = GamePlayScene::GameScene(stage);

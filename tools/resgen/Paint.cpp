@@ -130,8 +130,12 @@ void limb(cairo_t* cr, double x0, double y0, double x1, double y1, double width,
     cairo_stroke(cr);
 }
 
-std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double cx, double cy,
-                                   const TextStyle& st) {
+namespace {
+
+// A Pango layout of the text in the style's face, shrunk until it fits the style's box (wrapped at its
+// wrap width first, when it has one); `ink` and `logical` get its extents.
+PangoLayout* fittedLayout(cairo_t* cr, const std::string& text, const TextStyle& st, PangoRectangle* ink,
+                          PangoRectangle* logical) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     // Fixed options: no hinting, so metrics do not depend on the surface.
     cairo_font_options_t* fo = cairo_font_options_create();
@@ -144,9 +148,12 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
     pango_layout_set_alignment(layout, st.align < 0   ? PANGO_ALIGN_LEFT
                                        : st.align > 0 ? PANGO_ALIGN_RIGHT
                                                       : PANGO_ALIGN_CENTER);
-    const char* family = st.lang == Lang::Chn ? "WenQuanYi Micro Hei" : "DejaVu Sans";
+    if (st.wrap > 0) {
+        pango_layout_set_width(layout, int(st.wrap * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    const char* family = st.latinDigits || st.lang != Lang::Chn ? "DejaVu Sans" : "WenQuanYi Micro Hei";
     double size = st.size;
-    PangoRectangle ink{}, logical{};
     for (int attempt = 0; attempt < 40; ++attempt) {
         PangoFontDescription* fd = pango_font_description_new();
         pango_font_description_set_family(fd, family);
@@ -155,14 +162,30 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
         pango_layout_set_font_description(layout, fd);
         pango_font_description_free(fd);
         pango_layout_set_text(layout, text.c_str(), -1);
-        pango_layout_get_pixel_extents(layout, &ink, &logical);
-        const bool fitsW = st.maxWidth <= 0 || ink.width <= st.maxWidth;
-        const bool fitsH = st.maxHeight <= 0 || ink.height <= st.maxHeight;
+        pango_layout_get_pixel_extents(layout, ink, logical);
+        const bool fitsW = st.maxWidth <= 0 || ink->width <= st.maxWidth;
+        const bool fitsH = st.maxHeight <= 0 || ink->height <= st.maxHeight;
         if (fitsW && fitsH) break;
         size *= 0.94;
     }
-    const double x = st.align < 0 ? cx - ink.x : cx - ink.x - ink.width / 2.0;
-    const double y = cy - ink.y - ink.height / 2.0;
+    if (st.wrap > 0 && pango_layout_get_line_count(layout) > 1) {
+        // Balanced lines: the narrowest width that needs no more lines.
+        const int lines = pango_layout_get_line_count(layout);
+        int width = int(st.wrap);
+        while (width > 8) {
+            pango_layout_set_width(layout, (width - 2) * PANGO_SCALE);
+            if (pango_layout_get_line_count(layout) > lines) break;
+            width -= 2;
+        }
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_get_pixel_extents(layout, ink, logical);
+    }
+    return layout;
+}
+
+// Fills (and outlines, and shadows) the layout with its logical top-left at (x, y).
+void paintLayout(cairo_t* cr, PangoLayout* layout, double x, double y, const PangoRectangle& ink,
+                 const TextStyle& st) {
     cairo_save(cr);
     if (st.shadow) {
         cairo_move_to(cr, x + 1, y + std::max(2.0, st.outlineWidth * 0.6));
@@ -185,8 +208,37 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
         fillKeep(cr, st.fill);
     cairo_new_path(cr);
     cairo_restore(cr);
+}
+
+}  // namespace
+
+std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double cx, double cy,
+                                   const TextStyle& st) {
+    PangoRectangle ink{}, logical{};
+    PangoLayout* layout = fittedLayout(cr, text, st, &ink, &logical);
+    const double x = st.align < 0 ? cx - ink.x : cx - ink.x - ink.width / 2.0;
+    const double y = cy - ink.y - ink.height / 2.0;
+    paintLayout(cr, layout, x, y, ink, st);
     g_object_unref(layout);
     return {double(ink.width), double(ink.height)};
+}
+
+double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline, const TextStyle& st) {
+    PangoRectangle ink{}, logical{};
+    PangoLayout* layout = fittedLayout(cr, text, st, &ink, &logical);
+    const double width = logical.width;
+    const double left = st.align < 0 ? x : st.align > 0 ? x - width : x - width / 2.0;
+    paintLayout(cr, layout, left - logical.x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE),
+                ink, st);
+    g_object_unref(layout);
+    return width;
+}
+
+double textAdvance(cairo_t* cr, const std::string& text, const TextStyle& st) {
+    PangoRectangle ink{}, logical{};
+    PangoLayout* layout = fittedLayout(cr, text, st, &ink, &logical);
+    g_object_unref(layout);
+    return logical.width;
 }
 
 void drawGem(cairo_t* cr, double cx, double cy, double s, const Rgb& base) {

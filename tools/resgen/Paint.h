@@ -43,10 +43,17 @@ struct TextStyle {
     bool shadow = true;
     int align = 0;                   // -1 left, 0 centre, 1 right
     Rgb fillBottom = {-1, 0, 0, 0};  // r >= 0: vertical gradient to this colour
+    double wrap = 0;                 // > 0: lines break at this width (then the size shrinks to fit)
+    bool latinDigits = false;        // the Latin face in every language (numbers beside digit strips)
 };
 // Draws text whose ink box is centred at (cx, cy) (or starts at cx for align -1); returns the ink size.
 std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double cx, double cy,
                                    const TextStyle& st);
+// Draws text on a baseline, its advance box starting at x (align -1), centred on x (0) or ending at x
+// (1); returns the advance width. Text so placed lines up with other text on the same baseline.
+double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline, const TextStyle& st);
+// The advance width the text takes in the style.
+double textAdvance(cairo_t* cr, const std::string& text, const TextStyle& st);
 
 // Objects used across many pictures.
 void drawGem(cairo_t* cr, double cx, double cy, double size, const Rgb& base);

@@ -439,8 +439,9 @@ void writeScenery(Output& out, const std::vector<Stage>& stages) {
         drawPanel(cr, 30, 215, 220, 180, 24);
         drawPotion(cr, 82, 480 - 217, 50);
         drawShield(cr, 82, 480 - 130, 48);
-        drawPanel(cr, 436, 60, 190, 56, 20);
-        drawCoin(cr, 470, 480 - 393, 20);
+        // The purse ends before the coin-pack button (x 595 to 745).
+        drawPanel(cr, 440, 60, 146, 56, 20);
+        drawCoin(cr, 466, 480 - 393, 20);
         const char* names[4] = {"chest", "potion", "shield", "pet"};
         const int prices[4] = {10000, 10000, 10000, 200000};
         for (int i = 0; i < 4; ++i) {

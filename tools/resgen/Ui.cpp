@@ -40,23 +40,46 @@ const std::string& Captions::get(const std::string& key, Lang lang) const {
 namespace {
 
 const Lang kLangs[3] = {Lang::Chn, Lang::Spn, Lang::Eng};
+// The toasts' dark face.
+const Rgb kToastFace = hex(0x2e4468);
+// The info toast's title picture, and the cells of the digit strip the game hangs from it.
+constexpr int kInfoTitleHeight = 100;
+struct Cell {
+    int w, h;
+};
+constexpr Cell kToastDigitCell = {20, 26};
+constexpr double kToastDigitBaseline = 21;  // rows from the cell's top
 const Rgb kGreen = hex(0x4cc43a), kOrange = hex(0xff9a1f), kBlue = hex(0x2f9be8), kRed = hex(0xf0483a),
           kYellow = hex(0xffc629), kPurple = hex(0x9a5ae0), kBrown = hex(0x7a4a26), kInk = hex(0x3a2410);
 
 using Content = std::function<void(cairo_t*, double cx, double cy)>;
 
-// A button picture and its pressed form ("" skips one of them).
-void button(Output& out, const std::string& normal, const std::string& pressed, int w, int h,
-            ButtonShape shape, const Rgb& base, const Content& content) {
+// Where a button's face lies in its picture: the rest of the picture is transparent, so that the
+// face keeps clear of what the game puts beside it.
+struct Face {
+    int x, y, w, h;
+};
+
+// A button picture and its pressed form ("" skips one of them), its face at `face` in a w x h picture.
+void insetButton(Output& out, const std::string& normal, const std::string& pressed, int w, int h,
+                 const Face& face, ButtonShape shape, const Rgb& base, const Content& content) {
     for (int k = 0; k < 2; ++k) {
         const std::string& name = k ? pressed : normal;
         if (name.empty()) continue;
+        Canvas f(face.w, face.h);
+        const double shift = drawButtonBase(f, shape, base, k == 1);
+        const double depth = std::max(3.0, face.h * 0.07);
+        if (content) content(f.cr(), face.w / 2.0, (face.h - depth) / 2.0 + shift);
         Canvas c(w, h);
-        const double shift = drawButtonBase(c, shape, base, k == 1);
-        const double depth = std::max(3.0, h * 0.07);
-        if (content) content(c.cr(), w / 2.0, (h - depth) / 2.0 + shift);
+        c.paste(f.flushed(), face.x, face.y);
         out.png(name, c);
     }
+}
+
+// A button whose face fills its picture.
+void button(Output& out, const std::string& normal, const std::string& pressed, int w, int h,
+            ButtonShape shape, const Rgb& base, const Content& content) {
+    insetButton(out, normal, pressed, w, h, {0, 0, w, h}, shape, base, content);
 }
 
 Content icon(Icon i, double size) {
@@ -71,6 +94,15 @@ TextStyle caption(Lang l, double size, double maxW = 0) {
     st.fill = {1, 1, 1, 1};
     st.outline = kInk;
     st.outlineWidth = std::max(3.0, size * 0.16);
+    return st;
+}
+
+// The info toast's version number and its digit strip: one face, size and colour.
+TextStyle toastDigitStyle() {
+    TextStyle st = caption(Lang::Eng, 22);
+    st.latinDigits = true;
+    st.outlineWidth = 3;
+    st.shadow = false;
     return st;
 }
 
@@ -159,12 +191,16 @@ void writeHudArt(Output& out) {
         cairo_pattern_destroy(g);
         out.png("hurt.png", c);
     }
-    button(out, "attMenu.png", "attMenuLock.png", 120, 120, ButtonShape::Circle, kRed, icon(Icon::Sword, 64));
-    button(out, "jumpMenu.png", "jumpMenuLock.png", 120, 120, ButtonShape::Circle, kGreen,
-           icon(Icon::Jump, 60));
+    // The attack and jump discs keep within 46 points of their centres, so that the jump button at
+    // (700, 75) stays clear of the potion and shield buttons at (610, 50) and (610, 130).
+    const Face disc = {14, 14, 92, 92};
+    insetButton(out, "attMenu.png", "attMenuLock.png", 120, 120, disc, ButtonShape::Circle, kRed,
+                icon(Icon::Sword, 52));
+    insetButton(out, "jumpMenu.png", "jumpMenuLock.png", 120, 120, disc, ButtonShape::Circle, kGreen,
+                icon(Icon::Jump, 48));
     {
         Canvas c(120, 120);
-        ellipse(c.cr(), 60, 57, 57, 54);
+        ellipse(c.cr(), 60, 59, 45, 44);
         setColor(c.cr(), hex(0x101820, 0.6));
         cairo_fill(c.cr());
         out.png("CD.png", c);
@@ -180,8 +216,12 @@ void writeHudArt(Output& out) {
         out.png("taskBoardInGame.png", c);
     }
     for (int t = 1; t <= 6; ++t) {
+        // The picture's centre is at (100, 40) on the board and the marker runs along y 2 to 28: the
+        // icon keeps to the upper 30 rows (board y 30 to 60).
         Canvas c(40, 40);
         cairo_t* cr = c.cr();
+        cairo_translate(cr, 5, 0);
+        cairo_scale(cr, 0.75, 0.75);
         switch (t) {
             case 1:
                 drawGem(cr, 20, 21, 32, hex(0xff3b5c));
@@ -222,7 +262,7 @@ void writeHudArt(Output& out) {
         }
         if (t >= 3) {
             // Kill tasks carry a small crossed-out mark.
-            drawIcon(cr, Icon::Skull, 32, 32, 14);
+            drawIcon(cr, Icon::Skull, 38, 30, 16);
         }
         out.png("taskType" + std::to_string(t) + ".png", c);
     }
@@ -236,10 +276,11 @@ void writeHudArt(Output& out) {
         out.png("taskIndex.png", c);
     }
     {
-        Canvas c(44, 44);
-        ellipse(c.cr(), 22, 22, 19, 19);
-        fillStroke(c.cr(), kGreen, hex(0x1f5a14), 3);
-        drawIcon(c.cr(), Icon::Check, 22, 23, 28);
+        // Hung by its top-left corner from the task icon's centre: a stamp on the icon's lower corner.
+        Canvas c(30, 30);
+        ellipse(c.cr(), 14, 13, 12, 12);
+        fillStroke(c.cr(), kGreen, hex(0x1f5a14), 2.5);
+        drawIcon(c.cr(), Icon::Check, 14, 14, 17);
         out.png("taskTypeDone.png", c);
     }
     {
@@ -318,31 +359,36 @@ void writeHudArt(Output& out) {
 
 void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& stages) {
     // Play menu layer buttons.
-    button(out, "bigMenu.png", "bigMenuLock.png", 84, 84, ButtonShape::Round, kPurple,
+    // The potion and shield buttons sit 80 apart at (610, 50) and (610, 130): 76 high, they leave a gap.
+    // The game writes the count at (55, 11) from the bottom-left; the badge lies under it.
+    button(out, "bigMenu.png", "bigMenuLock.png", 80, 76, ButtonShape::Round, kPurple,
            [](cairo_t* cr, double cx, double cy) {
-               drawPotion(cr, cx - 4, cy - 2, 50);
-               toolBadge(cr, 50, 56 + (cy - 40.5));
+               drawPotion(cr, cx - 6, cy - 2, 46);
+               toolBadge(cr, 50, 48);
            });
-    button(out, "protectMenu.png", "protectMenuLock.png", 84, 84, ButtonShape::Round, kBlue,
+    button(out, "protectMenu.png", "protectMenuLock.png", 80, 76, ButtonShape::Round, kBlue,
            [](cairo_t* cr, double cx, double cy) {
-               drawShield(cr, cx - 4, cy - 2, 48);
-               toolBadge(cr, 50, 56 + (cy - 40.5));
+               drawShield(cr, cx - 6, cy - 2, 44);
+               toolBadge(cr, 50, 48);
            });
     button(out, "pause.png", "pauseLock.png", 62, 62, ButtonShape::Circle, kYellow, icon(Icon::Pause, 30));
     button(out, "shopMenu.png", "shopMenuLock.png", 74, 62, ButtonShape::Round, kGreen, icon(Icon::Cart, 38));
+    // The timer is the offer's child at its bottom-left corner and as wide: its bar lies in rows 3 to 13
+    // of a 37-row picture, which puts it on the slot at rows 73 to 89 of the offer. The slot stays put
+    // when the offer is pressed, as the timer does.
     button(out, "isProtect.png", "isProtectLock.png", 260, 110, ButtonShape::Round, kPurple,
            [](cairo_t* cr, double cx, double cy) {
-               drawPotion(cr, cx - 70, cy - 6, 56);
-               drawIcon(cr, Icon::Next, cx, cy - 6, 36);
-               drawHeart(cr, cx + 70, cy - 6, 50);
-               roundRect(cr, 8, 100 - 7 - 20 + (cy - 51.0), 244, 16, 8);
+               drawPotion(cr, cx - 70, cy - 10, 52);
+               drawIcon(cr, Icon::Next, cx, cy - 10, 34);
+               drawHeart(cr, cx + 70, cy - 10, 46);
+               roundRect(cr, 8, 73, 244, 16, 8);
                setColor(cr, hex(0x201030, 0.6));
                cairo_fill(cr);
            });
     {
-        Canvas c(260, 14);
-        roundRect(c.cr(), 10, 2, 240, 10, 5);
-        fillVertical(c.cr(), 2, 12, hex(0xfff27a), hex(0xff9a1f));
+        Canvas c(260, 37);
+        roundRect(c.cr(), 10, 3, 240, 10, 5);
+        fillVertical(c.cr(), 3, 13, hex(0xfff27a), hex(0xff9a1f));
         cairo_new_path(c.cr());
         out.png("protectTimer.png", c);
     }
@@ -373,10 +419,12 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         });
     }
     {
-        Canvas c(240, 476);
+        // Hung from (556, 476) by its top-left corner; the buttons hang at x 617 to 767, so the panel
+        // (x 586 to 798 on the screen) is centred on them.
+        Canvas c(244, 476);
         cairo_t* cr = c.cr();
-        drawPanel(cr, 2, 2, 236, 472, 26, hex(0xfff4dc), hex(0x3a7fc4));
-        drawIcon(cr, Icon::Pause, 135, 40, 40, hex(0x3a7fc4), hex(0x1a3a60));
+        drawPanel(cr, 30, 2, 212, 472, 26, hex(0xfff4dc), hex(0x3a7fc4));
+        drawIcon(cr, Icon::Pause, 136, 40, 40, hex(0x3a7fc4), hex(0x1a3a60));
         out.png("pauseBoard.png", c);
     }
     button(out, "continueMenu.png", "continueMenuLock.png", 150, 80, ButtonShape::Round, kGreen,
@@ -425,41 +473,58 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     button(out, "shareMenu.png", "shareMenulock.png", 70, 70, ButtonShape::Circle, kPurple,
            icon(Icon::Share, 34));
     for (int k = 0; k < 2; ++k) {
+        // Behind the board, centred 10 points below its top edge (screen y 330 against 335 when the board
+        // is at rest): the ribbon's band and text lie in the upper 94 rows, which stay in view, and only
+        // its tails tuck behind the board.
         const bool win = k == 0;
-        localized(out, win ? "win.png" : "lose.png", 360, 110, [&](Canvas& c, Lang l) {
+        localized(out, win ? "win.png" : "lose.png", 360, 212, [&](Canvas& c, Lang l) {
             cairo_t* cr = c.cr();
-            drawRibbon(cr, 180, 52, 250, 60, win ? hex(0xff5a3c) : hex(0x6a84a8));
+            drawRibbon(cr, 180, 62, 250, 56, win ? hex(0xff5a3c) : hex(0x6a84a8));
             if (win) {
-                drawStar(cr, 180, 16, 15, kYellow);
+                drawStar(cr, 180, 18, 15, kYellow);
             }
-            drawText(cr, cap.get(win ? "win" : "lose", l), 180, 52, caption(l, 30, 230));
+            drawText(cr, cap.get(win ? "win" : "lose", l), 180, 60, caption(l, 30, 226));
         });
     }
     {
-        Canvas c(420, 260);
-        drawPanel(c.cr(), 2, 2, 416, 256, 30);
+        // The toast board, at (400, 280): its face is dark, since the game writes the not-enough-coins text
+        // on it in plain white (at (395, 300)). It spans x 182 to 618, short of the revive panel's close
+        // button (from x 622), and y 116 to 410: low enough to cover the revive panel's buy button (y 117
+        // to 183) when the toast comes up over it, and no higher, so that the panel's title stays in view.
+        Canvas c(436, 330);
+        drawPanel(c.cr(), 2, 35, 432, 295, 30, kToastFace);
         out.png("toastBoard.png", c);
     }
     button(out, "toastSure.png", "toastSureLock.png", 120, 62, ButtonShape::Pill, kGreen,
            icon(Icon::Check, 34));
     button(out, "toastCancer.png", "toastCancerLock.png", 120, 62, ButtonShape::Pill, kRed,
            icon(Icon::Cross, 32));
-    localized(out, "toastTitle3.png", 340, 90, [&](Canvas& c, Lang l) {
-        drawText(c.cr(), cap.get("exitQuestion", l), 170, 45, inkText(l, 32, 320));
+    // The titles lie over the board at (396, 280); their text is light, as the board's face is dark.
+    localized(out, "toastTitle3.png", 340, 120, [&](Canvas& c, Lang l) {
+        drawText(c.cr(), cap.get("exitQuestion", l), 170, 40, caption(l, 32, 320));
     });
-    localized(out, "toastTitle6.png", 340, 84, [&](Canvas& c, Lang l) {
-        drawText(c.cr(), cap.get("infoTitle", l), 170, 22, inkText(l, 28, 320));
-        // The version line ends where the game puts its digit (x 192, 5 above the bottom).
-        TextStyle st = inkText(l, 22);
-        st.align = -1;
-        const std::string v = cap.get("infoVersion", l);
-        TextStyle probe = st;
-        Canvas scratch(1, 1);
-        // Measure, then place so the text ends at x 190.
-        cairo_push_group(scratch.cr());
-        const auto size = drawText(scratch.cr(), v, 0, 0, probe);
-        cairo_pattern_destroy(cairo_pop_group(scratch.cr()));
-        drawText(c.cr(), v, 190 - size.first, 84 - 5 - 11, st);
+    localized(out, "toastTitle6.png", 340, kInfoTitleHeight, [&](Canvas& c, Lang l) {
+        // The game hangs its digit strip from this picture at (192, 5): the version line ends where the
+        // digit's advance box begins, on the digit's baseline and in its face and size, so that "1." and
+        // the "0" read as one number. The picture is no taller than 100 rows, which keeps the digit
+        // above the sure button (y 166 to 228 on the screen). The title is centred over the line.
+        cairo_t* cr = c.cr();
+        const double baseline = kInfoTitleHeight - 5 - kToastDigitCell.h + kToastDigitBaseline;
+        const double digitStart = 192 + (kToastDigitCell.w - textAdvance(cr, "0", toastDigitStyle())) / 2;
+        TextStyle word = toastDigitStyle();
+        word.lang = l;
+        word.latinDigits = false;
+        word.align = 1;
+        TextStyle number = toastDigitStyle();
+        number.align = 1;
+        const std::string line = cap.get("infoVersion", l);
+        // The words in the language's face, the number in the digits' face.
+        const size_t digits = line.find_first_of("0123456789");
+        const std::string words = line.substr(0, digits), figures = digits == std::string::npos ? "" : line.substr(digits);
+        const double figuresWidth = drawTextOnBaseline(cr, figures, digitStart, baseline, number);
+        const double wordsWidth = drawTextOnBaseline(cr, words, digitStart - figuresWidth, baseline, word);
+        const double lineCentre = (digitStart - figuresWidth - wordsWidth + digitStart + textAdvance(cr, "0", number)) / 2;
+        drawText(cr, cap.get("infoTitle", l), lineCentre, 30, caption(l, 28, 320));
     });
 
     // Title screen.
@@ -467,31 +532,39 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
            icon(Icon::Play, 50));
     button(out, "alpha.png", "alphaLock.png", 80, 80, ButtonShape::Circle, kBlue, icon(Icon::Info, 40));
     button(out, "setMenu.png", "setMenuLock.png", 76, 76, ButtonShape::Circle, kOrange, icon(Icon::Gear, 42));
-    button(out, "musicOn.png", "", 64, 64, ButtonShape::Circle, kPurple, icon(Icon::Music, 32));
-    button(out, "soundOn.png", "", 64, 64, ButtonShape::Circle, kPurple, icon(Icon::Sound, 34));
+    // The switches wait under the settings button (76 across, at (210, 55)): at (200, 70) before the
+    // first opening, at (210, 55) after a closing. Their discs (48 across) lie 5 right of and 8 below
+    // the picture's centre, halfway between the two, so that the button hides them wholly at either
+    // place; spread out, they keep clear of it. The off marks cover the discs alone.
+    const Face switchDisc = {13, 16, 48, 48};
+    insetButton(out, "musicOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple, icon(Icon::Music, 24));
+    insetButton(out, "soundOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple, icon(Icon::Sound, 26));
     for (const char* name : {"musicOff.png", "soundOff.png"}) {
         Canvas c(64, 64);
         cairo_t* cr = c.cr();
-        ellipse(cr, 32, 29, 24, 24);
+        const double cx = switchDisc.x + switchDisc.w / 2.0, cy = switchDisc.y + 22;
+        ellipse(cr, cx, cy, 17, 17);
         setColor(cr, hex(0xffffff));
-        cairo_set_line_width(cr, 9);
+        cairo_set_line_width(cr, 7);
         cairo_stroke_preserve(cr);
         setColor(cr, kRed);
-        cairo_set_line_width(cr, 5);
+        cairo_set_line_width(cr, 4);
         cairo_stroke(cr);
-        cairo_move_to(cr, 15, 12);
-        cairo_line_to(cr, 49, 46);
+        cairo_move_to(cr, cx - 12, cy - 12);
+        cairo_line_to(cr, cx + 12, cy + 12);
         setColor(cr, hex(0xffffff));
-        cairo_set_line_width(cr, 9);
+        cairo_set_line_width(cr, 7);
         cairo_stroke_preserve(cr);
         setColor(cr, kRed);
-        cairo_set_line_width(cr, 5);
+        cairo_set_line_width(cr, 4);
         cairo_stroke(cr);
         out.png(name, c);
     }
     localized(out, "logo.png", 400, 200, [&](Canvas& c, Lang l) {
         cairo_t* cr = c.cr();
-        drawGem(cr, 352, 40, 50, hex(0xff3b5c));
+        // Clear of the title's last letter in every language, and wholly under the toasts' top edge
+        // (y 410) when one comes up.
+        drawGem(cr, 360, 36, 46, hex(0xff3b5c));
         drawGem(cr, 40, 150, 36, hex(0x3fb0ff));
         TextStyle st = caption(l, l == Lang::Chn ? 76 : 64, 360);
         st.maxHeight = 150;
@@ -544,18 +617,26 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         out.png(last ? "contentIndex.png" : "index.png", c);
     }
     {
+        // Hung by its bottom-left corner 20 above the selected stage's pin, and pulsing to 1.2 times its
+        // size about that corner: the panel starts 26 to the right, clear of the pin's head, and ends at
+        // 146, so that it stays on the screen over the pins at x 625.
         Canvas c(164, 70);
-        drawPanel(c.cr(), 2, 2, 160, 66, 16);
+        drawPanel(c.cr(), 26, 2, 120, 66, 14);
         out.png("taskBoard.png", c);
     }
     for (const auto& st : stages) {
+        // At (82, 35) on the board: the text keeps to the board's x 32 to 140 and above its lower rim, in
+        // two lines if need be.
         localized(out, "task" + std::to_string(st.index + 1) + ".png", 150, 56, [&](Canvas& c, Lang l) {
             cairo_t* cr = c.cr();
-            TextStyle head = inkText(l, 17, 140);
+            TextStyle head = inkText(l, 15, 100);
             head.fill = hex(0xd8402a);
-            drawText(cr, fmt(cap.get("stage", l), st.index + 1), 75, 14, head);
-            drawText(cr, fmt(cap.get("task" + std::to_string(st.taskType), l), st.target), 75, 39,
-                     inkText(l, 15, 144));
+            drawText(cr, fmt(cap.get("stage", l), st.index + 1), 79, 11, head);
+            // Rows 18 to 46: above the board's lower rim, which runs at the picture's row 48.
+            TextStyle body = inkText(l, 13, 102);
+            body.wrap = 102;
+            body.maxHeight = 28;
+            drawText(cr, fmt(cap.get("task" + std::to_string(st.taskType), l), st.target), 79, 32, body);
         });
     }
     {
@@ -564,29 +645,42 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         cairo_paint(c.cr());
         out.png("mengban01.png", c);
     }
-    localized(out, "signBackground1.png", 480, 330, [&](Canvas& c, Lang l) {
+    // The daily gift, at (400, 260): its close button is at (615, 425) and its take button at (400, 150)
+    // (y 117 to 183). The panel spans x 150 to 650 and y 95 to 460 on the screen, holding both, and its
+    // text ends above the take button.
+    localized(out, "signBackground1.png", 500, 404, [&](Canvas& c, Lang l) {
         cairo_t* cr = c.cr();
-        drawPanel(cr, 2, 20, 476, 308, 30);
-        drawRibbon(cr, 240, 34, 260, 52, kRed);
-        drawText(cr, cap.get("giftTitle", l), 240, 34, caption(l, 28, 240));
-        drawIcon(cr, Icon::Gift, 240, 112, 70);
-        const double y = 190;
-        drawIcon(cr, Icon::Coins, 110, y, 50);
-        drawPotion(cr, 240, y, 50);
-        drawShield(cr, 360, y, 46);
+        const auto y = [](double screen) { return 462 - screen; };
+        drawPanel(cr, 2, 2, 496, 367, 30);
+        drawRibbon(cr, 250, y(428), 260, 50, kRed);
+        drawText(cr, cap.get("giftTitle", l), 250, y(428), caption(l, 28, 240));
+        drawIcon(cr, Icon::Gift, 250, y(350), 64);
+        const double items = y(280);
+        drawIcon(cr, Icon::Coins, 120, items, 48);
+        drawPotion(cr, 250, items, 48);
+        drawShield(cr, 370, items, 44);
         TextStyle n = caption(Lang::Eng, 20);
-        drawText(cr, "80000", 110, y + 38, n);
-        drawText(cr, "x5", 262, y + 24, n);
-        drawText(cr, "x5", 382, y + 24, n);
-        drawText(cr, cap.get("giftText", l), 240, 262, inkText(l, 18, 420));
+        drawText(cr, "80000", 120, items + 38, n);
+        drawText(cr, "x5", 272, items + 24, n);
+        drawText(cr, "x5", 392, items + 24, n);
+        TextStyle text = inkText(l, 18, 440);
+        text.maxHeight = 22;
+        drawText(cr, cap.get("giftText", l), 250, y(208), text);
     });
     button(out, "sign.png", "signLock.png", 150, 66, ButtonShape::Pill, kGreen, icon(Icon::Check, 36));
-    button(out, "sign_close_1.png", "", 56, 56, ButtonShape::Circle, kRed, icon(Icon::Cross, 26));
-    localized(out, "Revive11.png", 540, 340, [&](Canvas& c, Lang l) {
+    button(out, "sign_close_1.png", "", 50, 50, ButtonShape::Circle, kRed, icon(Icon::Cross, 24));
+    // The revive panel, at (400, 260), with its close button at (647, 417) and its buy button at
+    // (400, 150). The panel spans x 120 to 680 and y 95 to 474 on the screen, holding both and the
+    // whole pause button beside the close button (y 409 to 471), which it would otherwise half hide.
+    // Its title stays in view when the not-enough-coins toast (up to y 410) comes over the panel, and
+    // the rest (x 200 to 600) lies wholly under that toast.
+    localized(out, "Revive11.png", 560, 428, [&](Canvas& c, Lang l) {
         cairo_t* cr = c.cr();
-        drawPanel(cr, 2, 20, 536, 318, 30);
-        drawRibbon(cr, 270, 34, 260, 52, kPurple);
-        drawText(cr, cap.get("reviveTitle", l), 270, 34, caption(l, 28, 240));
+        cairo_translate(cr, 10, 0);
+        drawPanel(cr, -8, 0, 556, 379, 30);
+        drawRibbon(cr, 270, 40, 260, 50, kPurple);
+        drawText(cr, cap.get("reviveTitle", l), 270, 40, caption(l, 28, 240));
+        cairo_translate(cr, 0, 54);
         Pose p;
         p.lean = 0;
         p.thighF = 10;
@@ -602,11 +696,11 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         fillRadial(cr, 150, 140, 70, hex(0xfff6b0, 0.9), hex(0xffd84a, 0));
         cairo_new_path(cr);
         drawHero(cr, p, 150, 150, 1.6);
-        drawText(cr, cap.get("reviveText", l), 370, 130, inkText(l, 22, 270));
-        drawCoin(cr, 320, 196, 18);
+        drawText(cr, cap.get("reviveText", l), 340, 130, inkText(l, 22, 236));
+        drawCoin(cr, 300, 196, 18);
         TextStyle n = caption(Lang::Eng, 28);
         n.fill = hex(0xfff27a);
-        drawText(cr, "30000", 400, 196, n);
+        drawText(cr, "30000", 380, 196, n);
     });
 
     // Shop.
@@ -638,10 +732,13 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
                            {"Aegis.png", "Aegis__a.png", "aegisName", "aegisText", 10000},
                            {"housepet.png", "housepet__a.png", "petName", "petText", 200000}};
     for (int i = 0; i < 4; ++i) {
+        // The detail, at (400, 260), with its close button at (647, 414): the panel spans x 120 to 680
+        // and y 80 to 440 on the screen, holding it.
         const Item& it = items[i];
-        Canvas c(500, 330);
+        Canvas c(560, 360);
         cairo_t* cr = c.cr();
-        drawPanel(cr, 2, 2, 496, 326, 30);
+        drawPanel(cr, 2, 2, 556, 356, 30);
+        cairo_translate(cr, 30, 15);
         ellipse(cr, 130, 72, 62, 54);
         fillRadial(cr, 130, 72, 62, hex(0xfff6b0, 1), hex(0xffe9a8, 0));
         cairo_new_path(cr);
@@ -665,13 +762,16 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         n.align = -1;
         drawText(cr, std::to_string(it.price), 328, 72, n);
         out.png(it.picture, c);
-        // The description is the detail's child at (278, 50): its text sits in the upper part so that it
-        // shows above the buy button, which the game draws over the lower part.
-        localized(out, it.detail, 440, 300, [&](Canvas& d, Lang l) {
+        // The description is the detail's child at (278, 50), its centre at (398, 130) on the screen: its
+        // text sits in the upper part (down to y 196) so that it shows above the buy button (y 117 to
+        // 183), which the game draws over the lower part.
+        localized(out, it.detail, 440, 330, [&](Canvas& d, Lang l) {
             TextStyle name = inkText(l, 28, 380);
             name.fill = hex(0xd8402a);
-            drawText(d.cr(), cap.get(it.nameKey, l), 192, 24, name);
-            drawText(d.cr(), cap.get(it.textKey, l), 192, 76, inkText(l, 19, 400));
+            drawText(d.cr(), cap.get(it.nameKey, l), 222, 24, name);
+            TextStyle text = inkText(l, 19, 400);
+            text.maxHeight = 46;
+            drawText(d.cr(), cap.get(it.textKey, l), 222, 76, text);
         });
     }
     {
@@ -705,27 +805,36 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     }
     button(out, "boxSure.png", "boxSureLock.png", 130, 62, ButtonShape::Pill, kGreen, icon(Icon::Check, 34));
     for (int k = 1; k <= 5; ++k) {
-        localized(out, "boxTool" + std::to_string(k) + ".png", 300, 150, [&](Canvas& c, Lang l) {
+        // The prize, at (400, 215) on the result board, over the OK button at (400, 145) (y 114 to 176):
+        // the picture spans y 95 to 335 and keeps its prize and caption above y 186.
+        localized(out, "boxTool" + std::to_string(k) + ".png", 300, 240, [&](Canvas& c, Lang l) {
             cairo_t* cr = c.cr();
-            ellipse(cr, 150, 55, 56, 48);
-            fillRadial(cr, 150, 55, 56, hex(0xfff6b0, 1), hex(0xffe9a8, 0));
+            const double iy = 64;
+            ellipse(cr, 150, iy, 56, 48);
+            fillRadial(cr, 150, iy, 56, hex(0xfff6b0, 1), hex(0xffe9a8, 0));
             cairo_new_path(cr);
             if (k == 1)
-                drawPotion(cr, 150, 55, 80);
+                drawPotion(cr, 150, iy, 80);
             else if (k == 2)
-                drawShield(cr, 150, 55, 78);
+                drawShield(cr, 150, iy, 78);
             else
-                drawIcon(cr, Icon::Coins, 150, 55, 50 + k * 6);
-            drawText(cr, cap.get("prize" + std::to_string(k), l), 150, 126, caption(l, 26, 280));
+                drawIcon(cr, Icon::Coins, 150, iy, 50 + k * 6);
+            TextStyle text = caption(l, 26, 280);
+            text.maxHeight = 34;
+            drawText(cr, cap.get("prize" + std::to_string(k), l), 150, 128, text);
         });
     }
     // Coin panel.
-    localized(out, "moreJewelBackground.png", 540, 340, [&](Canvas& c, Lang l) {
+    // The coin panel, at (400, 250), with its close button at (641, 410): the panel spans x 120 to 680
+    // and y 80 to 472 on the screen, holding it and, in play, the whole pause button beside it; the
+    // packs' buttons are at y 145.
+    localized(out, "moreJewelBackground.png", 560, 444, [&](Canvas& c, Lang l) {
         cairo_t* cr = c.cr();
-        drawPanel(cr, 2, 20, 536, 318, 30);
-        drawRibbon(cr, 270, 34, 260, 52, kOrange);
-        drawText(cr, cap.get("coinsTitle", l), 270, 34, caption(l, 28, 240));
-        drawText(cr, cap.get("coinsText", l), 270, 82, inkText(l, 18, 400));
+        drawPanel(cr, 2, 0, 556, 392, 30);
+        cairo_translate(cr, 10, 52);
+        drawRibbon(cr, 270, -26, 260, 50, kOrange);
+        drawText(cr, cap.get("coinsTitle", l), 270, -26, caption(l, 28, 240));
+        drawText(cr, cap.get("coinsText", l), 270, 30, inkText(l, 20, 400));
         const int amounts[3] = {25000, 60000, 100000};
         for (int k = 0; k < 3; ++k) {
             const double cx = 115 + k * 155;  // (245/400/555 on screen)
@@ -751,9 +860,16 @@ void writeDigitStrips(Output& out) {
     const Strip strips[] = {{"runNum.png", 16, 20, hex(0xfff27a), hex(0x7a3a00)},
                             {"toolNum.png", 9, 14, hex(0xffffff), hex(0x2a1a10)},
                             {"doneNum.png", 10, 19, hex(0xfff27a), hex(0x5a2a00)},
-                            {"toastNum.png", 20, 26, hex(0x6a3a14), hex(0xfff4d6)},
                             {"shopNum1.png", 9, 14, hex(0xffffff), hex(0x2a1a10)},
                             {"shopNum2.png", 8, 15, hex(0xfff27a), hex(0x5a2a00)}};
+    {
+        // The info toast's strip continues the version line of its title picture (see toastTitle6.png).
+        Canvas c(kToastDigitCell.w * 10, kToastDigitCell.h);
+        for (int d = 0; d < 10; ++d)
+            drawTextOnBaseline(c.cr(), std::string(1, char('0' + d)), d * kToastDigitCell.w + kToastDigitCell.w / 2.0,
+                               kToastDigitBaseline, toastDigitStyle());
+        out.png("toastNum.png", c);
+    }
     for (const auto& s : strips) {
         Canvas c(s.w * 10, s.h);
         for (int d = 0; d < 10; ++d) {
