@@ -8,10 +8,10 @@
 #include "LookAheadBot.h"
 #include "PlayerSprite.h"
 #include "RunnerDriver.h"
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/UserDefault.h"
+#include "ember/loop/Director.h"
 
 using namespace ember;
 

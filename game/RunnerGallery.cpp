@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "GameCoverLayer.h"
-#include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
@@ -12,12 +11,12 @@
 #include "GameStartScene.h"
 #include "LookAheadBot.h"
 #include "RunnerDriver.h"
-#include "ember/core/Director.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventKeyboard.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Log.h"
 #include "ember/core/UserDefault.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
 #include "ember/scene/Scene.h"
