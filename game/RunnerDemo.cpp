@@ -43,8 +43,9 @@ bool RunnerDemo::start(std::string* error) {
 
 void RunnerDemo::step() {
     ++_frames;
-    // A run cut short (--frames) still reports the frames it ran.
+    // A run cut short (--frames) still reports the frames it ran and the coins it left.
     _summary.frames = _frames;
+    _summary.coinsAfter = RunnerDriver::coins();
     ++_phaseFrames;
     if (_frames > kFrameLimit) {
         finish("the run was not over after " + std::to_string(kFrameLimit) + " frames");

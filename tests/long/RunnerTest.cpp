@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <regex>
-#include <string>
+#include <dirent.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunnerOptions.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRunner.h"
@@ -82,6 +89,125 @@ TEST(RunnerTest, TheHeadlessDemoPlaysTheFirstStageAndASecondLaunchKeepsTheSavedS
     ASSERT_TRUE(coinsOf(again.output, &before2, &after2)) << again.output;
     EXPECT_EQ(before2, after);
     EXPECT_NE(again.output.find("result: none"), std::string::npos) << again.output;
+    // Cut short, the demo still says how far it got: the 3 refreshes' frames and the one the view's
+    // first layout draws at the launch. It changed no coins.
+    EXPECT_NE(again.output.find("frames: 4\n"), std::string::npos) << again.output;
+    EXPECT_EQ(after2, before2);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The PNG files of a folder, sorted.
+std::vector<std::string> picturesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The headless run is on the virtual clock: whether a sound device opens or not, the same frames come
+// out, byte for byte.
+TEST(RunnerTest, TheDemoGivesTheSamePicturesWhateverTheSoundDevice) {
+    test::TempDir dir;
+    std::vector<std::string> summaries;
+    for (const char* driver : {"null", "none-such"}) {
+        const std::string name = std::string("out-") + driver;
+        const test::ToolResult demo = test::runTool(
+            runnerPath(),
+            {"--headless", "--data=" + dir.file(std::string("data-") + driver), "--out=" + dir.file(name), "--size",
+             "200x120"},
+            {std::string("ALSOFT_DRIVERS=") + driver, "LANGUAGE=en_US"});
+        ASSERT_EQ(demo.status, 0) << demo.output;
+        const size_t from = demo.output.find("screens: "), to = demo.output.find("screenshots: ");
+        ASSERT_NE(to, std::string::npos) << demo.output;
+        summaries.push_back(demo.output.substr(from, to - from));
+    }
+    EXPECT_EQ(summaries[0], summaries[1]);
+    const std::vector<std::string> pictures = picturesIn(dir.file("out-null"));
+    ASSERT_GE(pictures.size(), 5u);
+    EXPECT_EQ(picturesIn(dir.file("out-none-such")), pictures);
+    for (const std::string& picture : pictures)
+        EXPECT_EQ(fileBytes(dir.file("out-null/" + picture)), fileBytes(dir.file("out-none-such/" + picture)))
+            << picture;
+}
+
+TEST(RunnerTest, HelpListsTheOptionsAndEndsWell) {
+    for (const char* flag : {"--help", "-h"}) {
+        const test::ToolResult help = test::runTool(runnerPath(), {flag}, kQuiet);
+        EXPECT_EQ(help.status, 0) << flag;
+        EXPECT_EQ(help.output, RunnerOptions::helpText()) << flag;
+    }
+}
+
+// Given a script, a headless run plays it alone: here the script leaves the stage chooser for the
+// shop, which the demo beside it would have taken for a failure.
+TEST(RunnerTest, AHeadlessRunGivenAScriptPlaysItAlone) {
+    test::TempDir dir;
+    // View points, y down: the title's start button, the daily gift's take button (or, on a day without
+    // the gift, a stage's pin), the chooser's shop button.
+    const std::string script = dir.write("shop.txt",
+                                         "frame 60 screenshot title.png\n"
+                                         "frame 70 down id=1 x=120 y=340\nframe 71 up id=1 x=120 y=340\n"
+                                         "frame 130 down id=1 x=400 y=330\nframe 131 up id=1 x=400 y=330\n"
+                                         "frame 170 down id=1 x=510 y=420\nframe 171 up id=1 x=510 y=420\n"
+                                         "frame 220 screenshot shop.png\nframe 230 quit\n");
+    const test::ToolResult run = test::runTool(
+        runnerPath(),
+        {"--headless", "--data=" + dir.file("data"), "--out=" + dir.file("out"), "--script", script, "--screenshots",
+         dir.path()},
+        kQuiet);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("screens:"), std::string::npos) << "the demo ran beside the script:\n" << run.output;
+    EXPECT_TRUE(picturesIn(dir.file("out")).empty());
+    test::PngImage title, shop;
+    ASSERT_TRUE(test::readPng(dir.file("title.png"), &title));
+    ASSERT_TRUE(test::readPng(dir.file("shop.png"), &shop));
+    // A point of the shop's warm wall, where the title shows its sky.
+    const auto at = [](const test::PngImage& image, int x, int y) {
+        return &image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+    };
+    const uint8_t* sky = at(title, 400, 20);
+    const uint8_t* wall = at(shop, 400, 20);
+    EXPECT_GT(sky[2], sky[0]) << "the title's sky is blue";
+    EXPECT_GT(wall[0], 200);
+    EXPECT_LT(wall[2], wall[0]) << "the shop's wall is warm";
+}
+
+// The gallery goes through every screen and state in one run, and writes a picture of each.
+TEST(RunnerTest, TheGalleryPicturesEveryScreenAndState) {
+    test::TempDir dir;
+    const test::ToolResult gallery =
+        test::runTool(runnerPath(),
+                      {"--gallery", "--lang=spn", "--data=" + dir.file("data"), "--out=" + dir.file("out"), "--size",
+                       "200x120"},
+                      kQuiet);
+    ASSERT_EQ(gallery.status, 0) << gallery.output;
+    const std::vector<std::string> pictures = picturesIn(dir.file("out"));
+    EXPECT_NE(gallery.output.find("gallery: " + std::to_string(pictures.size()) + " pictures in"), std::string::npos)
+        << gallery.output;
+    for (const char* name : {"01-title.png", "05-chooser-gift.png", "11-shop.png", "17-shop-box-prize.png",
+                             "19-coin-panel.png", "21-play-lesson1.png", "25-play-lesson5.png", "26-result-won.png",
+                             "28-play-revive-panel.png", "29-play-money-toast.png", "30-play-revive-offer.png",
+                             "31-result-lost.png"})
+        EXPECT_TRUE(std::find(pictures.begin(), pictures.end(), name) != pictures.end()) << name;
+    EXPECT_EQ(pictures.size(), 31u);
+    for (const std::string& picture : pictures) {
+        test::PngImage image;
+        ASSERT_TRUE(test::readPng(dir.file("out/" + picture), &image)) << picture;
+        EXPECT_EQ(image.width, 200) << picture;
+        EXPECT_GT(pixelsUnlikeTheFirst(image), image.rgba.size() / 4 / 10) << picture << " is one colour";
+    }
 }
 
 TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
@@ -96,6 +222,7 @@ TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
         {{"--fly"}, {}, 2, "runner: --fly: unknown"},
         {{"--out="}, {}, 2, "runner: --out=: the folder is missing"},
         {{"--data="}, {}, 2, "runner: --data=: the folder is missing"},
+        {{"--gallery", "--window"}, {}, 2, "runner: --gallery: the gallery runs headless, not in a window"},
         {{"--headless", "--out=/proc/version/x"}, {}, 1, "runner: cannot make the folder /proc/version"},
         {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: no GL view could be made"},
         {{"--headless"}, {"EMBER_RESOURCES=/nonexistent"}, 1, "runner: the title scene could not be built"},
