@@ -832,8 +832,8 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         cairo_t* cr = c.cr();
         drawPanel(cr, 2, 0, 556, 392, 30);
         cairo_translate(cr, 10, 52);
-        drawRibbon(cr, 270, -26, 260, 50, kOrange);
-        drawText(cr, cap.get("coinsTitle", l), 270, -26, caption(l, 28, 240));
+        drawRibbon(cr, 270, -20, 260, 50, kOrange);
+        drawText(cr, cap.get("coinsTitle", l), 270, -20, caption(l, 28, 240));
         drawText(cr, cap.get("coinsText", l), 270, 30, inkText(l, 20, 400));
         const int amounts[3] = {25000, 60000, 100000};
         for (int k = 0; k < 3; ++k) {
