@@ -71,7 +71,8 @@ Node* RunnerDriver::stageButton(int stage) {
 }
 
 int RunnerDriver::coins() {
-    return UserDefault::getInstance()->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
+    return UserDefault::getInstance()->getIntegerForKey(GamePreferences::kMoneyCount,
+                                                        GamePreferences::kMoneyDefault);
 }
 
 void RunnerDriver::capture(const std::string& path) {

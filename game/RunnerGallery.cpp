@@ -70,7 +70,8 @@ Node* continueButton(GamePlayMenuLayer* menu) {
     for (Node* child : board->getChildren())
         if (auto* buttons = dynamic_cast<Menu*>(child))
             for (Node* item : buttons->getChildren())
-                if (auto* image = dynamic_cast<MenuItemImage*>(item); image && image->getPositionY() == 396) return image;
+                if (auto* image = dynamic_cast<MenuItemImage*>(item); image && image->getPositionY() == 396)
+                    return image;
     return nullptr;
 }
 
@@ -238,10 +239,8 @@ void RunnerGallery::addFirstRunSteps() {
     // The first stage, the guided run of a new player: its lessons, then the bot plays on to the end.
     after(20, [] { RunnerDriver::tapNode(RunnerDriver::stageButton(1)); });
     after(10, [] { RunnerDriver::tapNode(chooserLayer()->_startButton); });
-    when("the first stage", [] { return RunnerDriver::runningPlayLayer() != nullptr; }, [this] {
-        _play = RunnerDriver::runningPlayLayer();
-        _bot = std::make_unique<LookAheadBot>(_play);
-    });
+    const auto aRun = [] { return RunnerDriver::runningPlayLayer() != nullptr; };
+    when("the first stage", aRun, [this] { followRun(); });
     shot("play", 110);
     after(0, [this] { _botPlays = true; });
     when("the end of the guided run", [this] { return stepGuidedRun(); });
@@ -254,13 +253,11 @@ void RunnerGallery::addFirstRunSteps() {
 
 void RunnerGallery::addSecondRunSteps() {
     after(0, [] { RunnerDriver::tapNode(menuLayer()->_restartButton); });
-    when("the stage again", [this] {
+    const auto anotherRun = [this] {
         GamePlayScene* play = RunnerDriver::runningPlayLayer();
         return play && play != _play;
-    }, [this] {
-        _play = RunnerDriver::runningPlayLayer();
-        _bot = std::make_unique<LookAheadBot>(_play);
-    });
+    };
+    when("the stage again", anotherRun, [this] { followRun(); });
     after(120, [] { RunnerDriver::tapNode(menuLayer()->_pauseButton); });
     shot("play-pause", 20);
     after(0, [] { RunnerDriver::tapNode(continueButton(menuLayer())); });
@@ -326,12 +323,18 @@ bool RunnerGallery::stepGuidedRun() {
 void RunnerGallery::answerLesson(int lesson) {
     GamePlayMenuLayer* menu = menuLayer();
     switch (lesson) {
-        case 1: RunnerDriver::tap(kJumpX, kHalfY); break;   // jump
-        case 2: RunnerDriver::tap(kAttackX, kHalfY); break;  // attack
-        case 3:                                               // three jumps take off
+        case 1:  // a jump
+            RunnerDriver::tap(kJumpX, kHalfY);
+            break;
+        case 2:  // an attack
+            RunnerDriver::tap(kAttackX, kHalfY);
+            break;
+        case 3:  // three jumps take off
             for (int i = 0; i < 3; ++i) RunnerDriver::tap(kJumpX, kHalfY);
             break;
-        case 4: RunnerDriver::tapNode(menu->_powerUpButton); break;  // the potion
+        case 4:  // the potion
+            RunnerDriver::tapNode(menu->_powerUpButton);
+            break;
         default:
             // Shown by the gallery alone: put away as it came.
             menu->hideTutorialPicture(lesson);
@@ -340,8 +343,15 @@ void RunnerGallery::answerLesson(int lesson) {
     }
 }
 
+void RunnerGallery::followRun() {
+    _play = RunnerDriver::runningPlayLayer();
+    _bot = std::make_unique<LookAheadBot>(_play);
+}
+
 void RunnerGallery::playBot() {
     if (!_bot || !_play || RunnerDriver::runningPlayLayer() != _play) return;
-    if (_play->_runOver || _play->_revivePanelShown || shownLesson() != 0 || Director::getInstance()->isPaused()) return;
+    if (_play->_runOver || _play->_revivePanelShown || shownLesson() != 0 ||
+        Director::getInstance()->isPaused())
+        return;
     _bot->play(Director::getInstance()->getOpenGLView());
 }

@@ -75,6 +75,8 @@ private:
     // The lesson picture on the screen (1 to 5), or 0.
     int shownLesson() const;
     void answerLesson(int lesson);
+    // The running stage becomes the one the bot plays.
+    void followRun();
     // The bot plays while the run is on and nothing is in its way.
     void playBot();
 

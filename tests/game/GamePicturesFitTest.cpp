@@ -96,8 +96,8 @@ TEST_F(GameResultPicturesTest, TheRibbonsTextIsNotCoveredByTheBoard) {
         director->resume();
 
         ember::test::PngImage ribbon;
-        ASSERT_TRUE(ember::test::readPng(std::string(EMBER_GAME_RESOURCES_DIR) + "/eng/" + (win ? "win.png" : "lose.png"),
-                                         &ribbon));
+        ASSERT_TRUE(ember::test::readPng(
+            std::string(EMBER_GAME_RESOURCES_DIR) + "/eng/" + (win ? "win.png" : "lose.png"), &ribbon));
         const ember::AffineTransform toScreen = menu->_resultPicture->getNodeToWorldAffineTransform();
         int text = 0, inView = 0;
         for (int y = 0; y < ribbon.height; ++y) {

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!writeSheet(options, names)) return 1;
-    std::printf("ember-gallery: %zu screens in 3 languages, contact sheet %s/contact-sheet.png\n", names.size(),
-                options.out.c_str());
+    std::printf("ember-gallery: %zu screens in 3 languages, contact sheet %s/contact-sheet.png\n",
+                names.size(), options.out.c_str());
     return ok ? 0 : 1;
 }

@@ -223,13 +223,14 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
     return {double(ink.width), double(ink.height)};
 }
 
-double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline, const TextStyle& st) {
+double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline,
+                          const TextStyle& st) {
     PangoRectangle ink{}, logical{};
     PangoLayout* layout = fittedLayout(cr, text, st, &ink, &logical);
     const double width = logical.width;
     const double left = st.align < 0 ? x : st.align > 0 ? x - width : x - width / 2.0;
-    paintLayout(cr, layout, left - logical.x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE),
-                ink, st);
+    paintLayout(cr, layout, left - logical.x,
+                baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE), ink, st);
     g_object_unref(layout);
     return width;
 }

@@ -51,7 +51,8 @@ std::pair<double, double> drawText(cairo_t* cr, const std::string& text, double 
                                    const TextStyle& st);
 // Draws text on a baseline, its advance box starting at x (align -1), centred on x (0) or ending at x
 // (1); returns the advance width. Text so placed lines up with other text on the same baseline.
-double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline, const TextStyle& st);
+double drawTextOnBaseline(cairo_t* cr, const std::string& text, double x, double baseline,
+                          const TextStyle& st);
 // The advance width the text takes in the style.
 double textAdvance(cairo_t* cr, const std::string& text, const TextStyle& st);
 

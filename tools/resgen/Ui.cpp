@@ -520,10 +520,12 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
         const std::string line = cap.get("infoVersion", l);
         // The words in the language's face, the number in the digits' face.
         const size_t digits = line.find_first_of("0123456789");
-        const std::string words = line.substr(0, digits), figures = digits == std::string::npos ? "" : line.substr(digits);
+        const std::string words = line.substr(0, digits),
+                          figures = digits == std::string::npos ? "" : line.substr(digits);
         const double figuresWidth = drawTextOnBaseline(cr, figures, digitStart, baseline, number);
         const double wordsWidth = drawTextOnBaseline(cr, words, digitStart - figuresWidth, baseline, word);
-        const double lineCentre = (digitStart - figuresWidth - wordsWidth + digitStart + textAdvance(cr, "0", number)) / 2;
+        const double lineCentre =
+            (digitStart - figuresWidth - wordsWidth + digitStart + textAdvance(cr, "0", number)) / 2;
         drawText(cr, cap.get("infoTitle", l), lineCentre, 30, caption(l, 28, 320));
     });
 
@@ -537,8 +539,10 @@ void writeMenuArt(Output& out, const Captions& cap, const std::vector<Stage>& st
     // the picture's centre, halfway between the two, so that the button hides them wholly at either
     // place; spread out, they keep clear of it. The off marks cover the discs alone.
     const Face switchDisc = {13, 16, 48, 48};
-    insetButton(out, "musicOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple, icon(Icon::Music, 24));
-    insetButton(out, "soundOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple, icon(Icon::Sound, 26));
+    insetButton(out, "musicOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple,
+                icon(Icon::Music, 24));
+    insetButton(out, "soundOn.png", "", 64, 64, switchDisc, ButtonShape::Circle, kPurple,
+                icon(Icon::Sound, 26));
     for (const char* name : {"musicOff.png", "soundOff.png"}) {
         Canvas c(64, 64);
         cairo_t* cr = c.cr();
@@ -866,8 +870,9 @@ void writeDigitStrips(Output& out) {
         // The info toast's strip continues the version line of its title picture (see toastTitle6.png).
         Canvas c(kToastDigitCell.w * 10, kToastDigitCell.h);
         for (int d = 0; d < 10; ++d)
-            drawTextOnBaseline(c.cr(), std::string(1, char('0' + d)), d * kToastDigitCell.w + kToastDigitCell.w / 2.0,
-                               kToastDigitBaseline, toastDigitStyle());
+            drawTextOnBaseline(c.cr(), std::string(1, char('0' + d)),
+                               d * kToastDigitCell.w + kToastDigitCell.w / 2.0, kToastDigitBaseline,
+                               toastDigitStyle());
         out.png("toastNum.png", c);
     }
     for (const auto& s : strips) {
