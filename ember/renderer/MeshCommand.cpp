@@ -49,12 +49,7 @@ void MeshCommand::init(float globalZOrder, GLuint textureID, GLProgramState* glP
         releaseVAO();
     _textureID = textureID;
     _glProgramState = glProgramState;
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = mv;
+    setMesh(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv);
 
     // Meshes share a run only when program, texture, blend and buffers are all the same.
     if (!_glProgramState || !_glProgramState->getGLProgram() || _glProgramState->getUniformCount() > 0) {
@@ -85,15 +80,20 @@ void MeshCommand::init(float globalZOrder, Material* material, GLuint vertexBuff
     releaseVAO();
     _textureID = 0;
     _glProgramState = nullptr;
+    setMesh(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, mv);
+    // Meshes of one material share a run; each pass binds all it needs, so nothing else counts.
+    const uint32_t key = material->getObjectId();
+    _materialID = XXH32(&key, sizeof(key), 0);
+}
+
+void MeshCommand::setMesh(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+                          ssize_t indexCount, const Mat4& mv) {
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;
     _indexFormat = indexFormat;
     _indexCount = indexCount;
     _mv = mv;
-    // Meshes of one material share a run; each pass binds all it needs, so nothing else counts.
-    const uint32_t key = material->getObjectId();
-    _materialID = XXH32(&key, sizeof(key), 0);
 }
 
 void MeshCommand::buildVAO() {

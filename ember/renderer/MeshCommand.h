@@ -55,6 +55,8 @@ protected:
     void drawPasses(Renderer* renderer);
     void bindBuffers();
     void unbindBuffers();
+    void setMesh(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount,
+                 const Mat4& mv);
     void setMaterial(Material* material);
     void setStateBlock(RenderState::StateBlock* stateBlock);
 

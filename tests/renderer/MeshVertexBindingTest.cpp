@@ -18,6 +18,7 @@ using ember::GLProgram;
 using ember::GLProgramState;
 using ember::MeshVertexBinding;
 using ember::test::GLCallCounter;
+using ember::test::glInteger;
 using ember::test::GLInterposer;
 using ember::test::makeQuad;
 
@@ -33,11 +34,6 @@ protected:
         ASSERT_NE(positionTexture, nullptr);
     }
 
-    static GLint integer(GLenum name) {
-        GLint value = -1;
-        glGetIntegerv(name, &value);
-        return value;
-    }
     static GLint attribute(GLuint index, GLenum name) {
         GLint value = -1;
         glGetVertexAttribiv(index, name, &value);
@@ -106,12 +102,12 @@ TEST_F(MeshVertexBindingTest, TheProgramsAttributesReadTheInterleavedMesh) {
         binding->bind();
         if (vertexArrays) {
             EXPECT_EQ(calls.total(), 1u) << calls.describe();
-            EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING_OES), static_cast<GLint>(binding->getVAO()));
+            EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING_OES), static_cast<GLint>(binding->getVAO()));
         } else {
             EXPECT_EQ(calls["glVertexAttribPointer"], 2u);
-            EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.vertexBuffer));
+            EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.vertexBuffer));
         }
-        EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.indexBuffer));
+        EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.indexBuffer));
         for (GLuint index : {0u, 1u}) {
             EXPECT_EQ(attribute(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << index;
             EXPECT_EQ(attribute(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.vertexBuffer));
@@ -124,10 +120,10 @@ TEST_F(MeshVertexBindingTest, TheProgramsAttributesReadTheInterleavedMesh) {
 
         binding->unbind();
         if (vertexArrays) {
-            EXPECT_EQ(integer(GL_VERTEX_ARRAY_BINDING_OES), 0);
+            EXPECT_EQ(glInteger(GL_VERTEX_ARRAY_BINDING_OES), 0);
         } else {
-            EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
-            EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+            EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
+            EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
         }
         // The next round makes a binding of its own.
         ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();

@@ -21,6 +21,7 @@ using ember::Material;
 using ember::MeshVertexBinding;
 using ember::Pass;
 using ember::Technique;
+using ember::test::glInteger;
 using ember::test::makeQuad;
 using StateBlock = ember::RenderState::StateBlock;
 
@@ -36,11 +37,6 @@ protected:
         ASSERT_NE(positionColor, nullptr);
     }
 
-    static GLint integer(GLenum name) {
-        GLint value = -1;
-        glGetIntegerv(name, &value);
-        return value;
-    }
     static bool depthWrite() {
         GLboolean value = GL_FALSE;
         glGetBooleanv(GL_DEPTH_WRITEMASK, &value);
@@ -77,24 +73,24 @@ TEST_F(PassTest, BindingAppliesVerticesProgramUniformsAndTheChainFromTheMaterial
 
     pass->bind(Mat4::IDENTITY);
     const GLuint program = uColor->getGLProgram()->getProgram();
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(program));
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(program));
     GLfloat pointSize = 0;
     glGetUniformfv(program, uColor->getGLProgram()->getUniformLocation("u_pointSize"), &pointSize);
     EXPECT_EQ(pointSize, 7.0f);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.indexBuffer));
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(mesh.indexBuffer));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LEQUAL);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_TRUE(depthWrite());
 
     pass->unbind();
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
+    EXPECT_EQ(glInteger(GL_DEPTH_FUNC), GL_LESS);
     EXPECT_FALSE(depthWrite());
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
 
     // Without its attributes the pass leaves the vertices alone.
     pass->bind(Mat4::IDENTITY, false);
-    EXPECT_EQ(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     pass->unbind();
 }
@@ -113,7 +109,7 @@ TEST_F(PassTest, APassWithoutAProgramStateDrawsWithThatOfItsMaterialsTarget) {
     EXPECT_EQ(borrowing->getEffectiveGLProgramState(), positionColor);
     EXPECT_EQ(own->getEffectiveGLProgramState(), uColor);
     borrowing->bind(Mat4::IDENTITY);
-    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), static_cast<GLint>(positionColor->getGLProgram()->getProgram()));
+    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(positionColor->getGLProgram()->getProgram()));
     borrowing->unbind();
 
     // A pass of no technique binds its render state alone.

@@ -193,6 +193,12 @@ std::string GLTest::savePNG(const std::string& name, const std::vector<Color4B>&
     return path;
 }
 
+GLint glInteger(GLenum name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
 ::testing::AssertionResult colorNear(const Color4B& actual, const Color4B& expected, int tolerance) {
     const auto near = [&](int a, int b) { return std::abs(a - b) <= tolerance; };
     if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&

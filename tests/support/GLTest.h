@@ -96,6 +96,9 @@ protected:
     std::vector<GLuint> buffers;
 };
 
+// One integer of GL state (glGetIntegerv).
+GLint glInteger(GLenum name);
+
 // Channels within tolerance of each other.
 ::testing::AssertionResult colorNear(const Color4B& actual, const Color4B& expected, int tolerance = 2);
 
