@@ -157,9 +157,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     } else {
         // The guided run's last lesson; it ends the guide whatever the stock.
         if (!isTutorialPictureShown(4)) return;
-        hideTutorialPicture(4);
-        play->_guide = false;
-        Director::getInstance()->resume();
+        play->endGuide();
     }
     if (stock <= 0) return;
     PlayerSprite* hero = play->_player;
