@@ -178,7 +178,7 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
         openShop(sender);
         return;
     }
-    if (_shieldButton->isVisible() && !play->_player->_shield) {
+    if (_shieldButton->isVisible() && !play->_player->hasShield()) {
         play->_player->showShield();
         _userDefault->setIntegerForKey(GamePreferences::kDefense, stock - 1);
     }
