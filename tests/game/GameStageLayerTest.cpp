@@ -8,7 +8,7 @@
 #include "GameShopScene.h"
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
