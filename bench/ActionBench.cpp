@@ -8,7 +8,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/MoveBy.h"
 #include "ember/scene/Node.h"

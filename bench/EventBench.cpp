@@ -6,13 +6,13 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 

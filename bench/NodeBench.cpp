@@ -10,7 +10,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgramCache.h"

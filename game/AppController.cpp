@@ -1,8 +1,8 @@
 #include "AppController.h"
 
 #include "AppDelegate.h"
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/ios/Application.h"
 #include "ember/platform/ios/EMEAGLView.h"
 #include "ember/platform/ios/EMWindow.h"

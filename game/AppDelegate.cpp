@@ -4,10 +4,10 @@
 #include "GameStartScene.h"
 #include "LocalizedStrings.h"
 #include "ember/audio/SimpleAudioEngine.h"
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/UserDefault.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/ios/GLViewImpl.h"
 #include "ember/scene/Scene.h"
 

@@ -4,8 +4,8 @@
 
 #include "GameCoverLayer.h"
 #include "GameStageLayer.h"
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 
 using namespace ember;
 

@@ -5,8 +5,8 @@
 #include "GamePlayScene.h"
 #include "PlayerSprite.h"
 #include "ember/core/Array.h"
-#include "ember/core/GLView.h"
 #include "ember/core/Value.h"
+#include "ember/loop/GLView.h"
 #include "ember/scene/ProgressTimer.h"
 #include "ember/scene/TMXTiledMap.h"
 

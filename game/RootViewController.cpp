@@ -1,7 +1,7 @@
 #include "RootViewController.h"
 
-#include "ember/core/Director.h"
-#include "ember/core/GLView.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/GLView.h"
 #include "ember/platform/ios/Application.h"
 #include "ember/platform/ios/EMEAGLView.h"
 

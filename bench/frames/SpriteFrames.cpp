@@ -19,8 +19,8 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
 #include "ember/core/Scheduler.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/ios/EngineBindings.h"
 #include "ember/platform/ios/GLViews.h"
 #include "ember/platform/ios/HeadlessGLView.h"

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationFrame.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/SceneDirector.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteFrame.h"

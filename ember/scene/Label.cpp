@@ -4,7 +4,6 @@
 #include <new>
 
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
@@ -15,6 +14,7 @@
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Font.h"
 #include "ember/scene/FontAtlas.h"
 #include "ember/scene/FontAtlasCache.h"

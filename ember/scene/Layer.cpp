@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerAcceleration.h"
 #include "ember/core/EventListenerKeyboard.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/SceneDirector.h"
 
 namespace ember {

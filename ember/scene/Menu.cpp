@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Touch.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/MenuItem.h"
 #include "ember/scene/SceneDirector.h"
 

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "ember/core/Assert.h"
-#include "ember/core/ComponentContainer.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
@@ -19,6 +17,8 @@
 #include "ember/renderer/GLProgramState.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/ComponentContainer.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/SceneDirector.h"
 

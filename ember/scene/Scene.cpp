@@ -4,12 +4,12 @@
 #include <new>
 
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/NavMesh.h"
 #include "ember/scene/Physics3DWorld.h"
 #include "ember/scene/SceneDirector.h"

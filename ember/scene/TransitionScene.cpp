@@ -1,8 +1,8 @@
 #include "ember/scene/TransitionScene.h"
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/SceneDirector.h"
 
 namespace ember {

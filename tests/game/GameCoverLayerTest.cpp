@@ -6,7 +6,7 @@
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
 #include "ember/audio/SimpleAudioEngine.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Menu.h"

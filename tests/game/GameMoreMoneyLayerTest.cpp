@@ -8,7 +8,7 @@
 #include "GameArt.h"
 #include "GameShopScene.h"
 #include "GameTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Layer.h"
 #include "ember/scene/Menu.h"

@@ -8,7 +8,7 @@
 #include "LocalizedStrings.h"
 #include "PlayTestSupport.h"
 #include "PlayerSprite.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/Label.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemFont.h"

@@ -9,7 +9,7 @@
 #include "GamePlayBackgroundLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "PlayTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/ProgressTimer.h"
 #include "ember/scene/Sprite.h"

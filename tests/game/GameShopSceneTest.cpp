@@ -8,7 +8,7 @@
 #include "GameArt.h"
 #include "GameMoreMoneyLayer.h"
 #include "GameTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"

@@ -8,7 +8,7 @@
 #include "GameShopScene.h"
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/PropertyList.h"
 #include "ember/platform/host/RunLoop.h"
 #include "ember/renderer/TextureCache.h"

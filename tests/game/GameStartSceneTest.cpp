@@ -11,7 +11,7 @@
 #include "GameShopScene.h"
 #include "GameStageLayer.h"
 #include "GameTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
 #include "ember/scene/TransitionFade.h"

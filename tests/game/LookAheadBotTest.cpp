@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayTestSupport.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 
 namespace {
 

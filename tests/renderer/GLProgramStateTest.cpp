@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/EventDispatcher.h"
 
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramCache.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"

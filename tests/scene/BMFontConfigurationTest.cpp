@@ -5,7 +5,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/BMFontConfiguration.h"
 #include "ember/scene/FontFNT.h"
 #include "tests/scene/FontTestSupport.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/RenderTarget.h"
 #include "ember/renderer/RenderTargetDepthStencil.h"

@@ -8,7 +8,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
 #include "ember/platform/ios/HeadlessGLView.h"

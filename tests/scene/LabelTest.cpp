@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/FontAtlas.h"
 #include "ember/scene/FontAtlasCache.h"
 #include "ember/scene/LabelLetter.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Director.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventKeyboard.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Layer.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/MenuItemImage.h"
 #include "ember/scene/MenuItemSprite.h"

@@ -6,8 +6,8 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
 #include "ember/core/Scheduler.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/Node.h"
 

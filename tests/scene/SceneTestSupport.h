@@ -6,10 +6,10 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
-#include "ember/core/GLView.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Vec3.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/GLView.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Renderer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/NinePatchImageParser.h"
 #include "ember/renderer/Texture2D.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ember/core/Color.h"
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Rect.h"
 #include "ember/core/Value.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Scene.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemSprite.h"

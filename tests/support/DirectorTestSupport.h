@@ -9,8 +9,8 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
-#include "ember/core/GLView.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/GLView.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
 #include "ember/scene/Scene.h"

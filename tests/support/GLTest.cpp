@@ -8,7 +8,7 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Configuration.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLExtensions.h"
 #include "ember/renderer/GLProgramCache.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "ResourceReaders.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"

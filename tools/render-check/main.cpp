@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/HeadlessGLContext.h"
 #include "ember/platform/ios/EngineBindings.h"
 #include "ember/renderer/GLProgram.h"

@@ -1,6 +1,6 @@
 // ember-stats-image: draws the picture the director's statistics labels read their characters from.
 //
-//   ember-stats-image --png stats.png --source ember/core/StatsImage.cpp
+//   ember-stats-image --png stats.png --source ember/loop/StatsImage.cpp
 //
 // White glyphs on transparency, one row of 12 x 32 pixel cells from "." (46) to "~" (126) in code order,
 // in the top 32 rows of a 999 x 54 picture. The rows below the cells stay clear: a character below "."
@@ -76,7 +76,7 @@ std::string drawPicture() {
 std::string sourceFor(const std::string& png) {
     std::string out;
     out += "// Drawn by tools/stats-image; do not edit.\n";
-    out += "#include \"ember/core/StatsImage.h\"\n\nnamespace ember {\n\n";
+    out += "#include \"ember/loop/StatsImage.h\"\n\nnamespace ember {\n\n";
     out += "const size_t kStatsImagePNGLength = " + std::to_string(png.size()) + ";\n\n";
     out += "const unsigned char kStatsImagePNG[] = {";
     for (size_t i = 0; i < png.size(); ++i) {

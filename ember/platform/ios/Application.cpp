@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
 #include "ember/core/ScriptEngineManager.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/Application.h"
 #include "ember/platform/host/Locale.h"
 #include "ember/platform/host/UserDefaults.h"

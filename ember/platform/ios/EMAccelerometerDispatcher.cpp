@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventAcceleration.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/Application.h"
 #include "ember/platform/host/MotionManager.h"
+#include "ember/scene/EventDispatcher.h"
 
 namespace ember {
 

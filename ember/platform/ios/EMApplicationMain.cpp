@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "ember/audio/SESimpleAudioEngine.h"
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/Application.h"
 #include "ember/platform/host/ApplicationDelegate.h"
 #include "ember/platform/host/HeadlessDisplay.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "ember/core/Director.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/DisplayLink.h"
 #include "ember/platform/host/GLContext.h"
 #include "ember/platform/ios/EMEAGLView.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <new>
 
-#include "ember/core/Director.h"
-#include "ember/core/GLView.h"
 #include "ember/core/IMEDispatcher.h"
 #include "ember/core/IMEKeyboardNotificationInfo.h"
 #include "ember/core/Log.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/GLView.h"
 #include "ember/platform/host/Application.h"
 #include "ember/platform/host/Display.h"
 #include "ember/platform/host/GLContext.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ember/core/GLView.h"
+#include "ember/loop/GLView.h"
 
 namespace ember {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerAcceleration.h"
 #include "ember/platform/host/MotionManager.h"
 #include "ember/platform/ios/HeadlessGLView.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Layer.h"
 #include "ember/scene/Scene.h"
 #include "tests/platform/ios/PlatformTestSupport.h"

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/IMEDelegate.h"
 #include "ember/core/IMEDispatcher.h"
 #include "ember/core/Touch.h"
 #include "ember/platform/host/GLContext.h"
+#include "ember/platform/host/Keyboard.h"
 #include "ember/platform/host/KeyboardNotifications.h"
 #include "ember/platform/host/NotificationCenter.h"
 #include "ember/platform/host/PlistObject.h"
 #include "ember/platform/host/View.h"
-#include "ember/platform/host/Keyboard.h"
 #include "ember/platform/ios/EMESRenderer.h"
 #include "ember/platform/ios/EMWindow.h"
 #include "ember/platform/ios/GLViewImpl.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 #include "tests/platform/ios/PlatformTestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/platform/host/Application.h"
 #include "ember/platform/host/Display.h"
 #include "ember/platform/host/HeadlessDisplay.h"

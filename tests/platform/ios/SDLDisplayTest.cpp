@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/Touch.h"
 #include "ember/platform/host/ApplicationDelegate.h"
 #include "ember/platform/ios/EMEAGLView.h"
 #include "ember/platform/ios/EMWindow.h"
 #include "ember/platform/ios/GLViewImpl.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
 #include "tests/platform/ios/PlatformTestSupport.h"

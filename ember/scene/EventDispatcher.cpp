@@ -1,4 +1,4 @@
-#include "ember/core/EventDispatcher.h"
+#include "ember/scene/EventDispatcher.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ember/core/Console.h"
+#include "ember/loop/Console.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ember/core/Configuration.h"
-#include "ember/core/DisplayLinkDirector.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/Touch.h"
+#include "ember/loop/DisplayLinkDirector.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Node.h"
 #include "tests/support/DirectorTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/EventDispatcher.h"
 #include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
 

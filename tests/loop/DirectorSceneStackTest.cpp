@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/DisplayLinkDirector.h"
+#include "ember/loop/DisplayLinkDirector.h"
 #include "ember/scene/ActionManager.h"
 #include "ember/scene/RepeatForever.h"
 #include "ember/scene/RotateBy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 
 namespace ember {
 

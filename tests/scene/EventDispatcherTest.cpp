@@ -8,7 +8,6 @@
 #include "ember/core/Acceleration.h"
 #include "ember/core/EventAcceleration.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventKeyboard.h"
 #include "ember/core/EventListenerAcceleration.h"
 #include "ember/core/EventListenerCustom.h"
@@ -17,9 +16,10 @@
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
-#include "tests/core/EventTestSupport.h"
+#include "tests/scene/EventTestSupport.h"
 
 using namespace ember;
 

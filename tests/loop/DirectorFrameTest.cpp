@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/DisplayLinkDirector.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Scheduler.h"
+#include "ember/loop/DisplayLinkDirector.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/scene/EventDispatcher.h"
 #include "tests/core/RefProbe.h"
 #include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"

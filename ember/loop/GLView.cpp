@@ -1,4 +1,4 @@
-#include "ember/core/GLView.h"
+#include "ember/loop/GLView.h"
 
 #include <GLES2/gl2.h>
 
@@ -6,12 +6,12 @@
 #include <cmath>
 #include <map>
 
-#include "ember/core/Director.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Viewport.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/EventDispatcher.h"
 
 namespace ember {
 

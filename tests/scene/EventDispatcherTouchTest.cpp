@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/EventTouch.h"
 #include "ember/core/Touch.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
-#include "tests/core/EventTestSupport.h"
+#include "tests/scene/EventTestSupport.h"
 
 using namespace ember;
 

@@ -9,9 +9,9 @@
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/Component.h"
-#include "ember/core/ComponentContainer.h"
-#include "ember/core/Director.h"
 #include "ember/core/Scheduler.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/ComponentContainer.h"
 #include "ember/scene/Node.h"
 
 using namespace ember;

@@ -1,5 +1,5 @@
 // Drawn by tools/stats-image; do not edit.
-#include "ember/core/StatsImage.h"
+#include "ember/loop/StatsImage.h"
 
 namespace ember {
 

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "ember/core/Console.h"
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
+#include "ember/loop/Console.h"
+#include "ember/scene/EventDispatcher.h"
 #include "tests/support/DirectorTestSupport.h"
 
 namespace ember::test {

@@ -1,4 +1,4 @@
-#include "ember/core/ComponentContainer.h"
+#include "ember/scene/ComponentContainer.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Director.h"
-#include "ember/core/StatsImage.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/StatsImage.h"
 #include "ember/platform/host/ManualClock.h"
 #include "ember/platform/host/RunLoop.h"
 #include "ember/renderer/Image.h"

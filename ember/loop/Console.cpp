@@ -1,4 +1,4 @@
-#include "ember/core/Console.h"
+#include "ember/loop/Console.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,13 +16,13 @@
 #include "ember/core/Base64.h"
 #include "ember/core/CLocale.h"
 #include "ember/core/Configuration.h"
-#include "ember/core/Director.h"
 #include "ember/core/FileUtils.h"
-#include "ember/core/GLView.h"
 #include "ember/core/Log.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Version.h"
+#include "ember/loop/Director.h"
+#include "ember/loop/GLView.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"

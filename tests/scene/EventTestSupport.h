@@ -7,9 +7,9 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
-#include "ember/core/Director.h"
 #include "ember/core/EventCustom.h"
-#include "ember/core/EventDispatcher.h"
+#include "ember/loop/Director.h"
+#include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 

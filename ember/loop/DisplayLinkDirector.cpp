@@ -1,4 +1,4 @@
-#include "ember/core/DisplayLinkDirector.h"
+#include "ember/loop/DisplayLinkDirector.h"
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"

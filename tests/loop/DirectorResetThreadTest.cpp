@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/Director.h"
+#include "ember/loop/Director.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "tests/scene/HeadlessDirectorTest.h"

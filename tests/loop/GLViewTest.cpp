@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "ember/core/EventDispatcher.h"
 #include "ember/core/EventListenerTouchAllAtOnce.h"
 #include "ember/core/EventTouch.h"
-#include "ember/core/GLView.h"
 #include "ember/core/Touch.h"
+#include "ember/loop/GLView.h"
+#include "ember/scene/EventDispatcher.h"
 #include "tests/support/DirectorTestSupport.h"
 
 namespace ember::test {
