@@ -157,9 +157,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     } else {
         // The guided run's last lesson; it ends the guide whatever the stock.
         if (!isTutorialPictureShown(4)) return;
-        hideTutorialPicture(4);
-        play->_guide = false;
-        Director::getInstance()->resume();
+        play->endGuide();
     }
     if (stock <= 0) return;
     PlayerSprite* hero = play->_player;
@@ -180,7 +178,7 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
         openShop(sender);
         return;
     }
-    if (_shieldButton->isVisible() && !play->_player->_shield) {
+    if (_shieldButton->isVisible() && !play->_player->hasShield()) {
         play->_player->showShield();
         _userDefault->setIntegerForKey(GamePreferences::kDefense, stock - 1);
     }

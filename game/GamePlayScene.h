@@ -113,8 +113,10 @@ public:
     void reviveWithBolus();
     void onReviveAnimationDone(ember::Node* node);
     void playAddLifeSound();
-    // The end of a run: once only, the result board shows the win or the loss.
+    // The end of a run: once only, the guide ends and the result board shows the win or the loss.
     void finishRun(bool win);
+    // The guided run is over: its lesson picture, if one is shown, goes and the game runs on.
+    void endGuide();
     // Whether the task's counter has reached its target; when it has, "taskIndex" is written.
     bool checkTaskDone();
     // The play layer, the background and the player, held while a panel is up.

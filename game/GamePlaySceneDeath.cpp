@@ -151,6 +151,8 @@ void GamePlayScene::endRun(Node* parent) {
 void GamePlayScene::finishRun(bool win) {
     if (_runOver) return;
     _runOver = true;
+    // A guided run may end before its last lesson; the board's buttons, shut while guided, must work.
+    endGuide();
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showResult(win);
 }
 

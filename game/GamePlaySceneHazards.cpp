@@ -255,9 +255,9 @@ void GamePlayScene::fadeOutEnemies() {
 
 void GamePlayScene::dropItem() {
     if (std::rand() % 100 >= 5 || _dropItem) return;
-    const PlayerSprite* p = _player;
+    PlayerSprite* p = _player;
     int tag = 0;
-    if (std::rand() % 2 == 0 && _stage != 0 && !_guide && !p->_shield && !_flying && p->_powerUpTimer == 0)
+    if (std::rand() % 2 == 0 && _stage != 0 && !_guide && !p->hasShield() && !_flying && p->_powerUpTimer == 0)
         tag = kShieldItemTag;
     else if (p->_powerUpTimer == 0 && p->_lives < 3 && _stage != 0 && !_guide && !_flying)
         tag = kHeartItemTag;
@@ -363,7 +363,7 @@ void GamePlayScene::hurtPlayer(bool byFire) {
         return;
     }
     _hurtFlash = true;
-    if (_player->_shield) {
+    if (_player->hasShield()) {
         if (!byFire) GameSound::playEffect("hinderHurt.mp3");
         _player->breakShield();
         return;

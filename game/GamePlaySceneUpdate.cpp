@@ -54,7 +54,8 @@ void GamePlayScene::update(float /*delta*/) {
     if (!_runOver) _jewelLabel->setString(StringUtils::format("%d", _player->_jewels / 20));
     updateGrowth();
     if (_frameCount % 60 == 0 && std::rand() % 36 < (_stage + 1) / 24.0 * 18) launchFireHazard();
-    if (_guide) updateGuide();
+    // No lesson once the task is met or the run is over: the hero runs on by himself to the board.
+    if (_guide && !_taskMet && !_runOver) updateGuide();
     updateTask();
     updateHearts();
     updateShake();
@@ -96,6 +97,20 @@ void GamePlayScene::updateGuide() {
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showTutorialPicture();
     _attackCooldown->setPercentage(0);
     if (_guidePhase == 3) _userDefault->setBoolForKey(GamePreferences::kIsFirstPlay, false);
+}
+
+void GamePlayScene::endGuide() {
+    if (!_guide) return;
+    _guide = false;
+    GamePlayMenuLayer* menu = findMenuLayer();
+    if (!menu) return;
+    // A lesson still shown would hold the director's pause with nothing left to tap it away.
+    bool lessonShown = false;
+    for (int phase = 1; phase <= GamePlayMenuLayer::kTutorialPictureCount; ++phase) {
+        lessonShown = lessonShown || menu->isTutorialPictureShown(phase);
+        menu->hideTutorialPicture(phase);
+    }
+    if (lessonShown) Director::getInstance()->resume();
 }
 
 void GamePlayScene::updateTask() {

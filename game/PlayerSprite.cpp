@@ -149,6 +149,7 @@ ActionInterval* PlayerSprite::createPetFloatAction() {
 }
 
 void PlayerSprite::showShield() {
+    if (hasShield()) return;
     _shield = Sprite::create();
     if (!_shield) return;
     _shield->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -167,16 +168,29 @@ void PlayerSprite::removeShield() {
 }
 
 void PlayerSprite::breakShield() {
-    if (!_shield) return;
+    if (!hasShield()) return;
     GameSound::playEffect("broken.mp3");
     // The glow stops, so the break frames are the ones shown.
     _shield->stopAllActions();
     Animate* breaking = GameArt::animate("broken%d.png", 1, 4, 0.07f);
-    CallFunc* done = CallFunc::create([this] { removeShield(); });
-    if (breaking)
-        _shield->runAction(Sequence::create(breaking, done));
-    else
+    Sequence* brokenAway =
+        breaking ? Sequence::create(breaking, CallFuncN::create([this](Node* shield) { removeBrokenShield(shield); }))
+                 : nullptr;
+    if (!brokenAway) {
         removeShield();
+        return;
+    }
+    brokenAway->setTag(kShieldBreakTag);
+    _shield->runAction(brokenAway);
+}
+
+bool PlayerSprite::hasShield() {
+    return _shield && !_shield->getActionByTag(kShieldBreakTag);
+}
+
+void PlayerSprite::removeBrokenShield(Node* broken) {
+    if (broken == _shield) _shield = nullptr;
+    removeChild(broken, true);
 }
 
 void PlayerSprite::startPowerUp() {

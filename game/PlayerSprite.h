@@ -18,6 +18,8 @@ public:
     static constexpr int kFlyTag = 11;
     static constexpr int kKnockBackTag = 12;
     static constexpr int kAttackTag = 18;
+    // The break animation, an action of the shield sprite itself.
+    static constexpr int kShieldBreakTag = 1;
     static constexpr int kTag = 6;
     // Frames of growth a power-up gives.
     static constexpr int kPowerUpFrames = 500;
@@ -43,9 +45,12 @@ public:
     ember::ActionInterval* createPetRunAction();
     ember::ActionInterval* createPetFloatAction();
 
+    // One shield at a time: none is made while one is up.
     void showShield();
     void removeShield();
     void breakShield();
+    // Whether a shield is up; one that is breaking protects nothing and makes way for a new one.
+    bool hasShield();
     void startPowerUp();
     void loadSpriteFrames();
     // Gives up the player's reference on the pet and clears it. A pet that never joined the scene has
@@ -69,4 +74,8 @@ public:
 
 protected:
     PlayerSprite() = default;
+
+private:
+    // The end of a break: the sprite that broke goes, whichever shield is up by then.
+    void removeBrokenShield(ember::Node* broken);
 };

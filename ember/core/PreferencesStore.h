@@ -26,7 +26,9 @@ public:
     // Bytes only; false otherwise.
     virtual bool readData(const std::string& key, std::vector<unsigned char>* value) const = 0;
 
-    // Each tells whether the change reached the disk; the store keeps it either way.
+    // Each tells whether the store took the change; it reaches the disk later, together with the other
+    // changes of the same turn of the main loop (or at synchronize). A store that can never save
+    // answers false and keeps the change in memory.
     virtual bool writeBool(const std::string& key, bool value) = 0;
     virtual bool writeInteger(const std::string& key, int value) = 0;
     virtual bool writeFloat(const std::string& key, float value) = 0;

@@ -103,8 +103,13 @@ public:
     std::set<void*> pauseAllTargetsWithMinPriority(int minPriority);
     void resumeTargets(const std::set<void*>& targets);
 
-    // Runs the function on the main thread at the end of the next update. Callable from any thread.
+    // Runs the function on the main thread at the next main-loop tick (or at the end of an update
+    // that comes first). Callable from any thread.
     void performInMainLoop(const std::function<void()>& function);
+    // Runs the functions handed over so far in the order they came; those handed over while they run
+    // wait for the next call. The director's main loop calls it on every tick, paused or stopped;
+    // update calls it as its last step.
+    void performHandedOverFunctions();
 
 private:
     struct ListEntry;
@@ -125,7 +130,6 @@ private:
     void runTimers(float dt);
     void removeDeletedUpdateEntries();
     void runScriptTimers(float dt);
-    void performHandedOverFunctions();
     // Calls `step` for each per-frame entry, negative priorities first; `step` may unlink the entry.
     template <typename Step>
     void forEachUpdateEntry(Step step);

@@ -87,6 +87,8 @@ UserDefault* UserDefault::sharedInstance() {
 }
 
 void UserDefault::destroyInstance() {
+    // The director's reset ends the store: what it holds reaches the disk first.
+    if (s_userDefault) s_userDefault->flush();
     delete s_userDefault;
     s_userDefault = nullptr;
 }
@@ -137,11 +139,12 @@ bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLD
     return saved;
 }
 
-void UserDefault::removeLegacyValue(const char* key, bool stored) {
+void UserDefault::removeLegacyValue(const char* key, bool taken) {
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* node = migrateLegacyValue(key, doc);
     if (!node) return;
-    if (stored) {
+    // The store writes at the end of the turn; the legacy element may go only once the new value is saved.
+    if (taken && defaults().synchronize()) {
         deleteLegacyElement(node, doc);
     } else {
         keepLegacyElement(key);
@@ -182,9 +185,8 @@ bool UserDefault::takeLegacyText(const char* key, LegacyEntry& entry) {
     return true;
 }
 
-void UserDefault::finishMigration(const char* key, LegacyEntry& entry, bool stored) {
-    flush();
-    if (stored) {
+void UserDefault::finishMigration(const char* key, LegacyEntry& entry, bool taken) {
+    if (taken && defaults().synchronize()) {
         deleteLegacyElement(entry.node, entry.doc);
     } else {
         keepLegacyElement(key);

@@ -20,6 +20,7 @@ class UserDefault {
 public:
     static UserDefault* getInstance();
     static UserDefault* sharedInstance();
+    // Flushes, then deletes the store.
     static void destroyInstance();
 
     // The platform's user defaults, which hold the values (not owned). Installed by the platform at
@@ -40,7 +41,8 @@ public:
     virtual void setStringForKey(const char* key, const std::string& value);
     virtual void setDataForKey(const char* key, const Data& value);
 
-    // Writes pending changes of the user defaults to the disk.
+    // Writes pending changes of the user defaults to the disk. Without it they reach the disk when
+    // the platform saves them: at the end of the main loop's turn, in the background, at quitting.
     virtual void flush();
     virtual void deleteValueForKey(const char* key);
 
@@ -61,9 +63,10 @@ private:
 
     // The key's element in the legacy file, read into `doc`; null when there is none.
     static tinyxml2::XMLElement* migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc);
-    // After the key was set in the store: removes its element from the legacy file when the store
-    // saved it (`stored`), else keeps the element for a later run.
-    static void removeLegacyValue(const char* key, bool stored);
+    // After the key was set in the store (`taken`, when the store took it): when the key has an
+    // element in the legacy file, writes the store and removes the element once the store has saved
+    // the value, else keeps the element for a later run.
+    static void removeLegacyValue(const char* key, bool taken);
     // Leaves the key's legacy element in the file, for this run only as dealt with.
     static void keepLegacyElement(const char* key);
     // Takes the element out of the document and writes the document back; false when it cannot be saved.
@@ -72,9 +75,9 @@ private:
     static bool storedInUserDefaults(const char* key);
     // The legacy text of the key when it is to be migrated now.
     static bool takeLegacyText(const char* key, LegacyEntry& entry);
-    // After the value went into the user defaults: flushes them and drops the legacy element once
-    // the store has saved the value (`stored`); otherwise the element stays for a later run.
-    void finishMigration(const char* key, LegacyEntry& entry, bool stored);
+    // After the value went into the user defaults (`taken`, when they took it): flushes them and
+    // drops the legacy element once they have saved the value; otherwise it stays for a later run.
+    void finishMigration(const char* key, LegacyEntry& entry, bool taken);
     static void initLegacyFilePath();
 
     static UserDefault* s_userDefault;

@@ -27,7 +27,8 @@ class Node;
 //
 // The handlers are meant to run on a console thread: whatever touches the scene, the director, the
 // GL view, the texture cache, the configuration or the file utilities goes to the main thread
-// through the scheduler's function queue, and runs at the end of the next scheduler update.
+// through the scheduler's function queue, and runs at the director's next main-loop tick, paused or
+// stopped.
 class Console : public Ref {
 public:
     using Handler = std::function<void(int socket, const std::string& args)>;

@@ -2,6 +2,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/Scheduler.h"
 
 namespace ember {
 
@@ -32,9 +33,15 @@ void DisplayLinkDirector::mainLoop() {
     } else if (_restartDirectorInNextLoop) {
         _restartDirectorInNextLoop = false;
         restartDirector();
-    } else if (!_invalid) {
-        drawScene();
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    } else {
+        // Work handed over from other threads runs on every tick, before the frame: the scheduler's
+        // update, which also runs it, is skipped while paused and the frame while stopped, so a
+        // "resume" or "start" handed over then would wait for ever.
+        if (_scheduler) _scheduler->performHandedOverFunctions();
+        if (!_invalid) {
+            drawScene();
+            AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        }
     }
 }
 

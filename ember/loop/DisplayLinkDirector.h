@@ -17,7 +17,8 @@ public:
     void stopAnimation() override;
     // The first frame after a start has a zero time step.
     void startAnimation() override;
-    // A pending purge or restart, else one frame and the drain of the autorelease pool.
+    // A pending purge or restart; else the functions handed over to the main thread, then, unless
+    // the animation is stopped, one frame and the drain of the autorelease pool.
     void mainLoop() override;
 
     bool isAnimationStopped() const { return _invalid; }

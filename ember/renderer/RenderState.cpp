@@ -199,14 +199,10 @@ void StateBlock::setDepthFunction(GLenum function) {
 }
 
 RenderState::~RenderState() {
-    if (_parent) _parent->release();
     if (_state) _state->release();
 }
 
 void RenderState::setParent(RenderState* parent) {
-    if (parent == _parent) return;
-    if (parent) parent->retain();
-    if (_parent) _parent->release();
     _parent = parent;
 }
 

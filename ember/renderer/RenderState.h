@@ -99,7 +99,7 @@ public:
     // The texture bound when the state binds, 0 for none.
     void setTexture(GLuint textureName) { _texture = textureName; }
     GLuint getTexture() const { return _texture; }
-    // The parent is retained.
+    // Not retained: a parent owns its children (a material its techniques, a technique its passes).
     void setParent(RenderState* parent);
     RenderState* getParent() const { return _parent; }
     // The block is retained; null removes it.

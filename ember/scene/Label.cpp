@@ -83,7 +83,8 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 
 Label::~Label() {
     if (_fontAtlas) {
-        Node::removeAllChildrenWithCleanup(true);
+        // The letters go with the children; the map must not name them once they are freed.
+        Label::removeAllChildrenWithCleanup(true);
         clearBatchNodes();
         FontAtlasCache::releaseFontAtlas(_fontAtlas);
         _fontAtlas = nullptr;
@@ -114,10 +115,9 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 
 void Label::reset() {
     releaseSystemFontSprites();
-    Node::removeAllChildrenWithCleanup(true);
+    Label::removeAllChildrenWithCleanup(true);
     if (_reusedLetter) _reusedLetter->release();
     _reusedLetter = nullptr;
-    _letters.clear();
     _batchNodes.clear();
     _lettersInfo.clear();
     if (_fontAtlas) {
@@ -713,6 +713,7 @@ void Label::removeChild(Node* child, bool cleanup) {
     // The letter's entry goes first: the child may go with its last reference.
     for (auto it = _letters.begin(); it != _letters.end(); ++it) {
         if (it->second == child) {
+            detachLetter(it->second);
             _letters.erase(it);
             break;
         }
@@ -721,8 +722,14 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    for (auto& entry : _letters) detachLetter(entry.second);
     Node::removeAllChildrenWithCleanup(cleanup);
     _letters.clear();
+}
+
+void Label::detachLetter(Sprite* letter) {
+    // A letter kept by someone else outlives the label's pages: it must not write into them.
+    letter->setTextureAtlas(nullptr);
 }
 
 void Label::updateDisplayedColor(const Color3B& parentColor) {

@@ -220,6 +220,8 @@ protected:
     float lineOffsetX(int lineIndex) const;
     // Lets the batches go, first taking every letter sprite off their atlases.
     void clearBatchNodes();
+    // Takes a letter that leaves the label off its page's atlas.
+    static void detachLetter(Sprite* letter);
 
     // ---- Drawing ----
 

@@ -247,6 +247,7 @@ void Label::updateLetterSprites() {
         Sprite* letter = it->second;
         if (index >= _lengthOfString || static_cast<size_t>(index) >= _lettersInfo.size()) {
             it = _letters.erase(it);
+            detachLetter(letter);
             Node::removeChild(letter, true);
             continue;
         }

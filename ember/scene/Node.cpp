@@ -103,8 +103,10 @@ std::string Node::getDescription() const {
 
 void Node::setLocalZOrder(int localZOrder) {
     if (_localZOrder == localZOrder) return;
-    _localZOrder = localZOrder;
+    // The parent is asked while the old order stands: a parent that skips an unchanged order must
+    // see the change.
     if (_parent) _parent->reorderChild(this, localZOrder);
+    _localZOrder = localZOrder;
     if (_eventDispatcher) _eventDispatcher->setDirtyForNode(this);
 }
 

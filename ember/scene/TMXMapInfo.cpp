@@ -99,6 +99,65 @@ int64_t cellCount(const TMXLayerInfo* layer) {
     return static_cast<int64_t>(size.width) * static_cast<int64_t>(size.height);
 }
 
+void logUnreadCompression(const TMXLayerInfo* layer, const std::string& compression) {
+    log("TMXMapInfo::startData: layer \"%s\": the compression \"%s\" is not supported; the layer has no tiles",
+        layer->getName().c_str(), compression.c_str());
+}
+
+bool isCsvSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A GID of CSV data: decimal digits alone, up to the largest 32-bit number, so that the flag bits
+// survive and nothing else passes.
+bool parseCsvGid(const char* text, size_t length, uint32_t* gid) {
+    if (length == 0) return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (value > UINT32_MAX) return false;
+    }
+    *gid = static_cast<uint32_t>(value);
+    return true;
+}
+
+// What a layer's CSV text held: the values read into the cells, those past the last cell, and the
+// first value that is no GID (its number from 1 and its text), if any.
+struct CsvCells {
+    int64_t values = 0;
+    int64_t extra = 0;
+    int64_t badValue = 0;
+    std::string badText;
+};
+
+// Reads comma-separated GIDs, with any white space around them, into the first cells. A comma may
+// close the last value.
+CsvCells readCsvCells(const std::string& text, uint32_t* tiles, int64_t cells) {
+    CsvCells read;
+    size_t position = 0;
+    for (bool more = true; more;) {
+        const size_t comma = text.find(',', position);
+        more = comma != std::string::npos;
+        size_t begin = position, end = more ? comma : text.size();
+        position = end + 1;
+        while (begin < end && isCsvSpace(text[begin])) ++begin;
+        while (end > begin && isCsvSpace(text[end - 1])) --end;
+        if (begin == end && !more) break;
+        if (read.values >= cells) {
+            ++read.extra;
+            continue;
+        }
+        if (!parseCsvGid(text.data() + begin, end - begin, &tiles[read.values])) {
+            read.badValue = read.values + 1;
+            read.badText = text.substr(begin, std::min<size_t>(end - begin, 32));
+            return read;
+        }
+        ++read.values;
+    }
+    return read;
+}
+
 }  // namespace
 
 TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {
@@ -131,12 +190,20 @@ bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
         log("TMXMapInfo::initWithTMXFile: \"%s\" not found", tmxFile.c_str());
         return false;
     }
-    return parseXMLFile(_tmxFileName);
+    return parseXMLFile(_tmxFileName) && hasReadMap(_tmxFileName);
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
     internalInit("", resourcePath);
-    return parseXMLString(tmxString);
+    return parseXMLString(tmxString) &&
+           hasReadMap("the XML data of " + std::to_string(tmxString.size()) + " bytes");
+}
+
+bool TMXMapInfo::hasReadMap(const std::string& source) const {
+    // A document cut short after its declaration parses, but it is no map.
+    if (_mapRead) return true;
+    log("TMXMapInfo: %s holds no map element", source.c_str());
+    return false;
 }
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
@@ -255,6 +322,7 @@ void TMXMapInfo::startMap(const char** attributes) {
     _mapSize = Size(attributeFloat(attributes, "width"), attributeFloat(attributes, "height"));
     _tileSize = Size(attributeFloat(attributes, "tilewidth"), attributeFloat(attributes, "tileheight"));
     _parentElement = PARENT_MAP;
+    _mapRead = true;
 }
 
 void TMXMapInfo::startTileset(const char** attributes) {
@@ -386,12 +454,19 @@ void TMXMapInfo::startData(const char** attributes) {
         } else if (compression == "zlib") {
             _layerAttributes |= DATA_ZLIB;
         } else if (!compression.empty()) {
-            log("TMXMapInfo::startData: layer \"%s\": the compression \"%s\" is not supported; the layer has "
-                "no tiles",
-                layer->getName().c_str(), compression.c_str());
+            logUnreadCompression(layer, compression);
             _layerAttributes = 0;
             return;
         }
+        _storingCharacters = true;
+        _inLayerData = true;
+    } else if (encoding == "csv") {
+        // CSV data is never compressed: any compression is one this reader does not know.
+        if (!compression.empty()) {
+            logUnreadCompression(layer, compression);
+            return;
+        }
+        _layerAttributes = DATA_CSV;
         _storingCharacters = true;
         _inLayerData = true;
     } else {
@@ -402,7 +477,11 @@ void TMXMapInfo::startData(const char** attributes) {
 
 void TMXMapInfo::endData() {
     _storingCharacters = false;
-    if (_inLayerData && (_layerAttributes & DATA_BASE64)) decodeBase64Tiles(_layers.back());
+    if (_inLayerData && (_layerAttributes & DATA_BASE64)) {
+        decodeBase64Tiles(_layers.back());
+    } else if (_inLayerData && (_layerAttributes & DATA_CSV)) {
+        decodeCsvTiles(_layers.back());
+    }
     _currentString.clear();
     _xmlTileIndex = 0;
     _inLayerData = false;
@@ -453,6 +532,36 @@ void TMXMapInfo::decodeBase64Tiles(TMXLayerInfo* layer) {
         log("TMXMapInfo::decodeBase64Tiles: layer \"%s\": the tile data holds %lld of %lld cells; the rest "
             "are empty",
             name, static_cast<long long>(whole), static_cast<long long>(cells));
+    }
+    layer->setTiles(tiles);
+}
+
+void TMXMapInfo::decodeCsvTiles(TMXLayerInfo* layer) {
+    const int64_t cells = layer ? cellCount(layer) : 0;
+    if (cells <= 0) return;
+    const char* name = layer->getName().c_str();
+    auto* tiles = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(cells), sizeof(uint32_t)));
+    if (!tiles) {
+        log("TMXMapInfo::decodeCsvTiles: no memory for the %lld cells of layer \"%s\"",
+            static_cast<long long>(cells), name);
+        return;
+    }
+    const CsvCells read = readCsvCells(_currentString, tiles, cells);
+    if (read.badValue > 0) {
+        std::free(tiles);
+        log("TMXMapInfo::decodeCsvTiles: layer \"%s\": CSV value %lld, \"%s\", is not a tile number; the "
+            "layer has no tiles",
+            name, static_cast<long long>(read.badValue), read.badText.c_str());
+        return;
+    }
+    if (read.values < cells) {
+        log("TMXMapInfo::decodeCsvTiles: layer \"%s\": the tile data holds %lld of %lld cells; the rest are "
+            "empty",
+            name, static_cast<long long>(read.values), static_cast<long long>(cells));
+    } else if (read.extra > 0) {
+        log("TMXMapInfo::decodeCsvTiles: layer \"%s\": the tile data holds %lld values more than its %lld "
+            "cells; they are ignored",
+            name, static_cast<long long>(read.extra), static_cast<long long>(cells));
     }
     layer->setTiles(tiles);
 }

@@ -17,8 +17,8 @@ namespace ember {
 // Reads a TMX map, and the external tile sets (TSX) it names, into plain records: layers, tile sets,
 // object groups, the map's properties and the tiles' properties. Elements and attributes it does not
 // know are skipped, and so are the map's elements inside a tile set. A read that cannot be used (a missing,
-// empty or malformed document, an infinite map) fails as a whole with a log line; a layer whose data cannot
-// be decoded is kept without tiles.
+// empty or malformed document, one without a map element, an infinite map) fails as a whole with a log
+// line; a layer whose data cannot be decoded is kept without tiles.
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     enum Orientation : int {
@@ -42,6 +42,7 @@ public:
         DATA_BASE64 = 2,
         DATA_GZIP = 4,
         DATA_ZLIB = 8,
+        DATA_CSV = 16,
     };
 
     // Largest layer read, in cells; a larger one keeps no tiles.
@@ -129,6 +130,10 @@ protected:
     void startPoints(const char** attributes, const char* key);
     void endData();
     void decodeBase64Tiles(TMXLayerInfo* layer);
+    // Comma-separated GIDs; a value that is no GID leaves the layer without tiles.
+    void decodeCsvTiles(TMXLayerInfo* layer);
+    // Whether the document held a map; a log line names the source when it did not.
+    bool hasReadMap(const std::string& source) const;
 
     // The source's path next to the file being read, or in the resources folder for a map from memory.
     std::string pathNextToCurrentFile(const std::string& source) const;
@@ -164,6 +169,8 @@ protected:
     bool _inLayerData = false;
     // Set by a map that is refused; every later element is ignored and the read fails.
     bool _refused = false;
+    // A map element was read.
+    bool _mapRead = false;
 };
 
 }  // namespace ember

@@ -46,6 +46,38 @@ protected:
         ember::EventKeyboard event(code, false);
         director->getEventDispatcher()->dispatchEvent(&event);
     }
+    // The guided run played as a player would, frame by frame: each lesson's picture gets the touches
+    // it asks for (a jump, an attack, three jumps that take off). Stops when the condition holds.
+    template <typename Condition>
+    bool playGuidedUntil(Condition done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            if (menu()->isTutorialPictureShown(1)) {
+                tap(700, 240);
+            } else if (menu()->isTutorialPictureShown(2)) {
+                tap(100, 240);
+            } else if (menu()->isTutorialPictureShown(3)) {
+                for (int jump = 0; jump < 3 && menu()->isTutorialPictureShown(3); ++jump) tap(700, 240);
+            }
+            frame();
+        }
+        return done();
+    }
+    // Frames until the result board has come to rest; false when it never does or a lesson pauses
+    // the game on the way.
+    bool untilResultAtRest(int limit) {
+        for (int i = 0; i < limit && !menu()->isResultAtRest(); ++i) {
+            frame();
+            if (director->isPaused() || menu()->isTutorialPictureShown(4)) return false;
+        }
+        return menu()->isResultAtRest();
+    }
+    // The scene that a result board's button has faded in, once the fade is over.
+    ember::Scene* sceneAfterFade() {
+        frames(40);
+        ember::Scene* running = director->getRunningScene();
+        return running == scene ? nullptr : running;
+    }
     // A jump to above y 100, where the power-up may start.
     void jumpHigh() {
         ASSERT_TRUE(untilGrounded());
@@ -153,6 +185,80 @@ TEST_F(GamePlayMenuLayerTest, TheGuidedRunPausesAt400And900And1200And5200) {
     frames(30);
     EXPECT_GT(hero->getScale(), 1.0f);
     EXPECT_FALSE(play->_runOver);
+}
+
+// The second stage's task (a distance of 5,000) is met before the power-up lesson's 5,200: the board
+// slides in while the world runs on past 5,200, and no lesson stops the game over it; its buttons
+// work although the guide never reached its last lesson. With a target of 5,150 the distance passes
+// 5,200 while the hero runs off after the task, before the run is over: no lesson then either.
+TEST_F(GamePlayMenuLayerTest, AGuidedRunWonBeforeItsLastLessonEndsOnAWorkingBoard) {
+    for (int target : {5000, 5150}) {
+        SCOPED_TRACE(target);
+        prefs->setBoolForKey("isGuide", true);
+        ASSERT_NE(start(1), nullptr);
+        ASSERT_TRUE(play->_guide);
+        play->_taskTarget = target;
+        ASSERT_TRUE(playGuidedUntil([this] { return play->_runOver; }, 6000));
+        EXPECT_TRUE(menu()->_win);
+        EXPECT_EQ(play->_guidePhase, 3);
+        EXPECT_EQ(hero->_distance < 5200, target == 5000);
+        ASSERT_TRUE(untilResultAtRest(600));
+        EXPECT_GT(hero->_distance, 5200) << "the world ran on past the last lesson";
+        EXPECT_EQ(play->_guidePhase, 3);
+        EXPECT_FALSE(play->_guide) << "the guide ends with the run";
+        tapNode(menu()->_nextButton);
+        ember::Scene* next = sceneAfterFade();
+        ASSERT_NE(next, nullptr);
+        auto* nextPlay = dynamic_cast<GamePlayScene*>(next->getChildByTag(GamePlayScene::kTag));
+        ASSERT_NE(nextPlay, nullptr);
+        EXPECT_EQ(nextPlay->_stage, 2);
+        EXPECT_FALSE(nextPlay->_guide) << "only the first run is guided";
+        scene = next;
+    }
+}
+
+// A guided run that ends early by a death: the result board's restart and return work.
+TEST_F(GamePlayMenuLayerTest, AGuidedRunEndedByADeathEndsOnAWorkingBoard) {
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "return");
+        prefs->setBoolForKey("isGuide", true);
+        ASSERT_NE(start(0), nullptr);
+        ASSERT_TRUE(play->_guide);
+        ASSERT_TRUE(playGuidedUntil([this] { return hero->_distance > 600; }, 600));
+        hero->setPositionY(-501);  // a fall off the map
+        frame();
+        ASSERT_TRUE(play->_revivePanelShown);
+        frames(2);
+        tapNode(boardItem(play->_revivePanel, 1));  // the panel's close button
+        ASSERT_TRUE(play->_runOver);
+        EXPECT_FALSE(menu()->_win);
+        ASSERT_TRUE(untilResultAtRest(600));
+        tapNode(restart ? menu()->_restartButton : boardItem(menu()->_resultBoard, 1));
+        ember::Scene* next = sceneAfterFade();
+        ASSERT_NE(next, nullptr);
+        if (restart) {
+            auto* again = dynamic_cast<GamePlayScene*>(next->getChildByTag(GamePlayScene::kTag));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->_stage, 0);
+            EXPECT_FALSE(again->_guide);
+        } else {
+            EXPECT_NE(dynamic_cast<GameStartScene*>(next), nullptr);
+        }
+        scene = next;
+    }
+}
+
+// However a run ends, a lesson still shown goes with the guide and the director runs on.
+TEST_F(GamePlayMenuLayerTest, TheEndOfARunTakesDownALessonStillShown) {
+    prefs->setBoolForKey("isGuide", true);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(untilPaused(400));
+    ASSERT_TRUE(menu()->isTutorialPictureShown(1));
+    play->finishRun(false);
+    EXPECT_FALSE(play->_guide);
+    EXPECT_FALSE(menu()->isTutorialPictureShown(1));
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_TRUE(menu()->_resultBoard->isVisible());
 }
 
 TEST_F(GamePlayMenuLayerTest, TheResultIsShownOncePerRunWithTheReward) {

@@ -1,8 +1,10 @@
 // Touches and the jump chain, enemies' hits and kills, dropped items, shields, fires and walls.
 #include <gtest/gtest.h>
 
+#include "GamePlayMenuLayer.h"
 #include "PlayTestSupport.h"
 #include "ember/core/Vector.h"
+#include "ember/scene/MenuItemImage.h"
 #include "ember/scene/ProgressTimer.h"
 #include "ember/scene/Sprite.h"
 
@@ -36,6 +38,23 @@ protected:
         return sprite;
     }
     bool alive(ember::Sprite* enemy) const { return enemy->getParent() != nullptr; }
+    // A kill's drop of the item with the tag (1 a shield, 2 a heart), found by trying seeds; the test
+    // holds it.
+    ember::Sprite* dropOf(int tag) {
+        for (unsigned seed = 1; seed < 10000; ++seed) {
+            std::srand(seed);
+            play->dropItem();
+            if (play->_dropItem && play->_dropItem->getTag() == tag) return hold(play->_dropItem);
+            if (play->_dropItem) play->removeFlyingItem(play->_dropItem);
+        }
+        ADD_FAILURE() << "no drop of item " << tag;
+        return nullptr;
+    }
+    // The item stops where the hero catches it with the next frame.
+    void bringToHero(ember::Sprite* item) {
+        item->stopAllActions();
+        item->setPosition(hero->getPosition() + Vec2(-10, 20));
+    }
 
     ember::Vector<ember::Sprite*> held;
 
@@ -300,22 +319,70 @@ TEST_F(GamePlaySceneHazardsTest, NoDropOnStageZeroOrInAGuidedRunAndNoHeartWithTh
 TEST_F(GamePlaySceneHazardsTest, ADroppedHeartIsPickedUpInFlight) {
     standOnFlatGround(2);
     hero->_lives = 2;
-    // The first rand() under 5 of a hundred that is odd next: a heart.
-    for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        play->dropItem();
-        if (play->_dropItem && play->_dropItem->getTag() == 2) break;
-        if (play->_dropItem) play->removeFlyingItem(play->_dropItem);
-        ASSERT_LT(seed, 10000u);
-    }
-    ember::Sprite* item = play->_dropItem;
+    ember::Sprite* item = dropOf(2);
+    ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getPosition(), hero->getPosition() + Vec2(30, 0));
     // The item starts right of the hero; it is caught once it and its right side are in reach.
-    item->stopAllActions();
-    item->setPosition(hero->getPosition() + Vec2(-10, 20));
+    bringToHero(item);
     frame();
     EXPECT_EQ(play->_dropItem, nullptr);
     EXPECT_EQ(hero->_lives, 3);
+}
+
+// A shield item caught while a shield is up is used up without a second shield; one caught while the
+// shield breaks is the hero's new shield, which outlasts the broken one's animation.
+TEST_F(GamePlaySceneHazardsTest, ACaughtShieldKeepsOneShieldOnTheHero) {
+    for (bool breaking : {false, true}) {
+        SCOPED_TRACE(breaking ? "caught while the shield breaks" : "caught with a shield up");
+        standOnFlatGround(2);
+        ember::Sprite* item = dropOf(1);
+        ASSERT_NE(item, nullptr);
+        // The shield comes from the button while the item flies.
+        hero->showShield();
+        ember::Sprite* first = hold(hero->_shield);
+        if (breaking) {
+            play->onEnemyAttack(enemyAt(50, 320, 95));
+            ASSERT_FALSE(hero->hasShield());
+            ASSERT_EQ(hero->_lives, 3);
+        }
+        bringToHero(item);
+        frame();
+        EXPECT_EQ(play->_dropItem, nullptr);
+        EXPECT_EQ(item->getParent(), nullptr) << "the item is used up";
+        EXPECT_EQ(hero->_shield == first, !breaking);
+        frames(30);
+        ASSERT_NE(hero->_shield, nullptr);
+        EXPECT_EQ(hero->_shield->getParent(), hero);
+        EXPECT_EQ(first->getParent(), breaking ? nullptr : hero);
+        EXPECT_EQ(hero->getChildrenCount(), 1) << "one shield sprite on the hero";
+        // The shield takes the next hit.
+        play->_hurtFlash = false;
+        play->onEnemyAttack(enemyAt(50, 320, 95));
+        EXPECT_EQ(hero->_lives, 3);
+    }
+}
+
+// The shield button gives a new shield while the old one breaks, and takes nothing while one is up.
+TEST_F(GamePlaySceneHazardsTest, TheShieldButtonWorksWhileTheShieldBreaks) {
+    prefs->setIntegerForKey("defense", 2);
+    standOnFlatGround(2);
+    GamePlayMenuLayer* menu = menuLayer();
+    tapNode(menu->_shieldButton);
+    ember::Sprite* first = hold(hero->_shield);
+    ASSERT_NE(first, nullptr);
+    tapNode(menu->_shieldButton);
+    EXPECT_EQ(hero->_shield, first);
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 1);
+    play->onEnemyAttack(enemyAt(50, 320, 95));
+    ASSERT_FALSE(hero->hasShield());
+    tapNode(menu->_shieldButton);
+    EXPECT_NE(hero->_shield, first);
+    EXPECT_TRUE(hero->hasShield());
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 0);
+    frames(30);
+    EXPECT_EQ(first->getParent(), nullptr);
+    ASSERT_NE(hero->_shield, nullptr);
+    EXPECT_EQ(hero->_shield->getParent(), hero);
 }
 
 TEST_F(GamePlaySceneHazardsTest, FireComesOnlyAfterStageZeroAndOutsideTheGuidedRun) {

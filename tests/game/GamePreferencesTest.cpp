@@ -6,6 +6,8 @@
 
 #include "GameSound.h"
 #include "GameTestSupport.h"
+#include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/RunLoop.h"
 
 namespace {
 
@@ -21,6 +23,41 @@ TEST(GamePreferences, FirstRunDefaultsAreWrittenOnce) {
     prefs->setIntegerForKey("moneyCount", 12);
     EXPECT_FALSE(GamePreferences::writeFirstRunDefaults());
     EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 12);
+}
+
+// Each group of keys the game changes together is made in one call, so within one frame: it reaches
+// the disk in one write at the end of the run loop's turn, whole.
+TEST(GamePreferences, EachGroupReachesTheDiskInOneWriteAtTheEndOfTheTurn) {
+    const struct {
+        const char* group;
+        void (*make)();
+        std::vector<std::pair<const char*, int64_t>> saved;  // booleans as 0 and 1
+    } cases[] = {
+        {"first-run grant", [] { GamePreferences::writeFirstRunDefaults(); },
+         {{"firstPlay", 0}, {"bolus", 1}, {"defense", 1}, {"moneyCount", 30000}, {"isPetHava", 0}}},
+        {"first win", [] { GamePreferences::payRunReward(0, 3, 1622, true); },
+         {{"moneyCount", 500 + 2000 + 811}, {"isTask0Done", 1}}},
+        {"stage-2 gift", [] { GamePreferences::grantStageTwoGift(1); },
+         {{"moneyCount", 2000}, {"bolus", 3}, {"defense", 3}, {"gameKey", 1}}},
+    };
+    ember::host::RunLoop& loop = ember::host::RunLoop::main();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        ScopedPreferences prefs;
+        loop.endTurn();
+        ember::host::UserDefaults& store = ember::host::UserDefaults::standardUserDefaults();
+        c.make();
+        EXPECT_EQ(store.writeCount(), 0u);  // kept in memory until the turn ends
+        loop.endTurn();
+        EXPECT_EQ(store.writeCount(), 1u);
+        const auto onDisk = ember::host::propertyListFromFile(store.storePath());
+        ASSERT_TRUE(onDisk);
+        for (const auto& [key, value] : c.saved) {
+            const ember::host::PlistObject* saved = onDisk->find(key);
+            ASSERT_TRUE(saved) << key;
+            EXPECT_EQ(saved->integerValue(), value) << key;
+        }
+    }
 }
 
 TEST(GamePreferences, ThePetRevivesOncePerStageEntry) {

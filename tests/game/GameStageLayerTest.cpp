@@ -9,6 +9,8 @@
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
 #include "ember/loop/Director.h"
+#include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/RunLoop.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
@@ -112,7 +114,18 @@ TEST_F(GameStageLayerTest, TheDailyGiftOncePerDay) {
 
     // Taken by a tap on "sign.png" (view y runs down): a store without items holds 1 + 5 of each.
     frames(20);
+    ember::host::RunLoop::main().endTurn();
+    ember::host::UserDefaults& store = ember::host::UserDefaults::standardUserDefaults();
+    const uint64_t writes = store.writeCount();
     tap(400, 480 - 150);
+    // The gift reaches the disk whole, in one write at the end of the tap's turn.
+    ember::host::RunLoop::main().endTurn();
+    EXPECT_EQ(store.writeCount(), writes + 1);
+    const auto onDisk = ember::host::propertyListFromFile(store.storePath());
+    ASSERT_TRUE(onDisk);
+    for (const auto& [key, value] : {std::pair<const char*, int64_t>{"moneyCount", 110000}, {"bolus", 6},
+                                     {"defense", 6}, {"preDay", GameStageLayer::getToday()}})
+        EXPECT_TRUE(onDisk->find(key) && onDisk->find(key)->integerValue() == value) << key;
     EXPECT_EQ(count("moneyCount", 500), 110000);
     EXPECT_EQ(count("bolus"), 6);
     EXPECT_EQ(count("defense"), 6);

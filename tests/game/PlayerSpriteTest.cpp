@@ -4,6 +4,7 @@
 
 #include "GameTestSupport.h"
 #include "PlayTestSupport.h"
+#include "ember/core/Vector.h"
 #include "ember/scene/Animate.h"
 #include "ember/scene/Animation.h"
 #include "ember/scene/AnimationFrame.h"
@@ -104,6 +105,36 @@ TEST_F(PlayerSpriteTest, TheShieldGrowsInAndBreaksAwayAfterItsAnimation) {
     EXPECT_NE(player->_shield, nullptr);
     frames(10);
     EXPECT_EQ(player->_shield, nullptr);
+}
+
+// One shield at a time: a second one while a shield is up makes nothing. A shield that is breaking
+// makes way for a new one, and the break's end takes only the sprite that broke.
+TEST_F(PlayerSpriteTest, OneShieldAtATimeAndTheBreaksEndTakesTheShieldThatBroke) {
+    PlayerSprite* player = makePlayer();
+    player->showShield();
+    ember::Sprite* first = player->_shield;
+    ASSERT_NE(first, nullptr);
+    ember::Vector<ember::Sprite*> held;  // the first shield outlives its removal for the checks
+    held.pushBack(first);
+    EXPECT_TRUE(player->hasShield());
+    player->showShield();
+    EXPECT_EQ(player->_shield, first);
+    EXPECT_EQ(player->getChildrenCount(), 1);
+
+    player->breakShield();
+    EXPECT_EQ(player->_shield, first);
+    EXPECT_FALSE(player->hasShield());
+    frames(5);
+    player->showShield();
+    ember::Sprite* second = player->_shield;
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(player->hasShield());
+    frames(20);
+    EXPECT_EQ(first->getParent(), nullptr) << "the broken shield is gone";
+    EXPECT_EQ(player->_shield, second);
+    EXPECT_EQ(second->getParent(), player);
+    EXPECT_EQ(player->getChildrenCount(), 1);
+    EXPECT_TRUE(player->hasShield());
 }
 
 TEST_F(PlayerSpriteTest, APowerUpLasts500Frames) {

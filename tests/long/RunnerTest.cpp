@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "RunnerOptions.h"
+#include "ember/platform/host/FileManager.h"
+#include "ember/platform/host/PlistObject.h"
+#include "ember/platform/host/PropertyList.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRunner.h"
@@ -208,6 +213,80 @@ TEST(RunnerTest, TheGalleryPicturesEveryScreenAndState) {
         EXPECT_EQ(image.width, 200) << picture;
         EXPECT_GT(pixelsUnlikeTheFirst(image), image.rgba.size() / 4 / 10) << picture << " is one colour";
     }
+        runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"}, kQuiet);
+    ASSERT_EQ(again.status, 0) << again.output;
+    long before2 = 0, after2 = 0;
+    ASSERT_TRUE(coinsOf(again.output, &before2, &after2)) << again.output;
+    EXPECT_EQ(before2, after);
+    EXPECT_NE(again.output.find("result: none"), std::string::npos) << again.output;
+}
+
+// The demo's saved state in its data folder; none before its first write.
+std::optional<host::PlistObject> savedState(const test::TempDir& dir) {
+    const std::string path = dir.file("data/Preferences/ember.plist");
+    if (!host::FileManager::defaultManager().fileExistsAtPath(path)) return std::nullopt;
+    return host::propertyListFromFile(path);
+}
+        {{"--gallery", "--window"}, {}, 2, "runner: --gallery: the gallery runs headless, not in a window"},
+
+// Checks that the demo's saved state holds the first-run grant, the daily gift and the first win's
+// reward with its task marked done each whole or not at all; the coins a launch from it starts with.
+long coinsOfWholeGroups(const std::optional<host::PlistObject>& state) {
+    if (!state) return 30000;  // nothing saved yet: the next launch grants the first-run values
+    auto integer = [&](const char* key) {
+        const host::PlistObject* value = state->find(key);
+        EXPECT_TRUE(value) << key;
+        return value ? value->integerValue() : -1;
+    };
+    const host::PlistObject* firstPlay = state->find("firstPlay");
+    EXPECT_TRUE(firstPlay && !firstPlay->boolValue());
+    EXPECT_TRUE(state->find("isPetHava"));
+    const long coins = static_cast<long>(integer("moneyCount"));
+    const bool gift = state->find("preDay") != nullptr;
+    const bool taskDone = state->find("isTask0Done") != nullptr;
+    EXPECT_EQ(coins >= 30000 + 80000, gift) << coins;
+    EXPECT_EQ(integer("bolus"), gift ? 1 + 5 : 1);
+    EXPECT_EQ(integer("defense"), gift ? 1 + 5 : 1);
+    EXPECT_EQ(coins > 30000 + 80000, taskDone) << coins;
+    return coins;
+}
+
+// The demo killed (SIGKILL) as each write of its saved state begins, in turn: the first launch, the
+// daily gift, the stage's start and the won run's reward. Every launch after a kill starts from whole
+// groups of keys: never "firstPlay" without the first-run coins, never the gift's coins without
+// "preDay" and its items, never the reward without the task marked done.
+TEST(RunnerTest, AKillAtAnyWriteOfTheSavedStateLeavesWholeGroupsForTheNextLaunch) {
+    int writes = -1;
+    for (int n = 1; n <= 30 && writes < 0; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        test::TempDir dir;
+        const std::string data = "--data=" + dir.file("data");
+        std::vector<std::string> environment = kQuiet;
+        environment.push_back("EMBER_DEFAULTS_KILL_AT_WRITE=" + std::to_string(n));
+        const test::ToolResult run =
+            test::runTool(runnerPath(), {"--headless", data, "--out=" + dir.file("out"), "--size", "200x120"},
+                          environment);
+        if (run.status == 0) {
+            // The run had fewer writes: it ended as usual, with the whole reward saved.
+            writes = n - 1;
+            EXPECT_NE(run.output.find("result: won\n"), std::string::npos) << run.output;
+            EXPECT_GT(coinsOfWholeGroups(savedState(dir)), 30000 + 80000);
+            break;
+        }
+        ASSERT_TRUE(run.status == -1 || run.status == 128 + SIGKILL) << run.output;  // killed, by itself or its shell
+        const long coins = coinsOfWholeGroups(savedState(dir));
+
+        const test::ToolResult again = test::runTool(
+            runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"},
+            kQuiet);
+        ASSERT_EQ(again.status, 0) << again.output;
+        long before = 0, after = 0;
+        ASSERT_TRUE(coinsOf(again.output, &before, &after)) << again.output;
+        EXPECT_EQ(before, coins);
+        coinsOfWholeGroups(savedState(dir));
+    }
+    // The launch, the gift, the stage's start and the reward at least, each in a write of its own.
+    EXPECT_GE(writes, 4);
 }
 
 TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
@@ -222,7 +301,6 @@ TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
         {{"--fly"}, {}, 2, "runner: --fly: unknown"},
         {{"--out="}, {}, 2, "runner: --out=: the folder is missing"},
         {{"--data="}, {}, 2, "runner: --data=: the folder is missing"},
-        {{"--gallery", "--window"}, {}, 2, "runner: --gallery: the gallery runs headless, not in a window"},
         {{"--headless", "--out=/proc/version/x"}, {}, 1, "runner: cannot make the folder /proc/version"},
         {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: no GL view could be made"},
         {{"--headless"}, {"EMBER_RESOURCES=/nonexistent"}, 1, "runner: the title scene could not be built"},

@@ -214,6 +214,47 @@ TEST_F(ConsoleTest, DirectorDirectivesWaitForTheMainThread) {
     EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
 }
 
+TEST_F(ConsoleTest, DirectivesTakeEffectAtTheNextTickWhilePausedOrStopped) {
+    auto* displayLink = static_cast<DisplayLinkDirector*>(director);
+    int updates = 0;
+    int target = 0;
+    director->getScheduler()->schedulePerFrame([&](float) { ++updates; }, &target, 0, false);
+    director->startAnimation();
+    director->mainLoop();
+    ASSERT_EQ(updates, 1);
+
+    run("director pause");
+    director->mainLoop();
+    ASSERT_TRUE(director->isPaused());
+    const int updatesWhilePaused = updates;
+    director->mainLoop();
+    EXPECT_EQ(updates, updatesWhilePaused) << "paused ticks do not update";
+
+    // Any command sent meanwhile is carried out too.
+    run("projection 2d");
+    director->mainLoop();
+    EXPECT_EQ(director->getProjection(), Director::Projection::TWO_D);
+    run("director resume");
+    director->mainLoop();
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_EQ(updates, updatesWhilePaused + 1) << "the tick that resumes updates";
+
+    run("director stop");
+    const unsigned int frames = director->getTotalFrames();
+    director->mainLoop();
+    EXPECT_TRUE(displayLink->isAnimationStopped());
+    EXPECT_EQ(director->getTotalFrames(), frames) << "the tick that stops draws nothing";
+    run("projection 3d");
+    director->mainLoop();
+    EXPECT_EQ(director->getProjection(), Director::Projection::THREE_D);
+    EXPECT_EQ(director->getTotalFrames(), frames);
+    run("director start");
+    director->mainLoop();
+    EXPECT_FALSE(displayLink->isAnimationStopped());
+    EXPECT_EQ(director->getTotalFrames(), frames + 1) << "the tick that starts draws";
+    director->getScheduler()->unscheduleUpdate(&target);
+}
+
 TEST_F(ConsoleTest, ProjectionFpsAndResolutionChangeOnTheMainThread) {
     run("projection 2d");
     EXPECT_EQ(director->getProjection(), Director::Projection::THREE_D);

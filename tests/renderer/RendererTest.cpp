@@ -4,18 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/GLCapabilities.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/GLStateCache.h"
 #include "ember/renderer/GroupCommand.h"
+#include "ember/renderer/Material.h"
 #include "ember/renderer/MeshCommand.h"
+#include "ember/renderer/MeshVertexBinding.h"
+#include "ember/renderer/Pass.h"
 #include "ember/renderer/Primitive.h"
 #include "ember/renderer/PrimitiveCommand.h"
 #include "ember/renderer/QuadCommand.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/Renderer.h"
+#include "ember/renderer/Technique.h"
 #include "ember/renderer/TrianglesCommand.h"
 #include "tests/support/GLTest.h"
 #include "tests/support/LogCapture.h"
@@ -632,6 +638,115 @@ TEST_F(RendererTest, MeshesOfOneMaterialShareTheirBufferSetUp) {
     renderer->render();
     EXPECT_TRUE(colorNear(pixelAt(10, 10), kRed));
     glDeleteBuffers(3, buffers);
+}
+
+namespace {
+
+// A material of one technique whose passes draw the meshes with the program state, in order; a pass
+// may have a block of its own.
+ember::Material* materialOfPasses(GLProgramState* state, const std::vector<ember::MeshVertexBinding::Mesh>& meshes,
+                                  const std::vector<ember::RenderState::StateBlock*>& blocks = {}) {
+    ember::Material* material = ember::Material::create();
+    ember::Technique* technique = ember::Technique::create();
+    material->addTechnique(technique);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        ember::Pass* pass = ember::Pass::create(state);
+        pass->setVertexBinding(ember::MeshVertexBinding::create(meshes[i], state));
+        if (i < blocks.size()) pass->setStateBlock(blocks[i]);
+        technique->addPass(pass);
+    }
+    return material;
+}
+
+}  // namespace
+
+TEST_F(RendererTest, AMeshWithAOnePassMaterialIsDrawnAndCounted) {
+    GLProgramState* state = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_COLOR);
+    ASSERT_NE(state, nullptr);
+    const ember::MeshVertexBinding::Mesh mesh = makeQuadMesh(makeQuad(0, 0, 16, 16, kRed));
+    Mat4 left, right;
+    Mat4::createTranslation(4, 4, 0, &left);
+    Mat4::createTranslation(40, 4, 0, &right);
+    struct Case {
+        const char* name;
+        bool vertexArrays;
+        bool skipBatching;
+    };
+    const Case cases[] = {
+        {"batched, vertex arrays", true, false},
+        {"on their own, vertex arrays", true, true},
+        {"batched, no vertex arrays", false, false},
+        {"on their own, no vertex arrays", false, true},
+    };
+    std::vector<Color4B> frames[4];
+    for (size_t i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // The bindings of the round before (and their vertex arrays) go.
+        ember::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        if (c.vertexArrays)
+            GLInterposer::showAllExtensions();
+        else
+            GLInterposer::hideExtension("GL_OES_vertex_array_object");
+        ember::test::probeGL();
+        ember::Material* material = materialOfPasses(state, {mesh});
+        ember::MeshCommand a, b;
+        a.init(0, material, mesh.vertexBuffer, mesh.indexBuffer, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, left, 0);
+        b.init(0, material, mesh.vertexBuffer, mesh.indexBuffer, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, right, 0);
+        ASSERT_NE(a.getMaterialID(), 0u);
+        ASSERT_EQ(a.getMaterialID(), b.getMaterialID());
+        a.setSkipBatching(c.skipBatching);
+        b.setSkipBatching(c.skipBatching);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer->clearDrawStats();
+        renderer->addCommand(&a);
+        renderer->addCommand(&b);
+        GLCallCounter calls;
+        renderer->render();
+        EXPECT_EQ(calls["glDrawElements"], 2u) << calls.describe();
+        EXPECT_EQ(renderer->getDrawnBatches(), 2);
+        EXPECT_EQ(renderer->getDrawnVertices(), 12);
+        frames[i] = readPixels();
+        if (i == 0) savePNG("renderer_mesh_material");
+        EXPECT_TRUE(colorNear(pixelAt(10, 10), kRed));
+        EXPECT_TRUE(colorNear(pixelAt(46, 10), kRed));
+        EXPECT_TRUE(colorNear(pixelAt(30, 10), Color4B(0, 0, 0, 0)));
+        EXPECT_TRUE(colorNear(pixelAt(10, 30), Color4B(0, 0, 0, 0)));
+        // Nothing of the passes stays bound for what the renderer draws next.
+        GLint bound = -1;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+    }
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(frames[i], frames[0]) << cases[i].name;
+}
+
+TEST_F(RendererTest, EachPassOfAMaterialDrawsWithItsOwnStateAndIsCounted) {
+    GLProgramState* state = GLProgramState::getForProgramKey(GLProgram::SHADER_NAME_POSITION_COLOR);
+    ASSERT_NE(state, nullptr);
+    const ember::MeshVertexBinding::Mesh red = makeQuadMesh(makeQuad(0, 0, 16, 16, kRed));
+    const ember::MeshVertexBinding::Mesh green = makeQuadMesh(makeQuad(8, 8, 16, 16, kGreen));
+    // The second pass adds its colour to the first's.
+    ember::RenderState::StateBlock* adding = ember::RenderState::StateBlock::create();
+    adding->setBlendFunc(GL_ONE, GL_ONE);
+    ember::Material* material = materialOfPasses(state, {red, green}, {nullptr, adding});
+    ember::MeshCommand command;
+    command.init(0, material, red.vertexBuffer, red.indexBuffer, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+                 Mat4::IDENTITY, 0);
+    // Half-covering blue over the red corner.
+    const TexturedQuad after = makeQuad(0, 0, 8, 8, Color4B(0, 0, 128, 128));
+    renderer->addCommand(&command);
+    renderer->addCommand(quadCommand(0, &after, 1));
+    GLCallCounter calls;
+    renderer->render();
+    savePNG("renderer_mesh_two_passes");
+    EXPECT_EQ(calls["glDrawElements"], 3u) << calls.describe();
+    EXPECT_EQ(renderer->getDrawnBatches(), 3);
+    EXPECT_EQ(renderer->getDrawnVertices(), 18);
+    EXPECT_TRUE(colorNear(pixelAt(4, 12), kRed));
+    EXPECT_TRUE(colorNear(pixelAt(12, 12), Color4B(255, 255, 0, 255))) << "both passes";
+    EXPECT_TRUE(colorNear(pixelAt(20, 20), kGreen));
+    // The sprite after the mesh blends as sprites do (premultiplied), not as the last pass did.
+    EXPECT_TRUE(colorNear(pixelAt(4, 4), Color4B(127, 0, 128, 255), 3));
 }
 
 TEST_F(RendererTest, APrimitiveIsDrawnAndCounted) {

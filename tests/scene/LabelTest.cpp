@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/core/EventCustom.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
@@ -131,6 +133,70 @@ TEST_F(LabelTest, ALetterRemovedAsAChildIsMadeAnewOnTheNextRequest) {
     EXPECT_NE(again, e);
     label->removeAllChildren();
     EXPECT_NE(label->getLetter(1), again);
+}
+
+// Every letter of a text handed out, then let go in each way a label lets its letters go. Those that
+// nobody else holds go with their label (a fault here shows under the sanitizers); the one the test
+// keeps is left with no page to write into.
+TEST_F(LabelTest, LettersLetGoWriteIntoNoPage) {
+    enum class Way { Release, LeaveTheScene, FailedFont, ShorterText, RemoveChild, RemoveAll };
+    for (Way way : {Way::Release, Way::LeaveTheScene, Way::FailedFont, Way::ShorterText, Way::RemoveChild,
+                    Way::RemoveAll}) {
+        const int w = int(way);
+        auto* label = new Label();
+        ASSERT_TRUE(label->setBMFontFilePath(fnt));
+        label->setString("Hello World");
+        std::vector<Sprite*> letters;
+        for (int i = 0; i < label->getStringLength(); ++i) {
+            if (Sprite* letter = label->getLetter(i)) letters.push_back(letter);
+        }
+        ASSERT_EQ(letters.size(), 11u) << w;
+        Sprite* kept = letters.back();
+        TextureAtlas* page = kept->getTextureAtlas();
+        ASSERT_NE(page, nullptr) << w;
+        kept->retain();
+        // A frame ends: the label alone holds its letters now.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        LogCapture log;
+        switch (way) {
+            case Way::Release:
+                label->release();
+                label = nullptr;
+                break;
+            case Way::LeaveTheScene:
+                scene->addChild(label);
+                render();
+                label->release();
+                scene->removeChild(label);
+                label = nullptr;
+                break;
+            case Way::FailedFont:
+                EXPECT_FALSE(label->setBMFontFilePath(fonts.dir.file("missing.fnt"))) << w;
+                break;
+            case Way::ShorterText:
+                label->setString("Hello");
+                label->getContentSize();
+                break;
+            case Way::RemoveChild:
+                label->removeChild(kept);
+                break;
+            case Way::RemoveAll:
+                label->removeAllChildren();
+                break;
+        }
+        EXPECT_EQ(kept->getParent(), nullptr) << w;
+        EXPECT_EQ(kept->getTextureAtlas(), nullptr) << w;
+        kept->setColor(Color3B(255, 0, 0));
+        kept->setPosition(3, 3);
+        kept->updateTransform();
+        if (way == Way::ShorterText || way == Way::RemoveChild || way == Way::RemoveAll) {
+            // The page stays with the label, untouched by the letter it let go.
+            for (ssize_t i = 0; i < page->getTotalQuads(); ++i)
+                EXPECT_EQ(page->getQuads()[i].tl.colors, Color4B(255, 255, 255, 255)) << w << " quad " << i;
+        }
+        if (label) label->release();
+        kept->release();
+    }
 }
 
 TEST_F(LabelTest, MovingALetterMovesItsQuad) {

@@ -146,6 +146,52 @@ TEST_F(SpriteBatchNodeTest, ReorderingToTheSameZKeepsTheOrderOfArrival) {
     EXPECT_EQ(indices({b, a}), (std::vector<ssize_t>{0, 1}));
 }
 
+// Red and then green on one spot, under parents of each kind that orders its children: red drawn on top
+// once its local z order rises above green's, green again once it catches up (the later reordered).
+TEST_F(SpriteBatchNodeTest, ANewLocalZOrderRedrawsTheChildInItsPlace) {
+    enum class Parent { Batch, BatchedSprite, Node, Sprite };
+    for (Parent kind : {Parent::Batch, Parent::BatchedSprite, Parent::Node, Parent::Sprite}) {
+        scene->removeAllChildren();
+        Node* parent = nullptr;
+        if (kind == Parent::Batch || kind == Parent::BatchedSprite) {
+            SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+            scene->addChild(batch);
+            parent = batch;
+        } else if (kind == Parent::Node) {
+            parent = Node::create();
+            scene->addChild(parent);
+        }
+        if (kind == Parent::BatchedSprite || kind == Parent::Sprite) {
+            // A small magenta sprite in the corner, away from the spot.
+            Sprite* holder = sprite(Rect(48, 0, 8, 8));
+            holder->setAnchorPoint(Vec2::ZERO);
+            (parent ? parent : scene)->addChild(holder);
+            parent = holder;
+        }
+        Sprite* red = sprite(Rect(0, 0, 16, 16));
+        Sprite* green = sprite(Rect(16, 0, 16, 16));
+        for (Sprite* s : {red, green}) {
+            s->setAnchorPoint(Vec2::ZERO);
+            s->setPosition(16, 16);
+            parent->addChild(s);
+        }
+        const int k = int(kind);
+        render();
+        EXPECT_TRUE(colorNear(pixelAt(24, 24), sheet::kGreen)) << k;
+        red->setLocalZOrder(1);
+        render();
+        if (kind == Parent::Batch) savePNG("batch_local_z_order");
+        EXPECT_TRUE(colorNear(pixelAt(24, 24), sheet::kRed)) << k;
+        EXPECT_EQ(red->getLocalZOrder(), 1) << k;
+        green->setLocalZOrder(1);
+        render();
+        EXPECT_TRUE(colorNear(pixelAt(24, 24), sheet::kGreen)) << k;
+        if (kind == Parent::BatchedSprite || kind == Parent::Sprite) {
+            EXPECT_TRUE(colorNear(pixelAt(4, 4), sheet::kMagenta)) << k;
+        }
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, ForeignSpritesAndBadIndicesAreRefused) {
     LogCapture logs;
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,21 +65,105 @@ const ValueMap& objectAt(const TMXObjectGroup* group, size_t index) {
 }  // namespace
 
 TEST_F(TMXMapInfoTest, EveryEncodingGivesTheSameGidsWithTheirFlags) {
-    for (Encoding encoding :
-         {Encoding::TileElements, Encoding::Base64, Encoding::Base64Gzip, Encoding::Base64Zlib}) {
+    for (Encoding encoding : {Encoding::TileElements, Encoding::Base64, Encoding::Base64Gzip,
+                              Encoding::Base64Zlib, Encoding::Csv}) {
         TMXMapInfo* info = read(oneLayerMap(kFlaggedGids, encoding));
         ASSERT_NE(info, nullptr) << int(encoding);
         ASSERT_EQ(info->getLayers().size(), 1);
         EXPECT_EQ(tiles(info->getLayers().at(0)), kFlaggedGids) << int(encoding);
     }
-    // CSV data is not read: the layer exists without tiles.
+}
+
+// CSV as the map editor writes it, a row to a line with a comma after each row but the last, and with
+// other white space: the cells of the base64 form of the same layer.
+TEST_F(TMXMapInfoTest, CsvDataReadsAsItsBase64Form) {
+    auto csv = [](const std::string& lineEnd, const std::string& space, bool closingComma) {
+        std::string text = lineEnd;
+        for (size_t i = 0; i < kFlaggedGids.size(); ++i) {
+            text += space + std::to_string(kFlaggedGids[i]) + space;
+            if (i + 1 < kFlaggedGids.size() || closingComma) text += ",";
+            if (i % 4 == 3) text += lineEnd;
+        }
+        return "  <data encoding=\"csv\">" + text + "</data>\n";
+    };
+    TMXMapInfo* base64 = read(oneLayerMap(kFlaggedGids, Encoding::Base64));
+    ASSERT_NE(base64, nullptr);
+    const std::vector<uint32_t> expected = tiles(base64->getLayers().at(0));
+    for (const std::string& data :
+         {csv("\n", "", false), csv("\r\n", "", false), csv("\n", " \t", false), csv("", "", true),
+          csv("\n  ", "  ", true)}) {
+        LogCapture log;
+        TMXMapInfo* info = read(mapXml(4, 3, 16, 16, tilesetXml(1, "tiles.png", 64, 64, 16) +
+                                                         layerXml("ground", 4, 3, data)));
+        ASSERT_NE(info, nullptr) << data;
+        EXPECT_EQ(tiles(info->getLayers().at(0)), expected) << data;
+        EXPECT_EQ(log.count(), 0u) << data << log.first();
+    }
+}
+
+// Fewer values than cells leave the rest empty, more are ignored, and a value that is no unsigned
+// 32-bit number costs the layer its tiles; each with a log line. CSV is never compressed.
+TEST_F(TMXMapInfoTest, CsvDataOfTheWrongSizeOrWithBadValues) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<uint32_t> tiles;  // empty: the layer has none
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"fewer", "1,2,3", {1, 2, 3, 0}, "3 of 4"},
+        {"none", " \n ", {0, 0, 0, 0}, "0 of 4"},
+        {"more", "1,2,3,4,5,abc,", {1, 2, 3, 4}, "2 values more"},
+        {"largest", "4294967295,0,0,1", {0xFFFFFFFFu, 0, 0, 1}, nullptr},
+        {"leading zeros", "007,0,0,0", {7, 0, 0, 0}, nullptr},
+        {"too large", "1,4294967296,3,4", {}, "\"4294967296\""},
+        {"negative", "1,-1,3,4", {}, "\"-1\""},
+        {"signed", "+1,2,3,4", {}, "\"+1\""},
+        {"hexadecimal", "1,0x10,3,4", {}, "\"0x10\""},
+        {"fraction", "1,2.5,3,4", {}, "\"2.5\""},
+        {"word", "1,2,three,4", {}, "\"three\""},
+        {"two in one", "1,2 3,4", {}, "\"2 3\""},
+        {"missing value", "1,,3,4", {}, "value 2"},
+        {"leading comma", ",1,2,3", {}, "value 1"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TMXMapInfo* info = read(mapXml(2, 2, 16, 16,
+                                       tilesetXml(1, "tiles.png", 64, 64, 16) +
+                                           layerXml("l", 2, 2, "<data encoding=\"csv\">" + c.data + "</data>")));
+        ASSERT_NE(info, nullptr) << c.name;
+        const TMXLayerInfo* layer = info->getLayers().at(0);
+        if (c.tiles.empty()) {
+            EXPECT_EQ(layer->getTiles(), nullptr) << c.name;
+        } else {
+            EXPECT_EQ(tiles(layer), c.tiles) << c.name;
+        }
+        if (!c.logged) {
+            EXPECT_EQ(log.count(), 0u) << c.name << ": " << log.first();
+            continue;
+        }
+        ASSERT_EQ(log.count(), 1u) << c.name;
+        EXPECT_NE(log.first().find("\"l\""), std::string::npos) << c.name << ": " << log.first();
+        EXPECT_NE(log.first().find(c.logged), std::string::npos) << c.name << ": " << log.first();
+    }
+    for (const char* compression : {"zlib", "gzip"}) {
+        LogCapture log;
+        TMXMapInfo* info =
+            read(mapXml(1, 1, 16, 16,
+                        layerXml("l", 1, 1,
+                                 std::string("<data encoding=\"csv\" compression=\"") + compression + "\">1</data>")));
+        ASSERT_NE(info, nullptr) << compression;
+        EXPECT_EQ(info->getLayers().at(0)->getTiles(), nullptr) << compression;
+        ASSERT_EQ(log.count(), 1u) << compression;
+        EXPECT_NE(log.first().find(std::string("\"") + compression + "\""), std::string::npos) << log.first();
+    }
+    // An encoding the format does not know is named, and its layer has no tiles.
     LogCapture log;
-    TMXMapInfo* csv = read(oneLayerMap(kFlaggedGids, Encoding::Csv));
-    ASSERT_NE(csv, nullptr);
-    ASSERT_EQ(csv->getLayers().size(), 1);
-    EXPECT_EQ(csv->getLayers().at(0)->getTiles(), nullptr);
+    TMXMapInfo* info = read(mapXml(1, 1, 16, 16, layerXml("l", 1, 1, "<data encoding=\"hex\">01</data>")));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getLayers().at(0)->getTiles(), nullptr);
     ASSERT_EQ(log.count(), 1u);
-    EXPECT_NE(log.first().find("\"csv\""), std::string::npos) << log.first();
+    EXPECT_NE(log.first().find("\"hex\""), std::string::npos) << log.first();
 }
 
 TEST_F(TMXMapInfoTest, EachDataElementIsDecodedWithItsOwnEncoding) {
@@ -96,10 +181,6 @@ TEST_F(TMXMapInfoTest, EachDataElementIsDecodedWithItsOwnEncoding) {
     ASSERT_EQ(info->getLayers().size(), 6);
     for (size_t i = 0; i < encodings.size(); ++i) {
         const TMXLayerInfo* layer = info->getLayers().at(ssize_t(i));
-        if (encodings[i] == Encoding::Csv) {
-            EXPECT_EQ(layer->getTiles(), nullptr);
-            continue;
-        }
         std::vector<uint32_t> expected(12, uint32_t(i + 1));
         expected[i] = kGidFlipHorizontal | 7;
         EXPECT_EQ(tiles(layer), expected) << layer->getName();
@@ -417,9 +498,17 @@ TEST_F(TMXMapInfoTest, FilesThatCannotBeReadGiveNull) {
     const std::string whole = oneLayerMap(kFlaggedGids, Encoding::Base64Zlib);
     dir.write("cut.tmx", whole.substr(0, whole.size() / 2));
     EXPECT_EQ(TMXMapInfo::create(dir.file("cut.tmx")), nullptr);
+    // Cut short right after its declaration, or holding something other than a map.
+    dir.write("declaration.tmx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    EXPECT_EQ(TMXMapInfo::create(dir.file("declaration.tmx")), nullptr);
+    dir.write("tileset.tmx", "<?xml version=\"1.0\"?>\n" + tilesetXml(1, "tiles.png", 64, 64, 16));
+    EXPECT_EQ(TMXMapInfo::create(dir.file("tileset.tmx")), nullptr);
     dir.write("whole.tmx", whole);
     EXPECT_NE(TMXMapInfo::create(dir.file("whole.tmx")), nullptr);
-    EXPECT_GE(log.count(), 3u);
+    EXPECT_GE(log.count(), 5u);
+    EXPECT_TRUE(std::any_of(log.all().begin(), log.all().end(), [](const std::string& line) {
+        return line.find("declaration.tmx holds no map element") != std::string::npos;
+    }));
 }
 
 // Malformed maps: each reads without a fault (run under the sanitizers), as a failure or as a map with
@@ -441,6 +530,18 @@ TEST_F(TMXMapInfoTest, MalformedMapsAreReadSafely) {
         {"not xml", "this is not a map", false, {}},
         {"truncated", oneLayerMap({1, 2}, Encoding::TileElements, 2, 1).substr(0, 200), false, {}},
         {"unclosed root", "<map width=\"2\" height=\"1\"><layer width=\"2\" height=\"1\">", false, {}},
+        {"declaration only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false, {}},
+        {"comment only", "<?xml version=\"1.0\"?><!-- map -->", false, {}},
+        {"map inside a tile set",
+         "<tileset><map width=\"1\" height=\"1\">" + layerXml("l", 1, 1, dataXml({1}, Encoding::Csv)) +
+             "</map></tileset>",
+         false,
+         {}},
+        {"csv without layer", mapXml(1, 1, 16, 16, dataXml({1}, Encoding::Csv)), true, {}},
+        {"huge csv layer",
+         mapXml(1, 1, 16, 16, layerXml("l", 100000, 100000, dataXml({1}, Encoding::Csv))),
+         true,
+         {}},
         {"tile without layer or set", mapXml(1, 1, 16, 16, "<tile id=\"3\" gid=\"4\"/>"), true, {}},
         {"image without set", mapXml(1, 1, 16, 16, "<image source=\"x.png\"/>"), true, {}},
         {"data without layer", mapXml(1, 1, 16, 16, dataXml({1}, Encoding::TileElements)), true, {}},

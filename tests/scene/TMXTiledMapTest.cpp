@@ -113,7 +113,7 @@ TEST_F(TMXTiledMapTest, VisibleLayersBecomeChildrenInTheirPlaces) {
         tmx::mapXml(3, 2, 16, 16,
                     ts + layer("hidden", 3, 2, 1, "visible=\"0\"") + layer("first", 2, 2, 1) +
                         layer("empty", 3, 2, 0) + layer("wide", 3, 1, 2) +
-                        tmx::layerXml("unread", 3, 2, tmx::dataXml({1, 1, 1, 1, 1, 1}, tmx::Encoding::Csv))));
+                        tmx::layerXml("unread", 3, 2, "<data encoding=\"csv\">1,1,1,x,1,1</data>")));
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->getChildrenCount(), 2);
     EXPECT_EQ(map->getLayer("hidden"), nullptr);
@@ -135,6 +135,39 @@ TEST_F(TMXTiledMapTest, VisibleLayersBecomeChildrenInTheirPlaces) {
     EXPECT_EQ(map->getDescription(), "<TMXTiledMap | Tag = -1, Layers = 2");
     // Each layer is one batch.
     EXPECT_EQ(render(), 2);
+}
+
+// A layer stored as CSV, with flipped tiles and an empty cell, draws pixel for pixel as its base64 form.
+TEST_F(TMXTiledMapTest, ACsvLayerDrawsAsItsBase64Form) {
+    const std::vector<uint32_t> gids = {1 | kGidFlipHorizontal, 2 | kGidFlipVertical, 3 | kGidFlipDiagonal,
+                                        4 | kGidFlags,          0,
+                                        5 | kGidFlipHorizontal | kGidFlipDiagonal,
+                                        8,                      6};
+    std::string csv = "<data encoding=\"csv\">\n";
+    for (size_t i = 0; i < gids.size(); ++i) {
+        csv += std::to_string(gids[i]) + (i + 1 < gids.size() ? "," : "");
+        if (i % 4 == 3) csv += "\n";
+    }
+    csv += "</data>";
+    const std::string ts = tmx::tilesetXml(1, "tiles.png", 64, 32, kTile);
+    std::vector<std::vector<Color4B>> drawn;
+    for (const std::string& data : {tmx::dataXml(gids, tmx::Encoding::Base64), csv}) {
+        scene->removeAllChildren();
+        TMXTiledMap* map = showMap(tmx::mapXml(4, 2, kTile, kTile, ts + tmx::layerXml("ground", 4, 2, data)));
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(map->getLayer("ground"), nullptr);
+        render();
+        drawn.push_back(readPixels());
+    }
+    savePNG("tmx_csv_layer");
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    // The top row's first cell, tile 1 flipped across; the bottom row's first empty, its third tile 8.
+    EXPECT_TRUE(colorNear(quarter(0, 16, 0, 0), tmx::kMarkBlack));
+    EXPECT_TRUE(colorNear(quarter(0, 16, 1, 0), tmx::kMarkWhite));
+    EXPECT_TRUE(colorNear(quarter(0, 16, 0, 1), tmx::tileColor(0)));
+    EXPECT_TRUE(colorNear(quarter(0, 0, 0, 1), test::sheet::kClear));
+    EXPECT_TRUE(colorNear(quarter(32, 0, 0, 0), tmx::kMarkWhite));
+    EXPECT_TRUE(colorNear(quarter(32, 0, 1, 1), tmx::tileColor(7)));
 }
 
 TEST_F(TMXTiledMapTest, OpacityAndOffsetOfALayer) {

@@ -103,6 +103,8 @@ void GLTest::TearDown() {
     if (!sharedGLContext()) return;
     for (GLuint texture : textures) GL::deleteTexture(texture);
     textures.clear();
+    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    buffers.clear();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
@@ -143,6 +145,27 @@ GLuint GLTest::makeTexture(int width, int height, const std::vector<Color4B>& te
     return name;
 }
 
+MeshVertexBinding::Mesh GLTest::makeQuadMesh(const TexturedQuad& quad) {
+    const unsigned short indices[6] = {0, 1, 2, 3, 2, 1};
+    GLuint names[2] = {0, 0};
+    glGenBuffers(2, names);
+    buffers.insert(buffers.end(), names, names + 2);
+    GL::bindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), &quad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    MeshVertexBinding::Mesh mesh;
+    mesh.vertexBuffer = names[0];
+    mesh.indexBuffer = names[1];
+    mesh.attributes = {{MeshVertexBinding::POSITION, 3, GL_FLOAT, GL_FALSE},
+                       {MeshVertexBinding::COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE},
+                       {MeshVertexBinding::TEX_COORD, 2, GL_FLOAT, GL_FALSE}};
+    return mesh;
+}
+
 std::string GLTest::savePNG(const std::string& name) const {
     return savePNG(name, readPixels(), kGLTestSize, kGLTestSize);
 }
@@ -168,6 +191,12 @@ std::string GLTest::savePNG(const std::string& name, const std::vector<Color4B>&
     }
     writePng(path, image);
     return path;
+}
+
+GLint glInteger(GLenum name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
 }
 
 ::testing::AssertionResult colorNear(const Color4B& actual, const Color4B& expected, int tolerance) {

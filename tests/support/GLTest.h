@@ -9,6 +9,7 @@
 #include "ember/core/Color.h"
 #include "ember/core/Mat4.h"
 #include "ember/platform/host/HeadlessGLContext.h"
+#include "ember/renderer/MeshVertexBinding.h"
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/VertexTypes.h"
 #include "tests/support/GLInterposer.h"
@@ -82,6 +83,9 @@ protected:
     // A texture of the given texels (rows bottom to top), nearest filtering, clamped.
     GLuint makeTexture(int width, int height, const std::vector<Color4B>& texels);
     GLuint makeSolidTexture(const Color4B& color) { return makeTexture(1, 1, {color}); }
+    // A mesh of one quad in GL buffers that the test deletes at its end: the quad's four vertices
+    // (position, colour, texture coordinates) and the indices of its two triangles.
+    MeshVertexBinding::Mesh makeQuadMesh(const TexturedQuad& quad);
     // Writes the surface to a PNG in the build tree's test output folder; returns its path.
     std::string savePNG(const std::string& name) const;
     // The same for any picture of width x height pixels, rows bottom to top.
@@ -89,7 +93,11 @@ protected:
 
     TestRenderEnvironment environment;
     std::vector<GLuint> textures;
+    std::vector<GLuint> buffers;
 };
+
+// One integer of GL state (glGetIntegerv).
+GLint glInteger(GLenum name);
 
 // Channels within tolerance of each other.
 ::testing::AssertionResult colorNear(const Color4B& actual, const Color4B& expected, int tolerance = 2);

@@ -1,12 +1,14 @@
 // ember-defaults-check --data=DIR write|read|count N
-//   write    stores one value of every kind and ends the process at once, without synchronizing
+//   write    stores one value of every kind in one turn of the run loop, ends the turn and ends the
+//            process at once, without synchronizing and without destructors
 //   read     reads them back; exit status 0 when every value is as written
-//   count N  stores "counter" = 1..N, printing each number once its write has returned
+//   count N  stores "counter" = 1..N, one a turn, printing each number once its turn has ended
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ember/platform/host/RunLoop.h"
 #include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/host/UserDefaults.h"
 
@@ -28,7 +30,8 @@ int write() {
     ok &= d.setDataForKey("blob", kBlob, sizeof kBlob);
     ok &= d.setIntegerForKey("gone", 1);
     ok &= d.removeObjectForKey("gone");
-    // No synchronize and no destructors: every value must already be on the disk.
+    // The end of the turn writes; no synchronize and no destructors after it.
+    ember::host::RunLoop::main().endTurn();
     std::fflush(stdout);
     std::_Exit(ok ? 0 : 1);
 }
@@ -62,6 +65,7 @@ int count(long n) {
     UserDefaults& d = UserDefaults::standardUserDefaults();
     for (long i = 1; i <= n; ++i) {
         if (!d.setIntegerForKey("counter", i)) return 1;
+        ember::host::RunLoop::main().endTurn();
         std::printf("%ld\n", i);
         std::fflush(stdout);
     }

@@ -89,11 +89,13 @@ bool parse(int argc, char** argv, Options* options) {
     return true;
 }
 
-// One frame of 1/60 s on the virtual clock: the director's main loop, then the run loop's posted work.
+// One frame of 1/60 s on the virtual clock: the director's main loop, then the run loop's posted work
+// and the end of its turn (where the preferences the frame changed are saved).
 void tick(ember::host::ManualClock* clock) {
     clock->advance(1.0 / 60);
     ember::Director::getInstance()->mainLoop();
     ember::host::RunLoop::main().drain();
+    ember::host::RunLoop::main().endTurn();
 }
 
 bool writeShot(ember::HeadlessGLView* view, const Options& options, const char* name, int frames,

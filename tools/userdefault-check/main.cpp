@@ -1,7 +1,7 @@
 // ember-userdefault-check --data=DIR write|read
-//   write  stores one value of every kind through the engine's preferences store, migrates the key
-//          "legacyCoins" from a legacy file when one is there, and ends the process at once, without
-//          flushing and without destructors (as a killed game would)
+//   write  stores one value of every kind through the engine's preferences store, deletes a key
+//          (which flushes), migrates the key "legacyCoins" from a legacy file when one is there, and
+//          ends the process at once, without a flush of its own and without destructors
 //   read   reads everything back; exit status 0 when every value is as written
 #include <cstdio>
 #include <cstdlib>

@@ -65,6 +65,8 @@ bool Application::launch(ApplicationDelegate* delegate, const Options& options) 
         _failed = true;
     }
     becomeActive();
+    // The launch is the run loop's first turn.
+    RunLoop::main().endTurn();
     endIfDone();
     return true;
 }
@@ -82,6 +84,8 @@ bool Application::refresh() {
     RunLoop::main().drain();
     DisplayLink::refresh();
     if (_options.frames && _refreshes >= _options.frames && !_terminating) terminate();
+    // What the refresh changed in the user defaults is saved together.
+    RunLoop::main().endTurn();
     endIfDone();
     return _running;
 }
@@ -100,6 +104,7 @@ void Application::endIfDone() {
 }
 
 int Application::finish() {
+    RunLoop::main().endTurn();
     const bool wasStarted = _display != nullptr;
     _touches.clear();
     _batch.clear();

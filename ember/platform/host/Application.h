@@ -19,7 +19,8 @@ class View;
 // The running application on the main display: it launches the program, then refreshes 60 times a
 // second until it is quit. Each refresh waits for the display (or moves the headless clock on), takes
 // the display's events and the script's events of that refresh, drains the main run loop (posted
-// functions, layouts, timers) and fires the display links.
+// functions, layouts, timers), fires the display links and ends the run loop's turn (where the user
+// defaults save what the refresh changed). The launch and the end of the run end a turn too.
 //
 // Touches go to the front-most view of the key window under them and stay with that view until they
 // end; a view without multiple touch takes one finger at a time (the first, until it ends). Losing

@@ -99,6 +99,26 @@ std::size_t RunLoop::drain() {
     return ran;
 }
 
+void RunLoop::performAtEndOfTurn(std::function<void()> fn) {
+    if (!fn) return;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _atEndOfTurn.push_back(std::move(fn));
+}
+
+std::size_t RunLoop::endTurn() {
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_endingTurn) return 0;
+        _endingTurn = true;
+        queued.swap(_atEndOfTurn);
+    }
+    for (auto& fn : queued) fn();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _endingTurn = false;
+    return queued.size();
+}
+
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     if (!clock) clock = std::make_shared<SteadyClock>();
     std::lock_guard<std::mutex> lock(_mutex);

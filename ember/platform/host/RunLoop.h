@@ -18,6 +18,10 @@ namespace ember::host {
 // Any thread may post a function or add and cancel a timer; drain() runs what is due and belongs on the
 // main thread (the host main loop calls it once per tick, tests call it directly). Timers read the run
 // loop's clock, which tests may replace with a ManualClock.
+//
+// A turn of the loop is one pass of the host's main loop: the display's events, drain() and the frame.
+// Work queued for the end of the turn (performAtEndOfTurn) runs when the loop calls endTurn(), once
+// everything the turn does is done; the user defaults save the turn's changes there.
 class RunLoop {
 public:
     using TimerId = std::uint64_t;
@@ -47,6 +51,12 @@ public:
     // posted while draining wait for the next drain. A nested call runs nothing.
     std::size_t drain();
 
+    // Queues fn to run at the next endTurn(), after the functions queued before it. Any thread.
+    void performAtEndOfTurn(std::function<void()> fn);
+    // Ends the turn: runs what was queued for its end and returns how many ran. What those queue waits
+    // for the next end of a turn. A nested call runs nothing. Main thread.
+    std::size_t endTurn();
+
     // Replaces the clock (null restores the steady clock); pending timers keep their remaining time.
     void setClock(std::shared_ptr<Clock> clock);
     double now() const;
@@ -61,10 +71,12 @@ private:
 
     mutable std::mutex _mutex;
     std::vector<std::function<void()>> _posted;
+    std::vector<std::function<void()>> _atEndOfTurn;
     std::map<TimerId, Timer> _timers;
     TimerId _nextTimerId = 1;
     std::shared_ptr<Clock> _clock;
     bool _draining = false;
+    bool _endingTurn = false;
 };
 
 }  // namespace ember::host

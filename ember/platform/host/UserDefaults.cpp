@@ -1,18 +1,25 @@
 #include "ember/platform/host/UserDefaults.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "ember/platform/host/HostLog.h"
+#include "ember/platform/host/ApplicationNotifications.h"
 #include "ember/platform/host/FileManager.h"
+#include "ember/platform/host/HostLog.h"
+#include "ember/platform/host/NotificationCenter.h"
 #include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/RunLoop.h"
 #include "ember/platform/host/StandardFolders.h"
 
 namespace ember::host {
@@ -25,6 +32,8 @@ struct Standard {
 };
 
 Standard& standard() {
+    // Made first, so that it outlives the standard store, which writes once more as the process exits.
+    FileManager::defaultManager();
     static Standard s;
     return s;
 }
@@ -47,6 +56,16 @@ std::string numberText(const PlistObject& o) {
     return std::string(buffer, r.ptr);
 }
 
+// The test hook of EMBER_DEFAULTS_KILL_AT_WRITE (see the header), counted over every store.
+void killWhenAsked() {
+    static const long killAt = [] {
+        const char* text = std::getenv("EMBER_DEFAULTS_KILL_AT_WRITE");
+        return text ? std::strtol(text, nullptr, 10) : 0L;
+    }();
+    static std::atomic<long> writes{0};
+    if (killAt > 0 && ++writes == killAt) ::kill(::getpid(), SIGKILL);
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
@@ -63,8 +82,35 @@ void UserDefaults::resetStandardUserDefaults() {
     s.instance.reset();
 }
 
-UserDefaults::UserDefaults(std::string storePath) : _path(std::move(storePath)) {
+UserDefaults::UserDefaults(std::string storePath) : _path(std::move(storePath)), _link(std::make_shared<Link>()) {
     load();
+    _link->store = this;
+    // Going to the background or quitting saves what the turn under way has changed so far.
+    const std::weak_ptr<Link> link = _link;
+    for (const char* name : {kApplicationDidEnterBackgroundNotification, kApplicationWillTerminateNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            name, [link](const Notification&) { synchronizeLinked(link.lock(), false); }, _link.get());
+    }
+}
+
+UserDefaults::~UserDefaults() {
+    NotificationCenter::defaultCenter().removeObserver(_link.get());
+    {
+        std::lock_guard<std::mutex> lock(_link->mutex);
+        _link->store = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_dirty) saveLocked();
+}
+
+void UserDefaults::synchronizeLinked(const std::shared_ptr<Link>& link, bool endOfTurn) {
+    if (!link) return;
+    std::lock_guard<std::mutex> linkLock(link->mutex);
+    UserDefaults* store = link->store;
+    if (!store) return;
+    std::lock_guard<std::mutex> lock(store->_mutex);
+    if (endOfTurn) store->_writeQueued = false;
+    if (store->_dirty) store->saveLocked();
 }
 
 void UserDefaults::load() {
@@ -99,8 +145,18 @@ void UserDefaults::load() {
     }
 }
 
+void UserDefaults::changedLocked() {
+    _dirty = true;
+    if (_writeQueued || !_writable) return;
+    _writeQueued = true;
+    const std::weak_ptr<Link> link = _link;
+    RunLoop::main().performAtEndOfTurn([link] { synchronizeLinked(link.lock(), true); });
+}
+
 bool UserDefaults::saveLocked() {
     if (!_writable) return false;
+    killWhenAsked();
+    ++_writes;
     const size_t slash = _path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         FileManager::defaultManager().createDirectoryAtPath(_path.substr(0, slash));
@@ -165,10 +221,10 @@ bool UserDefaults::setObjectForKey(const std::string& key, PlistObject value) {
     }
     std::lock_guard<std::mutex> lock(_mutex);
     const PlistObject* old = _values.find(key);
-    if (old && *old == value && !_dirty) return _writable;  // nothing to write
+    if (old && *old == value) return _writable;  // nothing changes
     _values.set(key, std::move(value));
-    _dirty = true;
-    return saveLocked();
+    changedLocked();
+    return _writable;
 }
 
 bool UserDefaults::setBoolForKey(const std::string& key, bool value) {
@@ -197,15 +253,19 @@ bool UserDefaults::setDataForKey(const std::string& key, const void* bytes, size
 
 bool UserDefaults::removeObjectForKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_values.remove(key) && !_dirty) return _writable;
-    _dirty = true;
-    return saveLocked();
+    if (_values.remove(key)) changedLocked();
+    return _writable;
 }
 
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_dirty) return saveLocked();
     return _writable;
+}
+
+uint64_t UserDefaults::writeCount() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _writes;
 }
 
 }  // namespace ember::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,8 +14,12 @@ namespace ember::host {
 //
 // The store is one XML property list whose root dictionary holds the keys; the standard store is
 // <preferencesFolder()><applicationName()>.plist (see StandardFolders.h). The file is read once, when
-// the store is made. Every change is written at once, atomically (FileManager::writeAtomically): no
-// flush is needed, and a crash or kill at any moment leaves either the old or the new file complete.
+// the store is made. Changes are kept in memory (a read sees them at once) and the whole store is
+// written, atomically (FileManager::writeAtomically), once at the end of each turn of the main run
+// loop in which something changed (RunLoop::endTurn), so that the keys a turn changes together reach
+// the disk together. It is also written by synchronize(), when the application goes to the background
+// or is about to quit, and when the store is destroyed. A crash or kill at any moment leaves either
+// the old or the new file complete; at most the changes of the turn under way are lost.
 //
 // A store file that cannot be parsed (or whose root is not a dictionary) is logged and renamed aside
 // to "<file>.corrupt" (or "<file>.corrupt.N" when that exists), then the store starts empty. When it
@@ -23,6 +28,9 @@ namespace ember::host {
 // Numbers keep the kind they were stored as (Boolean, Integer, Real32, Real64) while the process
 // runs. On disk both reals are XML reals, which read back as Real64; a float is written as the exact
 // value of the float, so floatForKey after a restart gives the very float that was stored.
+//
+// For tests that stop a process in the middle of its saving: with EMBER_DEFAULTS_KILL_AT_WRITE=N in
+// the environment, the process kills itself (SIGKILL) as the N-th write of a store file begins.
 //
 // All operations are safe from any thread.
 class UserDefaults {
@@ -35,6 +43,8 @@ public:
 
     // A store kept in the given file.
     explicit UserDefaults(std::string storePath);
+    // Writes what has not reached the disk yet.
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -52,10 +62,11 @@ public:
     // Data only; none otherwise.
     std::optional<PlistObject::Bytes> dataForKey(const std::string& key) const;
 
-    // Each change is written to the disk before it returns. The result tells whether that write
-    // succeeded; the change is kept in memory either way and written again with the next change or
-    // synchronize. A value nested too deep for a property list (kMaxPropertyListDepth) is refused
-    // (logged, false) and not stored.
+    // Each change is kept in memory and written at the end of the run loop's turn. The result tells
+    // whether the store took it: false for a value nested too deep for a property list
+    // (kMaxPropertyListDepth), which is refused (logged) and not stored, and for a store that can
+    // never write (it keeps the change in memory). A failed write is logged and tried again at the end
+    // of the next turn with a change, or by synchronize.
     bool setObjectForKey(const std::string& key, PlistObject value);
     bool setBoolForKey(const std::string& key, bool value);
     bool setIntegerForKey(const std::string& key, int64_t value);
@@ -68,15 +79,31 @@ public:
     // Writes the store when a change has not reached the disk yet. True when the disk holds every change.
     bool synchronize();
 
+    // How many times this store has written its file.
+    uint64_t writeCount() const;
+
 private:
+    // What the run loop's end of a turn and the application's notifications reach the store through;
+    // cut when the store goes.
+    struct Link {
+        std::mutex mutex;
+        UserDefaults* store = nullptr;
+    };
+
     void load();
+    // After a change, under the lock: the store is to be written at the end of this turn.
+    void changedLocked();
     bool saveLocked();
+    static void synchronizeLinked(const std::shared_ptr<Link>& link, bool endOfTurn);
 
     const std::string _path;
     mutable std::mutex _mutex;
     PlistObject _values;  // the root dictionary
     bool _dirty = false;
     bool _writable = true;
+    bool _writeQueued = false;  // a write waits for the end of the turn
+    uint64_t _writes = 0;
+    std::shared_ptr<Link> _link;
 };
 
 }  // namespace ember::host

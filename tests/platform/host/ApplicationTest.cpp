@@ -15,9 +15,12 @@
 #include "ember/platform/host/KeyboardNotifications.h"
 #include "ember/platform/host/MotionManager.h"
 #include "ember/platform/host/NotificationCenter.h"
+#include "ember/platform/host/PropertyList.h"
 #include "ember/platform/host/RunLoop.h"
+#include "ember/platform/host/UserDefaults.h"
 #include "ember/platform/host/Window.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace ember::host {
 namespace {
@@ -59,6 +62,22 @@ private:
     }
 
     std::vector<std::string>* _log;
+};
+
+// A button whose lifted finger changes several keys of a store at once, as the game's gift does.
+class GiftButton : public View {
+public:
+    GiftButton(const Rect& frame, UserDefaults* store) : View(frame), _store(store) {}
+    void touchesEnded(const std::vector<const Touch*>&) override {
+        const int64_t taken = _store->integerForKey("taken") + 1;
+        _store->setIntegerForKey("coins", _store->integerForKey("coins") + 80000);
+        _store->setIntegerForKey("bolus", taken * 5);
+        _store->setIntegerForKey("defense", taken * 5);
+        _store->setIntegerForKey("taken", taken);
+    }
+
+private:
+    UserDefaults* _store;
 };
 
 class Recorder : public ApplicationDelegate {
@@ -203,6 +222,54 @@ TEST_F(HostApplicationTest, TheRunEndsWhenQuitOnceTheDisplayLinksAreGone) {
     EXPECT_EQ(Application::shared().getRefreshCount(), 5u);
     EXPECT_NEAR(display->getClock().now() - start, 5.0 / 60, 1e-9);
     EXPECT_EQ(log.back(), "terminate");
+}
+
+// Whatever a turn changes, in its launch, touches, frame, posted functions or timers, reaches the
+// disk in one write at the turn's end; a turn that changes nothing writes nothing.
+TEST_F(HostApplicationTest, EachTurnWritesTheUserDefaultsAtMostOnce) {
+    test::TempDir dir;
+    const std::string path = dir.file("prefs.plist");
+    RunLoop::main().endTurn();  // what earlier tests left
+    UserDefaults store(path);
+    GiftButton gift(Rect{0, 0, 50, 50}, &store);
+    window->addSubview(&gift);
+    std::unique_ptr<DisplayLink> link;
+    delegate.onLaunch = [&] {
+        for (const char* key : {"bolus", "defense", "coins", "pet"}) store.setIntegerForKey(key, 1);
+        store.setBoolForKey("firstPlay", false);
+        link = std::make_unique<DisplayLink>([&] {
+            const uint64_t refresh = Application::shared().getRefreshCount();
+            if (refresh == 5 || refresh == 6) {  // a reward and its task marked done
+                store.setIntegerForKey("coins", store.integerForKey("coins") + 2811);
+                store.setBoolForKey("task" + std::to_string(refresh), true);
+            }
+            if (refresh == 6) {
+                RunLoop::main().post([&] { store.setIntegerForKey("relive", 1); });
+                RunLoop::main().addTimer(0.0, false, [&] { store.setIntegerForKey("timer", 1); });
+            }
+            if (refresh == 8) store.setIntegerForKey("coins", store.integerForKey("coins"));  // no change
+        });
+        link->addToRunLoop();
+    };
+    Application::Options options;
+    options.scriptLines = {"frame 3 down id=1 x=10 y=10", "frame 3 up id=1 x=10 y=10",
+                           "frame 6 down id=1 x=10 y=10", "frame 6 up id=1 x=10 y=10"};
+    ASSERT_TRUE(Application::shared().launch(&delegate, options));
+    EXPECT_EQ(store.writeCount(), 1u);  // the launch's turn
+    std::vector<uint64_t> writes;
+    for (int i = 0; i < 10; ++i) {
+        const uint64_t before = store.writeCount();
+        ASSERT_TRUE(Application::shared().refresh());
+        writes.push_back(store.writeCount() - before);
+        // The disk holds what the turn left.
+        const auto onDisk = propertyListFromFile(path);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->find("coins")->integerValue(), store.integerForKey("coins")) << i + 1;
+        EXPECT_EQ(onDisk->find("taken") != nullptr, store.objectForKey("taken").has_value()) << i + 1;
+    }
+    EXPECT_EQ(writes, (std::vector<uint64_t>{0, 0, 1, 0, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(store.integerForKey("coins"), 1 + 2 * 80000 + 2 * 2811);
+    EXPECT_EQ(store.integerForKey("timer"), 1);
 }
 
 TEST_F(HostApplicationTest, TheRunEndsWithTheLastDisplayLinkAndAfterItsFrames) {

@@ -85,6 +85,25 @@ TEST_F(RunLoopTest, ChangingTheClockKeepsTheTimeLeft) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(RunLoopTest, WorkForTheEndOfTheTurnWaitsForIt) {
+    std::vector<int> ran;
+    loop.performAtEndOfTurn([&] {
+        ran.push_back(1);
+        loop.performAtEndOfTurn([&] { ran.push_back(3); });
+        EXPECT_EQ(loop.endTurn(), 0u);  // nested: nothing
+    });
+    loop.performAtEndOfTurn([&] { ran.push_back(2); });
+    loop.post([&] { ran.push_back(0); });
+    EXPECT_EQ(loop.drain(), 1u);  // draining is not the end of the turn
+    EXPECT_EQ(ran, (std::vector<int>{0}));
+    EXPECT_EQ(loop.endTurn(), 2u);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    std::thread([&] { loop.performAtEndOfTurn([&] { ran.push_back(4); }); }).join();
+    EXPECT_EQ(loop.endTurn(), 2u);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(loop.endTurn(), 0u);
+}
+
 TEST_F(RunLoopTest, TheProcessThreadIsTheMainThread) {
     EXPECT_TRUE(RunLoop::isMainThread());
     bool onWorker = true;

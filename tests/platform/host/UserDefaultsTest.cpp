@@ -9,8 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "ember/platform/host/ApplicationNotifications.h"
 #include "ember/platform/host/FileManager.h"
+#include "ember/platform/host/NotificationCenter.h"
 #include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/RunLoop.h"
 #include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/host/UserDefaults.h"
 #include "tests/platform/host/HostTestSupport.h"
@@ -36,6 +39,11 @@ int runCheck(const std::string& data, const std::vector<std::string>& args, std:
     const ember::test::ToolResult result = ember::test::runTool(EMBER_DEFAULTS_CHECK, arguments);
     if (output) *output = result.output;
     return result.status;
+}
+
+// The end of the main run loop's turn, where the stores write what the turn changed.
+void endTurn() {
+    host::RunLoop::main().endTurn();
 }
 
 }  // namespace
@@ -76,6 +84,7 @@ TEST(UserDefaultsTest, TypedValuesReadBackAsStored) {
     EXPECT_TRUE(d.boolForKey("d"));
 
     // A fresh store on the same file: the values, with reals now read as doubles of the same value.
+    ASSERT_TRUE(d.synchronize());
     UserDefaults again(dir.file("prefs.plist"));
     EXPECT_TRUE(again.boolForKey("b"));
     EXPECT_EQ(again.objectForKey("b")->type(), PlistObject::Type::Boolean);
@@ -86,24 +95,81 @@ TEST(UserDefaultsTest, TypedValuesReadBackAsStored) {
     EXPECT_EQ(again.dataForKey("data"), (PlistObject::Bytes{0, 1}));
 }
 
-TEST(UserDefaultsTest, EveryChangeIsOnTheDiskAtOnce) {
+TEST(UserDefaultsTest, ChangesReachTheDiskTogetherAtTheEndOfTheTurn) {
     ember::test::TempDir dir;
     const std::string path = dir.file("prefs.plist");
+    endTurn();  // whatever earlier tests left
     UserDefaults d(path);
-    EXPECT_FALSE(host::FileManager::defaultManager().fileExistsAtPath(path));  // nothing written yet
     d.setIntegerForKey("coins", 30000);
+    d.setBoolForKey("firstPlay", false);
+    EXPECT_EQ(d.integerForKey("coins"), 30000);  // read at once, from memory
+    EXPECT_FALSE(host::FileManager::defaultManager().fileExistsAtPath(path));
+    endTurn();
+    EXPECT_EQ(d.writeCount(), 1u);  // one write for the turn's changes
     auto onDisk = host::propertyListFromFile(path);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->find("coins")->integerValue(), 30000);
+    EXPECT_FALSE(onDisk->find("firstPlay")->boolValue());
+
+    // A turn without a change, or with a value set again as it stands, writes nothing.
+    endTurn();
+    d.setIntegerForKey("coins", 30000);
+    endTurn();
+    EXPECT_EQ(d.writeCount(), 1u);
 
     d.setObjectForKey("list", PlistObject::array({PlistObject::string("x")}));
     d.removeObjectForKey("coins");
+    EXPECT_TRUE(host::propertyListFromFile(path)->find("coins"));
+    endTurn();
+    EXPECT_EQ(d.writeCount(), 2u);
     onDisk = host::propertyListFromFile(path);
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->find("coins"), nullptr);
     EXPECT_EQ(*onDisk->find("list"), PlistObject::array({PlistObject::string("x")}));
+
+    // synchronize writes at once; the end of the turn then has nothing left to write.
     EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.writeCount(), 2u);
+    d.setIntegerForKey("coins", 5);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.writeCount(), 3u);
+    EXPECT_EQ(host::propertyListFromFile(path)->find("coins")->integerValue(), 5);
+    endTurn();
+    EXPECT_EQ(d.writeCount(), 3u);
     EXPECT_TRUE(d.removeObjectForKey("never there"));
+}
+
+TEST(UserDefaultsTest, GoingToTheBackgroundQuittingAndTheStoresEndWriteAtOnce) {
+    const struct {
+        const char* what;
+        void (*happen)(std::unique_ptr<UserDefaults>& store);
+    } cases[] = {
+        {"background",
+         [](std::unique_ptr<UserDefaults>&) {
+             host::NotificationCenter::defaultCenter().post(host::kApplicationDidEnterBackgroundNotification);
+         }},
+        {"quit",
+         [](std::unique_ptr<UserDefaults>&) {
+             host::NotificationCenter::defaultCenter().post(host::kApplicationWillTerminateNotification);
+         }},
+        {"the store's end", [](std::unique_ptr<UserDefaults>& store) { store.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ember::test::TempDir dir;
+        const std::string path = dir.file("prefs.plist");
+        auto store = std::make_unique<UserDefaults>(path);
+        store->setIntegerForKey("moneyCount", 110000);
+        store->setIntegerForKey("preDay", 42);
+        ASSERT_FALSE(host::FileManager::defaultManager().fileExistsAtPath(path));
+        c.happen(store);
+        const auto onDisk = host::propertyListFromFile(path);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->find("moneyCount")->integerValue(), 110000);
+        EXPECT_EQ(onDisk->find("preDay")->integerValue(), 42);
+        if (store) EXPECT_EQ(store->writeCount(), 1u);
+    }
+    endTurn();
 }
 
 TEST(UserDefaultsTest, RefusesAValueTooDeepToReadBack) {
@@ -116,18 +182,29 @@ TEST(UserDefaultsTest, RefusesAValueTooDeepToReadBack) {
     EXPECT_EQ(log.count(), 1u);
     EXPECT_FALSE(d.objectForKey("deep"));
     EXPECT_TRUE(d.setObjectForKey("fine", deep.arrayValue()[0]));
+    ASSERT_TRUE(d.synchronize());
     EXPECT_TRUE(UserDefaults(dir.file("prefs.plist")).objectForKey("fine"));
 }
 
 TEST(UserDefaultsTest, AFailedWriteIsReportedAndRetried) {
     ember::test::TempDir dir;
     const std::string blocker = dir.write("blocker", "a file where the store's folder should be");
+    endTurn();
     UserDefaults d(blocker + "/prefs.plist");
     ember::test::LogCapture log;
-    EXPECT_FALSE(d.setIntegerForKey("coins", 7));
+    EXPECT_TRUE(d.setIntegerForKey("coins", 7));  // taken; the disk is not tried yet
+    EXPECT_EQ(log.count(), 0u);
+    endTurn();
     EXPECT_GE(log.count(), 1u);
     EXPECT_EQ(d.integerForKey("coins"), 7);  // kept in memory
     EXPECT_FALSE(d.synchronize());
+    // A turn without a change does not try again; one with a change does.
+    const uint64_t writes = d.writeCount();
+    endTurn();
+    EXPECT_EQ(d.writeCount(), writes);
+    d.setIntegerForKey("gems", 2);
+    endTurn();
+    EXPECT_EQ(d.writeCount(), writes + 1);
 
     // Once the folder can be made, the next synchronize writes every change.
     ASSERT_EQ(std::remove(blocker.c_str()), 0);
@@ -181,6 +258,7 @@ TEST(UserDefaultsTest, TheStandardStoreLivesInThePreferencesFolder) {
     EXPECT_EQ(&d, &UserDefaults::standardUserDefaults());
     EXPECT_EQ(d.storePath(), data.path() + "/Preferences/ember.plist");
     d.setBoolForKey("firstPlay", false);
+    endTurn();
     EXPECT_TRUE(
         host::FileManager::defaultManager().fileExistsAtPath(data.path() + "/Preferences/ember.plist"));
     UserDefaults::resetStandardUserDefaults();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ember/core/FileUtils.h"
+#include "ember/platform/host/RunLoop.h"
 #include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/host/UserDefaults.h"
 #include "ember/platform/ios/FileUtilsApple.h"
@@ -104,6 +105,7 @@ TEST_F(UserDefaultTest, ALegacyKeyMovesIntoTheStoreOnItsFirstRead) {
     const std::string left = legacy();
     EXPECT_EQ(left.find("coins"), std::string::npos) << left;
     EXPECT_NE(left.find("<sound>true</sound>"), std::string::npos) << left;
+    EXPECT_EQ(UserDefaults(storePath).integerForKey("coins"), 120);  // saved before the element went
 
     EXPECT_EQ(store->getIntegerForKey("coins", 0), 120);
     EXPECT_EQ(legacy(), left);
@@ -170,6 +172,8 @@ TEST_F(UserDefaultTest, SettingAKeyRemovesItFromTheLegacyFile) {
     store->setIntegerForKey("coinsSet", 200);
     EXPECT_EQ(legacy().find("coinsSet"), std::string::npos);
     EXPECT_EQ(store->getIntegerForKey("coinsSet", 0), 200);
+    // The element went only once the new value was on the disk: a kill now keeps 200.
+    EXPECT_EQ(UserDefaults(storePath).integerForKey("coinsSet"), 200);
 }
 
 TEST_F(UserDefaultTest, MissingKeysGiveTheDefault) {
@@ -205,10 +209,21 @@ TEST_F(UserDefaultTest, StoresEveryKind) {
     ASSERT_EQ(back.getSize(), 2);
     EXPECT_EQ(std::memcmp(back.getBytes(), "\0\1", 2), 0);
 
-    // Already on the disk, without a flush.
+    // On the disk once the run loop's turn ends, without a flush.
+    EXPECT_FALSE(UserDefaults(storePath).objectForKey("kInt"));
+    ember::host::RunLoop::main().endTurn();
     UserDefaults fromDisk(storePath);
     EXPECT_EQ(fromDisk.integerForKey("kInt"), -30000);
     EXPECT_EQ(fromDisk.stringForKey("kString"), std::string("h\xC3\xA9llo"));
+}
+
+TEST_F(UserDefaultTest, FlushAndTheStoresEndReachTheDiskAtOnce) {
+    store->setIntegerForKey("flushed", 3);
+    store->flush();
+    EXPECT_EQ(UserDefaults(storePath).integerForKey("flushed"), 3);
+    store->setIntegerForKey("atTheEnd", 4);
+    UserDefault::destroyInstance();  // as the director's reset does
+    EXPECT_EQ(UserDefaults(storePath).integerForKey("atTheEnd"), 4);
 }
 
 TEST_F(UserDefaultTest, DeletingAKeyReachesTheDiskAtOnce) {
