@@ -213,13 +213,8 @@ TEST(RunnerTest, TheGalleryPicturesEveryScreenAndState) {
         EXPECT_EQ(image.width, 200) << picture;
         EXPECT_GT(pixelsUnlikeTheFirst(image), image.rgba.size() / 4 / 10) << picture << " is one colour";
     }
-        runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"}, kQuiet);
-    ASSERT_EQ(again.status, 0) << again.output;
-    long before2 = 0, after2 = 0;
-    ASSERT_TRUE(coinsOf(again.output, &before2, &after2)) << again.output;
-    EXPECT_EQ(before2, after);
-    EXPECT_NE(again.output.find("result: none"), std::string::npos) << again.output;
 }
+
 
 // The demo's saved state in its data folder; none before its first write.
 std::optional<host::PlistObject> savedState(const test::TempDir& dir) {
@@ -227,7 +222,6 @@ std::optional<host::PlistObject> savedState(const test::TempDir& dir) {
     if (!host::FileManager::defaultManager().fileExistsAtPath(path)) return std::nullopt;
     return host::propertyListFromFile(path);
 }
-        {{"--gallery", "--window"}, {}, 2, "runner: --gallery: the gallery runs headless, not in a window"},
 
 // Checks that the demo's saved state holds the first-run grant, the daily gift and the first win's
 // reward with its task marked done each whole or not at all; the coins a launch from it starts with.
@@ -301,6 +295,7 @@ TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {
         {{"--fly"}, {}, 2, "runner: --fly: unknown"},
         {{"--out="}, {}, 2, "runner: --out=: the folder is missing"},
         {{"--data="}, {}, 2, "runner: --data=: the folder is missing"},
+        {{"--gallery", "--window"}, {}, 2, "runner: --gallery: the gallery runs headless, not in a window"},
         {{"--headless", "--out=/proc/version/x"}, {}, 1, "runner: cannot make the folder /proc/version"},
         {{"--headless"}, {"LIBGL_DRIVERS_PATH=/nonexistent"}, 1, "runner: no GL view could be made"},
         {{"--headless"}, {"EMBER_RESOURCES=/nonexistent"}, 1, "runner: the title scene could not be built"},
