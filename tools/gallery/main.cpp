@@ -8,10 +8,8 @@
 // ./gallery by default). The runs are silent. Exit status 0 when every run went through and the sheet
 // was written, 1 otherwise (with a line saying why), 2 for bad arguments.
 #include <cairo.h>
-#include <dirent.h>
 #include <pango/pangocairo.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,30 +69,12 @@ int run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void removeTree(const std::string& path) {
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            removeTree(path + "/" + name);
-        }
-        closedir(dir);
-        rmdir(path.c_str());
-    } else {
-        std::remove(path.c_str());
-    }
-}
-
-// The PNG files of a folder, sorted.
+// The PNG files of a folder, by name.
 std::vector<std::string> picturesIn(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) names.push_back(name);
-        }
-        closedir(dir);
-    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".png") names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -158,7 +139,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ember-gallery [--out DIR] [--runner PATH] [--size WxH]\n");
         return 2;
     }
-    mkdir(options.out.c_str(), 0755);
+    std::error_code made;
+    std::filesystem::create_directories(options.out, made);
     bool ok = true;
     for (const char* language : kLanguages) {
         char pattern[] = "/tmp/ember-gallery-XXXXXX";
@@ -168,7 +150,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string folder = options.out + "/" + language;
-        removeTree(folder);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
         std::vector<std::string> arguments = {options.runner, "--gallery", std::string("--lang=") + language,
                                               "--out=" + folder, std::string("--data=") + data};
         if (!options.size.empty()) {
@@ -178,7 +161,7 @@ int main(int argc, char** argv) {
         std::printf("ember-gallery: %s\n", language);
         std::fflush(stdout);
         const int status = run(arguments);
-        removeTree(data);
+        std::filesystem::remove_all(data, error);
         if (status != 0) {
             std::fprintf(stderr, "ember-gallery: the %s gallery failed (status %d)\n", language, status);
             ok = false;
