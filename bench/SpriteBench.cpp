@@ -54,6 +54,12 @@ public:
     // Culled against the 800 x 480 screen the sprites move on, as the director's default camera culls.
     bool cullsAgainstScreen() const override { return true; }
     ember::Rect getVisibleRect() const override { return ember::Rect(0, 0, kScreenWidth, kScreenHeight); }
+    bool getScreenCulling(ScreenCulling* culling) const override {
+        culling->culls = true;
+        culling->visibleRect = getVisibleRect();
+        culling->throughCamera = false;
+        return true;
+    }
 
 private:
     Mat4 _projection;
@@ -200,7 +206,7 @@ void BM_EngineCpuPerSpriteBatched(benchmark::State& state) {
     runSprites(state, true, 1, 1, true, static_cast<int>(state.range(0)));
 }
 
-BENCHMARK(BM_EngineCpuPerSprite)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCpuPerSprite)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 // A batch node's atlas holds at most 16,384 quads.
 BENCHMARK(BM_EngineCpuPerSpriteBatched)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandaloneRecorded)->Unit(benchmark::kMicrosecond);

@@ -186,6 +186,20 @@ public:
         if (const Camera* camera = Camera::getVisitingCamera()) return camera->project(worldPoint);
         return Vec2(worldPoint.x, worldPoint.y);
     }
+    bool getScreenCulling(ScreenCulling* culling) const override {
+        culling->culls = cullsAgainstScreen();
+        culling->visibleRect = getVisibleRect();
+        const Camera* camera = Camera::getVisitingCamera();
+        culling->throughCamera = camera != nullptr;
+        if (camera) {
+            // What Camera::project uses.
+            culling->viewProjection = camera->getViewProjectionMatrix();
+            const Size window = _director->getWinSize();
+            culling->windowWidth = window.width;
+            culling->windowHeight = window.height;
+        }
+        return true;
+    }
     Renderer* getRenderer() const override { return _director->getRenderer(); }
     float getContentScaleFactor() const override { return _director->getContentScaleFactor(); }
 

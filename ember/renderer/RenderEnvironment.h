@@ -39,6 +39,22 @@ public:
     virtual Rect getVisibleRect() const { return Rect(); }
     // A world point in window coordinates, through the visiting camera.
     virtual Vec2 projectToWindow(const Vec3& worldPoint) const { return Vec2(worldPoint.x, worldPoint.y); }
+    // The screen test's answers as values that hold until the frame is drawn: whether sprites are
+    // culled, the visible rectangle, and what projectToWindow does to every point (without a camera the
+    // point's x and y as they are; through one, its view-projection into a window of its size, as the
+    // camera projects). False (the default) when they must be asked point by point.
+    struct ScreenCulling {
+        bool culls = false;
+        Rect visibleRect;
+        bool throughCamera = false;
+        Mat4 viewProjection;
+        float windowWidth = 0.0f;
+        float windowHeight = 0.0f;
+    };
+    virtual bool getScreenCulling(ScreenCulling* culling) const {
+        (void)culling;
+        return false;
+    }
     // The renderer of the frame loop; atlases that draw themselves count their calls in it.
     virtual Renderer* getRenderer() const { return nullptr; }
     // Pixels per point.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
-#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+#if defined(__SSE2__) && !defined(EMBER_NO_SIMD)
+#include <emmintrin.h>
+#elif defined(__SSE__) && !defined(EMBER_NO_SIMD)
 #include <xmmintrin.h>
 #endif
 
@@ -127,8 +130,72 @@ struct CoreMap {
 };
 
 bool isOneQuad(const TrianglesCommand* command) {
-    return command->getVertexCount() == 4 && command->getIndexCount() == 6 &&
-           std::memcmp(command->getIndices(), kQuadPattern, sizeof kQuadPattern) == 0;
+    if (command->getVertexCount() != 4 || command->getIndexCount() != 6) return false;
+    // Compared as two words: this runs for every sprite.
+    uint64_t head, pattern;
+    uint32_t tail, patternTail;
+    std::memcpy(&head, command->getIndices(), sizeof head);
+    std::memcpy(&tail, command->getIndices() + 4, sizeof tail);
+    std::memcpy(&pattern, kQuadPattern, sizeof pattern);
+    std::memcpy(&patternTail, kQuadPattern + 4, sizeof patternTail);
+    return head == pattern && tail == patternTail;
+}
+
+// Copies a quad's four vertices, each position carried by mv as a point (as copyTransformed does), and
+// writes their box and shared z into info; true when every colour is opaque white.
+inline bool carryQuad(const TexturedVertex* source, TexturedVertex* target, const Mat4& mv,
+                      VisitQuadPool::Info* info) {
+    uint32_t white = kOpaqueWhite;
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+    const __m128 c0 = _mm_loadu_ps(mv.m);
+    const __m128 c1 = _mm_loadu_ps(mv.m + 4);
+    const __m128 c2 = _mm_loadu_ps(mv.m + 8);
+    const __m128 c3 = _mm_loadu_ps(mv.m + 12);
+    const auto carry = [&](int i) {
+        const TexturedVertex& in = source[i];
+        __m128 p = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.vertices.x)), c3);
+        p = _mm_add_ps(p, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
+        p = _mm_add_ps(p, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
+        // Sixteen bytes land on the position and the colour; the colour is written right after.
+        _mm_storeu_ps(&target[i].vertices.x, p);
+        std::memcpy(&target[i].colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
+        white &= colorWord(in.colors);
+        return p;
+    };
+    const __m128 p0 = carry(0), p1 = carry(1), p2 = carry(2), p3 = carry(3);
+    const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), _mm_min_ps(p2, p3));
+    const __m128 high = _mm_max_ps(_mm_max_ps(p0, p1), _mm_max_ps(p2, p3));
+    const __m128 ordered =
+        _mm_and_ps(_mm_and_ps(_mm_cmpord_ps(p0, p1), _mm_cmpord_ps(p2, p3)), _mm_cmpord_ps(low, high));
+    // (left, bottom, right, top) from the lows' x and y and the highs'.
+    _mm_store_ps(info->box, _mm_movelh_ps(low, high));
+    // The shared z, or NaN where the corners' z differ or a corner is not a number (the walk then takes
+    // the corners one by one).
+    const __m128 z = _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 2, 2));
+    const bool shared = (_mm_movemask_ps(_mm_cmpeq_ss(z, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 2, 2)))) & 1) &&
+                        (_mm_movemask_ps(ordered) & 7) == 7;
+    info->z = shared ? _mm_cvtss_f32(z) : std::numeric_limits<float>::quiet_NaN();
+#else
+    copyTransformed(source, target, 4, mv);
+    float l[3], h[3];
+    bool numbers = true;
+    for (int a = 0; a < 3; ++a) {
+        l[a] = h[a] = (&target[0].vertices.x)[a];
+        for (int i = 0; i < 4; ++i) {
+            const float v = (&target[i].vertices.x)[a];
+            numbers = numbers && v == v;
+            l[a] = std::min(l[a], v);
+            h[a] = std::max(h[a], v);
+        }
+    }
+    for (int i = 0; i < 4; ++i) white &= colorWord(source[i].colors);
+    info->box[0] = l[0];
+    info->box[1] = l[1];
+    info->box[2] = h[0];
+    info->box[3] = h[1];
+    info->z = numbers && l[2] == h[2] ? l[2] : std::numeric_limits<float>::quiet_NaN();
+#endif
+    return white == kOpaqueWhite;
 }
 
 }  // namespace
@@ -209,6 +276,24 @@ void Renderer::addCommand(RenderCommand* command) {
     _renderGroups[static_cast<size_t>(_commandGroupStack.back())].push(command);
 }
 
+void Renderer::addQuadCommand(TrianglesCommand* command) {
+    if (!command) return;
+    int index = -1;
+    TexturedQuad* corners = nullptr;
+    VisitQuadPool::Info* info = nullptr;
+    if (!_fastPaths || command->is3D() || !command->getVertices() || !isOneQuad(command) ||
+        !_visitQuads.next(&index, &corners, &info)) {
+        addCommand(command);
+        return;
+    }
+    info->opaqueWhite = carryQuad(command->getVertices(), &corners->tl, command->getModelView(), info);
+    info->core = command->getOpaqueCore();
+    info->materialID = command->getMaterialID();
+    info->skipBatching = command->isSkipBatching();
+    command->useVisitQuad(index, &corners->tl);
+    _renderGroups[static_cast<size_t>(_commandGroupStack.back())].pushVisitQuad(command, index);
+}
+
 void Renderer::render() {
     _isRendering = true;
     bool queued = false;
@@ -239,6 +324,8 @@ void Renderer::render() {
 
 void Renderer::resetQueues() {
     for (RenderQueue& queue : _renderGroups) queue.clear();
+    _visitQuads.clear();
+    _cullingKnown = false;
     clearTriangleBatch();
     _batchQuadCommands.clear();
     _numberQuads = 0;
@@ -247,6 +334,7 @@ void Renderer::resetQueues() {
 }
 
 void Renderer::clear() {
+    _cullingKnown = false;
     glDepthMask(GL_TRUE);
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     // A frame buffer's clear may have left another clear depth behind.
@@ -334,6 +422,7 @@ void Renderer::drawQueue(int queueIndex) {
         const auto bucket = static_cast<RenderQueue::Bucket>(b);
         // By index: a command drawn here may queue further commands.
         const std::vector<RenderCommand*>& commands = queue.getSubQueue(bucket);
+        const std::vector<int32_t>& quads = queue.getVisitQuads(bucket);
         if (commands.empty()) continue;
         setBucketGLState(bucket);
         // Leaving out what later sprites paint over needs the order of drawing to be the painter's.
@@ -347,12 +436,16 @@ void Renderer::drawQueue(int queueIndex) {
             if (hide && i < queued) {
                 if (i >= stretchEnd)
                     stretchEnd = hideCoveredCommands(
-                        commands, i, queued, base,
+                        commands, quads, i, queued, base,
                         queue.getStateCommandCount(bucket) == 0 ? queue.getTrianglesCommandCount(bucket) : -1);
                 if (_hidden[base + i]) {
                     ++_hiddenCommands;
                     continue;
                 }
+            }
+            if (quads[i] >= 0) {
+                dispatchVisitQuad(static_cast<TrianglesCommand*>(commands[i]), quads[i]);
+                continue;
             }
             dispatchCommand(commands[i]);
         }
@@ -371,37 +464,81 @@ bool mayChangeWhatDrawsReach(const RenderCommand* command) {
     return type != RenderCommand::Type::TRIANGLES_COMMAND && type != RenderCommand::Type::QUAD_COMMAND;
 }
 
-// A quad's corners in viewport pixels through its model-view and the projection, with their clip w;
-// false when a corner is behind the eye or not a number. inDepth says whether all lie inside the depth
-// range, so that none of the quad is clipped away.
-bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& projection, float halfWidth,
-                    float halfHeight, float* x, float* y, float* w, bool* inDepth) {
-    const float* m = mv.m;
-    const float* p = projection.m;
+// Floor and ceiling of a number well inside the int range (the walk keeps to |x| < 1e7).
+inline int floorToInt(float x) {
+    const int i = static_cast<int>(x);
+    return i - (static_cast<float>(i) > x);
+}
+inline int ceilToInt(float x) {
+    const int i = static_cast<int>(x);
+    return i + (static_cast<float>(i) < x);
+}
+
+}  // namespace
+
+// A stretch's projection into viewport pixels, taken apart once for all its quads.
+struct Renderer::StretchProjection {
+    StretchProjection(const Mat4& projection, float halfWidthPixels, float halfHeightPixels)
+        : matrix(projection), halfWidth(halfWidthPixels), halfHeight(halfHeightPixels) {
+        const float* p = projection.m;
+        // Clip w is 1 for every point: nothing to divide by, nothing behind the eye, every quad flat.
+        affine = p[3] == 0.0f && p[7] == 0.0f && p[11] == 0.0f && p[15] == 1.0f;
+        // Viewport x from eye x alone, y from y alone, depth from z alone.
+        axisAligned = affine && p[1] == 0.0f && p[2] == 0.0f && p[4] == 0.0f && p[6] == 0.0f && p[8] == 0.0f &&
+                      p[9] == 0.0f;
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) rows[r][c] = _mm_set1_ps(p[c * 4 + r]);
+        boxScale = _mm_setr_ps(p[0], p[5], p[0], p[5]);
+        boxOffset = _mm_setr_ps(p[12], p[13], p[12], p[13]);
+        boxHalf = _mm_setr_ps(halfWidth, halfHeight, halfWidth, halfHeight);
+#endif
+    }
+
+    const Mat4& matrix;
+    float halfWidth, halfHeight;
+    bool affine;
+    bool axisAligned;
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+    // Element c of row r in every lane.
+    __m128 rows[4][4];
+    // What carries a box (left, bottom, right, top) under an axis-aligned projection.
+    __m128 boxScale, boxOffset, boxHalf;
+#endif
+};
+
+namespace {
+
+// Four points in eye space (x, y and z of each) in viewport pixels through the projection, with their
+// clip w; false when one is behind the eye or not a number. inDepth says whether all lie inside the
+// depth range, so that none of the quad is clipped away.
+bool eyeCornersInViewport(const float* ex, const float* ey, const float* ez,
+                          const Renderer::StretchProjection& projection, float* x, float* y, float* w,
+                          bool* inDepth) {
 #if defined(__SSE__) && !defined(EMBER_NO_SIMD)
     // The four corners side by side, a lane each.
-    const __m128 vx = _mm_setr_ps(vertices[0].vertices.x, vertices[1].vertices.x, vertices[2].vertices.x,
-                                  vertices[3].vertices.x);
-    const __m128 vy = _mm_setr_ps(vertices[0].vertices.y, vertices[1].vertices.y, vertices[2].vertices.y,
-                                  vertices[3].vertices.y);
-    const __m128 vz = _mm_setr_ps(vertices[0].vertices.z, vertices[1].vertices.z, vertices[2].vertices.z,
-                                  vertices[3].vertices.z);
-    // Row r of a column-major matrix applied to the points (a, b, c, 1).
-    const auto row = [](const float* matrix, int r, __m128 a, __m128 b, __m128 c) {
-        __m128 out = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix[r]), a), _mm_set1_ps(matrix[12 + r]));
-        out = _mm_add_ps(out, _mm_mul_ps(_mm_set1_ps(matrix[4 + r]), b));
-        return _mm_add_ps(out, _mm_mul_ps(_mm_set1_ps(matrix[8 + r]), c));
+    const __m128 vx = _mm_loadu_ps(ex), vy = _mm_loadu_ps(ey), vz = _mm_loadu_ps(ez);
+    // Row r of the projection applied to the points (vx, vy, vz, 1).
+    const auto row = [&projection, vx, vy, vz](int r) {
+        const __m128* e = projection.rows[r];
+        __m128 out = _mm_add_ps(_mm_mul_ps(e[0], vx), e[3]);
+        out = _mm_add_ps(out, _mm_mul_ps(e[1], vy));
+        return _mm_add_ps(out, _mm_mul_ps(e[2], vz));
     };
-    const __m128 ex = row(m, 0, vx, vy, vz), ey = row(m, 1, vx, vy, vz), ez = row(m, 2, vx, vy, vz);
-    const __m128 cw = row(p, 3, ex, ey, ez);
-    // NaN fails the comparison too.
-    if (_mm_movemask_ps(_mm_cmpgt_ps(cw, _mm_set1_ps(1e-6f))) != 0xF) return false;
     const __m128 signBit = _mm_set1_ps(-0.0f);
-    const __m128 cz = row(p, 2, ex, ey, ez);
-    *inDepth = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, cz), _mm_mul_ps(cw, _mm_set1_ps(0.999f)))) == 0xF;
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 px = _mm_mul_ps(_mm_add_ps(_mm_div_ps(row(p, 0, ex, ey, ez), cw), one), _mm_set1_ps(halfWidth));
-    const __m128 py = _mm_mul_ps(_mm_add_ps(_mm_div_ps(row(p, 1, ex, ey, ez), cw), one), _mm_set1_ps(halfHeight));
+    __m128 cw = one, nx = row(0), ny = row(1);
+    const __m128 cz = row(2);
+    if (!projection.affine) {
+        cw = row(3);
+        // NaN fails the comparison too.
+        if (_mm_movemask_ps(_mm_cmpgt_ps(cw, _mm_set1_ps(1e-6f))) != 0xF) return false;
+        nx = _mm_div_ps(nx, cw);
+        ny = _mm_div_ps(ny, cw);
+    }
+    *inDepth = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, cz), _mm_mul_ps(cw, _mm_set1_ps(0.999f)))) == 0xF;
+    const __m128 px = _mm_mul_ps(_mm_add_ps(nx, one), _mm_set1_ps(projection.halfWidth));
+    const __m128 py = _mm_mul_ps(_mm_add_ps(ny, one), _mm_set1_ps(projection.halfHeight));
     // Far beyond the viewport is as good as anywhere outside it; keeps the pixel numbers ints.
     const __m128 far = _mm_set1_ps(1e7f);
     if (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, px), far),
@@ -412,22 +549,85 @@ bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Mat4& 
     _mm_storeu_ps(w, cw);
     return true;
 #else
+    const float* p = projection.matrix.m;
     *inDepth = true;
     for (int i = 0; i < 4; ++i) {
-        const Vec3& v = vertices[i].vertices;
-        const float ex = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
-        const float ey = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13];
-        const float ez = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14];
-        const float cw = p[3] * ex + p[7] * ey + p[11] * ez + p[15];
+        const float cw = projection.affine ? 1.0f : p[3] * ex[i] + p[15] + p[7] * ey[i] + p[11] * ez[i];
         if (!(cw > 1e-6f)) return false;
-        const float cz = p[2] * ex + p[6] * ey + p[10] * ez + p[14];
+        const float cz = p[2] * ex[i] + p[14] + p[6] * ey[i] + p[10] * ez[i];
         *inDepth = *inDepth && std::fabs(cz) < cw * 0.999f;
-        x[i] = ((p[0] * ex + p[4] * ey + p[8] * ez + p[12]) / cw + 1.0f) * halfWidth;
-        y[i] = ((p[1] * ex + p[5] * ey + p[9] * ez + p[13]) / cw + 1.0f) * halfHeight;
+        x[i] = ((p[0] * ex[i] + p[12] + p[4] * ey[i] + p[8] * ez[i]) / cw + 1.0f) * projection.halfWidth;
+        y[i] = ((p[1] * ex[i] + p[13] + p[5] * ey[i] + p[9] * ez[i]) / cw + 1.0f) * projection.halfHeight;
         w[i] = cw;
         // Far beyond the viewport is as good as anywhere outside it; keeps the pixel numbers ints.
         if (!(std::fabs(x[i]) < 1e7f) || !(std::fabs(y[i]) < 1e7f)) return false;
     }
+    return true;
+#endif
+}
+
+// A quad's corners in viewport pixels through its model-view and the projection, as above.
+bool quadInViewport(const TexturedVertex* vertices, const Mat4& mv, const Renderer::StretchProjection& projection,
+                    float* x, float* y, float* w, bool* inDepth) {
+    const float* m = mv.m;
+    float ex[4], ey[4], ez[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& v = vertices[i].vertices;
+        ex[i] = m[0] * v.x + m[12] + m[4] * v.y + m[8] * v.z;
+        ey[i] = m[1] * v.x + m[13] + m[5] * v.y + m[9] * v.z;
+        ez[i] = m[2] * v.x + m[14] + m[6] * v.y + m[10] * v.z;
+    }
+    return eyeCornersInViewport(ex, ey, ez, projection, x, y, w, inDepth);
+}
+
+// The same for corners in eye space already.
+bool eyeQuadInViewport(const TexturedVertex* corners, const Renderer::StretchProjection& projection, float* x,
+                       float* y, float* w, bool* inDepth) {
+    const float ex[4] = {corners[0].vertices.x, corners[1].vertices.x, corners[2].vertices.x, corners[3].vertices.x};
+    const float ey[4] = {corners[0].vertices.y, corners[1].vertices.y, corners[2].vertices.y, corners[3].vertices.y};
+    const float ez[4] = {corners[0].vertices.z, corners[1].vertices.z, corners[2].vertices.z, corners[3].vertices.z};
+    return eyeCornersInViewport(ex, ey, ez, projection, x, y, w, inDepth);
+}
+
+// A visit quad's box in viewport pixels (left, bottom, right, top) where the projection keeps the axes
+// apart, and the pixels it touches (the box floored and ceiled outwards): the box's corners go where
+// the quad's extreme corners go, with the same arithmetic as theirs. False when it reaches far beyond
+// the viewport (as good as anywhere outside; keeps the pixel numbers ints).
+inline bool quadPixels(const VisitQuadPool::Info& info, const Renderer::StretchProjection& projection, float* box,
+                       int* pixels) {
+#if defined(__SSE2__) && !defined(EMBER_NO_SIMD)
+    __m128 v = _mm_add_ps(_mm_mul_ps(projection.boxScale, _mm_load_ps(info.box)), projection.boxOffset);
+    v = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(1.0f)), projection.boxHalf);
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(1e7f))) != 0xF) return false;
+    // A projection that mirrors an axis swaps that axis's ends.
+    const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128 low = _mm_min_ps(v, swapped), high = _mm_max_ps(v, swapped);
+    const __m128 ordered = _mm_movelh_ps(low, high);
+    _mm_storeu_ps(box, ordered);
+    // Truncated, then one down where that went up (the low ends) or one up where it went down (the high).
+    const __m128i truncated = _mm_cvttps_epi32(ordered);
+    const __m128 back = _mm_cvtepi32_ps(truncated);
+    const __m128 lowEnds = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1));
+    const __m128i down = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(back, ordered), lowEnds));
+    const __m128i up = _mm_castps_si128(_mm_andnot_ps(lowEnds, _mm_cmplt_ps(back, ordered)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_sub_epi32(_mm_add_epi32(truncated, down), up));
+    return true;
+#else
+    const float* p = projection.matrix.m;
+    const float x0 = (p[0] * info.box[0] + p[12] + 1.0f) * projection.halfWidth;
+    const float x1 = (p[0] * info.box[2] + p[12] + 1.0f) * projection.halfWidth;
+    const float y0 = (p[5] * info.box[1] + p[13] + 1.0f) * projection.halfHeight;
+    const float y1 = (p[5] * info.box[3] + p[13] + 1.0f) * projection.halfHeight;
+    if (!(std::fabs(x0) < 1e7f && std::fabs(x1) < 1e7f && std::fabs(y0) < 1e7f && std::fabs(y1) < 1e7f))
+        return false;
+    box[0] = std::min(x0, x1);
+    box[1] = std::min(y0, y1);
+    box[2] = std::max(x0, x1);
+    box[3] = std::max(y0, y1);
+    pixels[0] = floorToInt(box[0]);
+    pixels[1] = floorToInt(box[1]);
+    pixels[2] = ceilToInt(box[2]);
+    pixels[3] = ceilToInt(box[3]);
     return true;
 #endif
 }
@@ -440,8 +640,8 @@ bool opaqueWhite(const TexturedVertex* vertices) {
 
 }  // namespace
 
-size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end,
-                                     size_t base, ssize_t sprites) {
+size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
+                                     size_t start, size_t end, size_t base, ssize_t sprites) {
     // Without commands that may change state, the stretch is the rest: no need to go through it twice.
     size_t stop = sprites >= 0 ? end : start;
     if (sprites < 0) sprites = 0;
@@ -454,24 +654,41 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     _coverage.reset(viewport[2], viewport[3]);
-    const Mat4& projection = RenderEnvironment::get()->getProjectionMatrix();
     const float halfWidth = static_cast<float>(viewport[2]) * 0.5f;
     const float halfHeight = static_cast<float>(viewport[3]) * 0.5f;
+    const StretchProjection projection(RenderEnvironment::get()->getProjectionMatrix(), halfWidth, halfHeight);
     // The pixels the sprites left in reach, counted with overlaps.
     double reached = 0;
-    // The sprites lie scattered through memory: the commands some steps ahead, then the vertices and
-    // transforms of those a few steps ahead, are asked for before they are needed. (In the loop itself:
-    // a helper holding only prefetches counts as free of effects, and its calls are dropped.)
+    // Visit quads lie in order in one place. Other commands lie scattered through memory: the commands
+    // some steps ahead, then the vertices and transforms of those a few steps ahead, are asked for
+    // before they are needed. (In the loop itself: a helper holding only prefetches counts as free of
+    // effects, and its calls are dropped.)
     constexpr size_t kCommandsAhead = 16, kDataAhead = 6;
     // Front to back: what is drawn last is seen first.
     for (size_t k = stop; k-- > start;) {
-        if (k >= start + kCommandsAhead) {
+        if (quads[k] >= 0) {
+            const VisitQuadPool::Info& info = _visitQuads.info(quads[k]);
+            const auto* command = static_cast<const TrianglesCommand*>(commands[k]);
+            float box[4];
+            int pixels[4];
+            if (!projection.axisAligned || info.z != info.z) {
+                if (hideOrCoverQuad(quads[k], command, projection, &reached)) _hidden[base + k] = 1;
+            } else if (quadPixels(info, projection, box, pixels)) {
+                if (reachesOnlyCovered(box, pixels, projection, &reached)) {
+                    _hidden[base + k] = 1;
+                } else if (info.core && info.opaqueWhite) {
+                    coverWithQuadCore(quads[k], command, projection);
+                }
+            }
+            continue;
+        }
+        if (k >= start + kCommandsAhead && quads[k - kCommandsAhead] < 0) {
             // A triangles command's type, and its arrays and transform, lie on different lines.
             const char* ahead = reinterpret_cast<const char*>(commands[k - kCommandsAhead]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 2 * 64);
         }
-        if (k >= start + kDataAhead &&
+        if (k >= start + kDataAhead && quads[k - kDataAhead] < 0 &&
             commands[k - kDataAhead]->getType() == RenderCommand::Type::TRIANGLES_COMMAND) {
             const auto* ahead = static_cast<const TrianglesCommand*>(commands[k - kDataAhead]);
             __builtin_prefetch(ahead->getVertices());
@@ -479,8 +696,7 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
             __builtin_prefetch(&ahead->getModelView());
         }
         if (commands[k]->getType() != RenderCommand::Type::TRIANGLES_COMMAND) continue;
-        if (hideOrCover(static_cast<const TrianglesCommand*>(commands[k]), projection, halfWidth, halfHeight,
-                        &reached))
+        if (hideOrCover(static_cast<const TrianglesCommand*>(commands[k]), projection, &reached))
             _hidden[base + k] = 1;
     }
     // Testing depth costs every fragment of the stretch; only where sprites lie several deep do the
@@ -489,49 +705,88 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     return stop;
 }
 
-bool Renderer::hideOrCover(const TrianglesCommand* command, const Mat4& projection, float halfWidth,
-                           float halfHeight, double* reached) {
+bool Renderer::hideOrCover(const TrianglesCommand* command, const StretchProjection& projection, double* reached) {
     if (command->is3D() || !isOneQuad(command)) return false;
     float x[4], y[4], w[4];
     bool inDepth = false;
-    if (!quadInViewport(command->getVertices(), command->getModelView(), projection, halfWidth, halfHeight, x, y, w,
-                        &inDepth))
-        return false;
-    const float minX = std::min({x[0], x[1], x[2], x[3]}), maxX = std::max({x[0], x[1], x[2], x[3]});
-    const float minY = std::min({y[0], y[1], y[2], y[3]}), maxY = std::max({y[0], y[1], y[2], y[3]});
+    const TexturedVertex* corners = command->getVertices();
+    const bool inViewport =
+        command->getVisitQuad() >= 0
+            ? eyeQuadInViewport(corners, projection, x, y, w, &inDepth)
+            : quadInViewport(corners, command->getModelView(), projection, x, y, w, &inDepth);
+    if (!inViewport) return false;
+    return hideOrCoverAt(x, y, w, inDepth, corners, command->getOpaqueCore(), opaqueWhite(corners),
+                         command->getMaterialID(), command, projection, reached);
+}
+
+bool Renderer::hideOrCoverQuad(int index, const TrianglesCommand* command, const StretchProjection& projection,
+                               double* reached) {
+    const VisitQuadPool::Info& info = _visitQuads.info(index);
+    const TexturedVertex* corners = &_visitQuads.corners(index).tl;
+    float x[4], y[4], w[4];
+    bool inDepth = false;
+    if (!eyeQuadInViewport(corners, projection, x, y, w, &inDepth)) return false;
+    return hideOrCoverAt(x, y, w, inDepth, corners, info.core, info.opaqueWhite, info.materialID, command,
+                         projection, reached);
+}
+
+void Renderer::coverWithQuadCore(int index, const TrianglesCommand* command, const StretchProjection& projection) {
+    const VisitQuadPool::Info& info = _visitQuads.info(index);
+    const TexturedVertex* corners = &_visitQuads.corners(index).tl;
+    // Nothing of the quad clipped in depth (where all corners share z, through the depth row alone).
+    const float* p = projection.matrix.m;
+    if (!(std::fabs(p[14] + p[10] * info.z) < 0.999f) || !materialKeepsCores(info.materialID, command)) return;
+    float x[4], y[4], w[4];
+    bool inDepth = false;
+    if (eyeQuadInViewport(corners, projection, x, y, w, &inDepth)) coverWithCore(corners, *info.core, x, y);
+}
+
+inline bool Renderer::reachesOnlyCovered(const float* box, const int* pixels, const StretchProjection& projection,
+                                         double* reached) {
     // Every pixel the quad touches at all.
-    if (_coverage.isCovered(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                            static_cast<int>(std::ceil(maxX)), static_cast<int>(std::ceil(maxY))))
-        return true;
-    *reached += static_cast<double>(std::max(0.0f, std::min(maxX, 2 * halfWidth) - std::max(minX, 0.0f))) *
-                std::max(0.0f, std::min(maxY, 2 * halfHeight) - std::max(minY, 0.0f));
+    if (_coverage.isCovered(pixels[0], pixels[1], pixels[2], pixels[3])) return true;
+    *reached +=
+        static_cast<double>(std::max(0.0f, std::min(box[2], 2 * projection.halfWidth) - std::max(box[0], 0.0f))) *
+        std::max(0.0f, std::min(box[3], 2 * projection.halfHeight) - std::max(box[1], 0.0f));
+    return false;
+}
+
+bool Renderer::hideOrCoverAt(const float* x, const float* y, const float* w, bool inDepth,
+                             const TexturedVertex* corners, const Rect* core, bool white, uint32_t materialID,
+                             const TrianglesCommand* command, const StretchProjection& projection,
+                             double* reached) {
+    const float box[4] = {std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]}),
+                          std::max({x[0], x[1], x[2], x[3]}), std::max({y[0], y[1], y[2], y[3]})};
+    const int pixels[4] = {floorToInt(box[0]), floorToInt(box[1]), ceilToInt(box[2]), ceilToInt(box[3])};
+    if (reachesOnlyCovered(box, pixels, projection, reached)) return true;
     // Its core covers only when nothing of the quad is clipped and the quad lies flat to the screen.
-    const bool flat = std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
-                      std::fabs(w[3] - w[0]) <= 1e-6f * w[0];
-    if (inDepth && flat && command->getOpaqueCore() && opaqueWhite(command->getVertices()) &&
-        materialKeepsCores(command))
-        coverWithCore(command, x, y);
+    const bool flat = projection.affine ||
+                      (std::fabs(w[1] - w[0]) <= 1e-6f * w[0] && std::fabs(w[2] - w[0]) <= 1e-6f * w[0] &&
+                       std::fabs(w[3] - w[0]) <= 1e-6f * w[0]);
+    if (inDepth && flat && core && white && materialKeepsCores(materialID, command))
+        coverWithCore(corners, *core, x, y);
     return false;
 }
 
 // The core is a rectangle of the texture; on a quad whose edges run along the viewport's axes it is a
 // rectangle of the viewport too. Only the pixels lying wholly inside it are painted over for certain.
-void Renderer::coverWithCore(const TrianglesCommand* command, const float* x, const float* y) {
+void Renderer::coverWithCore(const TexturedVertex* corners, const Rect& core, const float* x, const float* y) {
     constexpr float kAligned = 1e-3f;
     const float acrossX = x[3] - x[1], acrossY = y[3] - y[1], upX = x[0] - x[1], upY = y[0] - y[1];
     const bool aligned = (std::fabs(acrossX) < kAligned || std::fabs(acrossY) < kAligned) &&
                          (std::fabs(upX) < kAligned || std::fabs(upY) < kAligned);
     if (!aligned) return;
-    const TexturedVertex* corners = command->getVertices();
-    const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *command->getOpaqueCore());
+    const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, core);
     if (!map.valid) return;
     float a0, b0, a1, b1;
     map.weights(map.u0, map.v0, &a0, &b0);
     map.weights(map.u1, map.v1, &a1, &b1);
     const float x0 = x[1] + acrossX * a0 + upX * b0, y0 = y[1] + acrossY * a0 + upY * b0;
     const float x1 = x[1] + acrossX * a1 + upX * b1, y1 = y[1] + acrossY * a1 + upY * b1;
-    _coverage.cover(static_cast<int>(std::ceil(std::min(x0, x1))), static_cast<int>(std::ceil(std::min(y0, y1))),
-                    static_cast<int>(std::floor(std::max(x0, x1))), static_cast<int>(std::floor(std::max(y0, y1))));
+    // Far beyond the viewport is as good as its edge; keeps the pixel numbers ints.
+    const auto clamp = [](float v) { return std::max(-1e7f, std::min(v, 1e7f)); };
+    _coverage.cover(ceilToInt(clamp(std::min(x0, x1))), ceilToInt(clamp(std::min(y0, y1))),
+                    floorToInt(clamp(std::max(x0, x1))), floorToInt(clamp(std::max(y0, y1))));
 }
 
 void Renderer::endMeshBatch() {
@@ -629,13 +884,39 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
         log("Renderer::dispatchTriangles: a triangles command has counts but no arrays; it is not drawn");
         return;
     }
-    // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
-    const int coreRoom = command->getOpaqueCore() && _occlusionThisRender && _coresThisStretch ? 4 : 0;
-    if (command->isSkipBatching() || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
-        _filledIndex + indexCount > INDEX_VBO_SIZE)
-        flushTriangles();
+    makeRoomForTriangles(vertCount, indexCount, command->getOpaqueCore() != nullptr, command->isSkipBatching());
     appendTriangles(command);
     if (command->isSkipBatching()) flushTriangles();
+}
+
+void Renderer::makeRoomForTriangles(ssize_t vertCount, ssize_t indexCount, bool core, bool skipBatching) {
+    // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
+    const int coreRoom = core && _occlusionThisRender && _coresThisStretch ? 4 : 0;
+    if (skipBatching || _filledVertex + vertCount + 4 * _coreCount + coreRoom > VBO_SIZE ||
+        _filledIndex + indexCount > INDEX_VBO_SIZE)
+        flushTriangles();
+}
+
+// A visit quad's corners are in model-view space already, and what the batch needs lies beside them.
+void Renderer::dispatchVisitQuad(TrianglesCommand* command, int index) {
+    const VisitQuadPool::Info& quad = _visitQuads.info(index);
+    endMeshBatch();
+    if (_numberQuads > 0) {
+        flushQuads();
+        _lastMaterialID = 0;
+    }
+    makeRoomForTriangles(4, 6, quad.core != nullptr, quad.skipBatching);
+    TexturedVertex* target = _verts + _filledVertex;
+    std::memcpy(static_cast<void*>(target), &_visitQuads.corners(index), sizeof(TexturedQuad));
+    const int core = quad.opaqueWhite ? appendCore(command, quad.core, quad.materialID, target) : -1;
+    _batchedCommands.push_back({command, quad.materialID, 6, quad.opaqueWhite, _filledVertex, core});
+    if (!_trianglesAreQuads) {
+        const GLushort base = static_cast<GLushort>(_filledVertex);
+        for (int i = 0; i < 6; ++i) _indices[_filledIndex + i] = static_cast<GLushort>(base + kQuadPattern[i]);
+    }
+    _filledVertex += 4;
+    _filledIndex += 6;
+    if (quad.skipBatching) flushTriangles();
 }
 
 void Renderer::dispatchMesh(MeshCommand* command) {
@@ -660,10 +941,19 @@ void Renderer::dispatchMesh(MeshCommand* command) {
 void Renderer::appendTriangles(const TrianglesCommand* command) {
     const ssize_t vertCount = command->getVertexCount();
     const ssize_t indexCount = command->getIndexCount();
-    const bool white = copyTransformed(command->getVertices(), _verts + _filledVertex, vertCount,
-                                       command->getModelView());
+    TexturedVertex* target = _verts + _filledVertex;
+    bool white;
+    if (command->getVisitQuad() >= 0) {
+        // Carried into model-view space when it was queued.
+        std::memcpy(target, command->getVertices(), sizeof(TexturedVertex) * static_cast<size_t>(vertCount));
+        white = vertCount == 4 && opaqueWhite(target);
+    } else {
+        white = copyTransformed(command->getVertices(), target, vertCount, command->getModelView());
+    }
     const bool quad = isOneQuad(command);
-    const int core = quad && white ? appendCore(command, _verts + _filledVertex, white) : -1;
+    const int core = quad && white && !command->is3D()
+                         ? appendCore(command, command->getOpaqueCore(), command->getMaterialID(), target)
+                         : -1;
     _batchedCommands.push_back({const_cast<TrianglesCommand*>(command), command->getMaterialID(),
                                 static_cast<int>(indexCount), white, _filledVertex, core});
     if (_trianglesAreQuads && !quad) {
@@ -681,8 +971,7 @@ void Renderer::appendTriangles(const TrianglesCommand* command) {
     _filledIndex += static_cast<int>(indexCount);
 }
 
-bool Renderer::materialKeepsCores(const TrianglesCommand* command) {
-    const uint32_t material = command->getMaterialID();
+bool Renderer::materialKeepsCores(uint32_t material, const TrianglesCommand* command) {
     if (material != _coreMaterial) {
         _coreMaterial = material;
         const BlendFunc blend = command->getBlendType();
@@ -695,10 +984,10 @@ bool Renderer::materialKeepsCores(const TrianglesCommand* command) {
     return _coreMaterialAllowed;
 }
 
-int Renderer::appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite) {
-    const Rect* core = command->getOpaqueCore();
-    if (!core || !opaqueWhite || !_occlusionThisRender || !_coresThisStretch || command->is3D()) return -1;
-    if (!materialKeepsCores(command)) return -1;
+int Renderer::appendCore(const TrianglesCommand* command, const Rect* core, uint32_t materialID,
+                         const TexturedVertex* corners) {
+    if (!core || !_occlusionThisRender || !_coresThisStretch) return -1;
+    if (!materialKeepsCores(materialID, command)) return -1;
     const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.
     if (!map.valid || (map.u1 - map.u0) * (map.v1 - map.v0) * 4 < map.area) return -1;
@@ -958,14 +1247,32 @@ void Renderer::flushAll() {
 
 bool Renderer::isVisibleOnScreen(const Mat4& transform, const Size& size) const {
     const RenderEnvironment* environment = RenderEnvironment::get();
-    if (!environment->cullsAgainstScreen()) return true;
+    if (!_cullingKnown || _cullingFor != environment) {
+        _cullingKnown = environment->getScreenCulling(&_culling);
+        _cullingFor = environment;
+    }
+    if (_cullingKnown ? !_culling.culls : !environment->cullsAgainstScreen()) return true;
 
-    Rect visibleRect = environment->getVisibleRect();
+    Rect visibleRect = _cullingKnown ? _culling.visibleRect : environment->getVisibleRect();
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
     Vec3 center(hSizeX, hSizeY, 0.0f);
     transform.transformPoint(&center);
-    const Vec2 projected = environment->projectToWindow(center);
+    Vec2 projected;
+    if (!_cullingKnown) {
+        projected = environment->projectToWindow(center);
+    } else if (!_culling.throughCamera) {
+        projected = Vec2(center.x, center.y);
+    } else {
+        // As the camera projects.
+        Vec4 clip;
+        _culling.viewProjection.transformVector(Vec4(center.x, center.y, center.z, 1.0f), &clip);
+        if (clip.w != 0.0f) {
+            clip.x /= clip.w;
+            clip.y /= clip.w;
+        }
+        projected = Vec2((clip.x + 1.0f) * 0.5f * _culling.windowWidth, (clip.y + 1.0f) * 0.5f * _culling.windowHeight);
+    }
 
     const float* m = transform.m;
     const float wshw =

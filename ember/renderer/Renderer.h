@@ -11,8 +11,10 @@
 #include "ember/core/Mat4.h"
 #include "ember/core/Size.h"
 #include "ember/renderer/CoverageGrid.h"
+#include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderQueue.h"
 #include "ember/renderer/VertexTypes.h"
+#include "ember/renderer/VisitQuadPool.h"
 
 namespace ember {
 
@@ -29,6 +31,9 @@ class TrianglesCommand;
 // of them costs one upload and one draw call. Main thread only.
 class Renderer {
 public:
+    // A stretch's projection into viewport pixels (the hidden-sprite walk's).
+    struct StretchProjection;
+
     // Vertices of one batch buffer.
     static constexpr int VBO_SIZE = 65536;
     // Indices of one batch buffer: six for every four vertices.
@@ -51,6 +56,11 @@ public:
     void prepareGLResources();
 
     void addCommand(RenderCommand* command);
+    // Queues a triangles command initialised this frame. A 2-D one of one quad has its four vertices
+    // carried into model-view space now, into a place of the frame's visit quads with what drawing asks
+    // of it, so that drawing reads that place instead of the command; any other (and every one while the
+    // fast paths are off) is queued as addCommand does.
+    void addQuadCommand(TrianglesCommand* command);
     void render();
     // Empties the queues and the batch buffers without drawing.
     void resetQueues();
@@ -61,7 +71,8 @@ public:
     void setDepthTest(bool enable);
     bool getDepthTest() const { return _isDepthTestFor2D; }
 
-    // Whether a box of the size under the transform can reach the visible screen.
+    // Whether a box of the size under the transform can reach the visible screen. Where the environment
+    // gives its answers as values they are asked once, until the next clear or render.
     bool isVisibleOnScreen(const Mat4& transform, const Size& size) const;
 
     // Draw calls and indices drawn; the director zeroes them before it renders a scene.
@@ -94,8 +105,8 @@ public:
     // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
     // draw that core first, front to back into the depth buffer, so that what it hides is not shaded
     // (where sprites lie several deep);
-    // a sprite whose every pixel such cores drawn after it paint over is not drawn at all. On by
-    // default.
+    // a sprite whose every pixel such cores drawn after it paint over is not drawn at all; and a sprite's
+    // quad is carried into model-view space as it is queued (addQuadCommand). On by default.
     void setFastPathsEnabled(bool enabled) { _fastPaths = enabled; }
     bool getFastPathsEnabled() const { return _fastPaths; }
 
@@ -141,27 +152,45 @@ protected:
     // marks in _hidden (from base on) the sprite commands that later opaque cores paint over; the index
     // after that stretch. sprites is the bucket's count of triangles commands when it holds nothing but
     // draws (the stretch is then the rest), else -1.
-    size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, size_t start, size_t end, size_t base,
-                               ssize_t sprites);
+    size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
+                               size_t start, size_t end, size_t base, ssize_t sprites);
     // Whether every pixel the sprite command's quad reaches is covered; when not, adds the pixels it
     // reaches to reached and covers what its opaque core paints over.
-    bool hideOrCover(const TrianglesCommand* command, const Mat4& projection, float halfWidth, float halfHeight,
-                     double* reached);
-    // Covers the cells the command's opaque core paints over, its quad's corners being at these
-    // viewport pixels.
-    void coverWithCore(const TrianglesCommand* command, const float* windowX, const float* windowY);
-    // Whether the material draws an opaque core's texels as they are (asked once per material).
-    bool materialKeepsCores(const TrianglesCommand* command);
+    bool hideOrCover(const TrianglesCommand* command, const StretchProjection& projection, double* reached);
+    // The same for a visit quad, whose corners are in model-view space already.
+    bool hideOrCoverQuad(int index, const TrianglesCommand* command, const StretchProjection& projection,
+                         double* reached);
+    // Covers what the opaque core of a visit quad whose corners share z paints over, when its material
+    // keeps cores and nothing of it is clipped in depth.
+    void coverWithQuadCore(int index, const TrianglesCommand* command, const StretchProjection& projection);
+    // Whether every pixel of the box (left, bottom, right, top in viewport pixels; pixels, the box
+    // floored and ceiled outwards) is covered; when not, adds its pixels to reached.
+    bool reachesOnlyCovered(const float* box, const int* pixels, const StretchProjection& projection,
+                            double* reached);
+    // What hideOrCover does once a quad's corners are in viewport pixels (with their clip w).
+    bool hideOrCoverAt(const float* x, const float* y, const float* w, bool inDepth, const TexturedVertex* corners,
+                       const Rect* core, bool white, uint32_t materialID, const TrianglesCommand* command,
+                       const StretchProjection& projection, double* reached);
+    // Covers the cells the opaque core paints over, the quad's corners being at these viewport pixels.
+    void coverWithCore(const TexturedVertex* corners, const Rect& core, const float* windowX, const float* windowY);
+    // Whether the command's material (of that identity) draws an opaque core's texels as they are
+    // (asked once per material).
+    bool materialKeepsCores(uint32_t materialID, const TrianglesCommand* command);
     void setBucketGLState(RenderQueue::Bucket bucket);
     void dispatchCommand(RenderCommand* command);
     void dispatchQuads(QuadCommand* command);
     void dispatchTriangles(TrianglesCommand* command);
+    void dispatchVisitQuad(TrianglesCommand* command, int index);
+    // Flushes what waits when the next triangles would not fit behind it (or must draw alone).
+    void makeRoomForTriangles(ssize_t vertCount, ssize_t indexCount, bool core, bool skipBatching);
     void dispatchMesh(MeshCommand* command);
     void endMeshBatch();
 
     void appendTriangles(const TrianglesCommand* command);
-    // Writes the command's opaque core, as a quad, at the end of the batch buffer; its place or -1.
-    int appendCore(const TrianglesCommand* command, const TexturedVertex* corners, bool opaqueWhite);
+    // Writes the opaque core of the command's quad (its corners as written into the batch buffer), as a
+    // quad, at the end of the batch buffer; its place or -1.
+    int appendCore(const TrianglesCommand* command, const Rect* core, uint32_t materialID,
+                   const TexturedVertex* corners);
     // Draws the cores of the runs that can be hidden behind, front to back, with depth writes; marks
     // those runs' vertices with their depth. Whether there was any such run.
     void markOccludingRuns();
@@ -228,6 +257,11 @@ protected:
     // Per command of the buckets being drawn (nested queues stack theirs), whether it is left out.
     std::vector<uint8_t> _hidden;
     CoverageGrid _coverage;
+    VisitQuadPool _visitQuads;
+    // The environment's screen test answers (for the environment named), while they hold.
+    mutable RenderEnvironment::ScreenCulling _culling;
+    mutable const RenderEnvironment* _cullingFor = nullptr;
+    mutable bool _cullingKnown = false;
 
     TexturedVertex _quadVerts[VBO_SIZE];
     GLushort _quadIndices[INDEX_VBO_SIZE];

@@ -15,6 +15,7 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
                             uint32_t flags, bool referenceTransform) {
     RenderCommand::init(globalOrder, mv, flags);
     _triangles = triangles;
+    _visitQuad = -1;
     if (_triangles.indexCount % 3 != 0) _triangles.indexCount -= _triangles.indexCount % 3;
     setMaterial(textureID, glProgramState, blendType, mv, referenceTransform);
 }

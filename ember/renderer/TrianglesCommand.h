@@ -42,6 +42,15 @@ public:
     void setOpaqueCore(const Rect* core) { _opaqueCore = core; }
     const Rect* getOpaqueCore() const { return _opaqueCore; }
 
+    // The place among the frame's visit quads where the renderer put this command's vertices, carried
+    // into model-view space as it was queued, or -1 (init sets it back). With a place the vertices are
+    // those already carried: drawing does not transform them again.
+    int getVisitQuad() const { return _visitQuad; }
+    void useVisitQuad(int index, TexturedVertex* corners) {
+        _visitQuad = index;
+        _triangles.verts = corners;
+    }
+
     const TriangleList& getTriangles() const { return _triangles; }
     ssize_t getVertexCount() const { return _triangles.vertCount; }
     ssize_t getIndexCount() const { return _triangles.indexCount; }
@@ -51,6 +60,7 @@ public:
 protected:
     TriangleList _triangles;
     const Rect* _opaqueCore = nullptr;
+    int _visitQuad = -1;
 };
 
 }  // namespace ember

@@ -702,7 +702,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _trianglesCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc,
                            _polyInfo.triangles, transform, flags, &transform == &getModelViewTransform());
     _trianglesCommand.setOpaqueCore(_texture ? _texture->getOpaqueCore() : nullptr);
-    renderer->addCommand(&_trianglesCommand);
+    renderer->addQuadCommand(&_trianglesCommand);
 }
 
 }  // namespace ember

@@ -17,6 +17,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
+#include "ember/renderer/VisitQuadPool.h"
 #include "ember/scene/Camera.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Scene.h"
@@ -98,8 +99,8 @@ protected:
         return sprite;
     }
 
-    // 1,300 overlapping sprites of two textures in mixed runs, 200 of them in a batch node, 300 of them
-    // scaled up or down, and 100 drawn by a second camera into a texture.
+    // 1,360 overlapping sprites of two textures in mixed runs, 200 of them in a batch node, 300 of them
+    // scaled up or down, 60 of other global orders, and 100 drawn by a second camera into a texture.
     void buildScene() {
         Texture2D* disc = makeTexture(true);
         Texture2D* checker = makeTexture(false);
@@ -115,6 +116,12 @@ protected:
         for (int i = 0; i < 300; ++i) {
             Sprite* sprite = mixedSprite(i % 3 ? checker : disc, &more);
             sprite->setScale(i % 3 ? (i % 2 ? 1.5f : 0.3f) : 0.25f);
+            scene->addChild(sprite);
+        }
+        // Sprites of global orders behind and in front of the rest, queued among them and sorted.
+        for (int i = 0; i < 60; ++i) {
+            Sprite* sprite = mixedSprite(i % 2 ? checker : disc, &more);
+            sprite->setGlobalZOrder(i % 3 == 0 ? -1.0f : static_cast<float>(1 + i % 4));
             scene->addChild(sprite);
         }
 
@@ -208,6 +215,66 @@ TEST_F(RendererFramesTest, ASteadyFrameDrawsItsRunsAllocatesNothingAndRepeatsIts
     frame();
     EXPECT_EQ(calls.describe(), once) << "a repeated frame makes other GL calls";
     EXPECT_EQ(renderer->getDrawnBatches(), drawn);
+}
+
+// More sprites than the renderer keeps in one block of visit quads, small and several deep: the same
+// frame as the plain path's, with most of them left out.
+TEST_F(RendererFramesTest, MoreSpritesThanABlockOfVisitQuadsDrawTheSameFrame) {
+    Texture2D* disc = makeTexture(true);
+    Texture2D* checker = makeTexture(false);
+    scene = Scene::create();
+    std::mt19937 random(5);
+    constexpr int kSprites = 3 * VisitQuadPool::BLOCK / 2 + 300;
+    for (int i = 0; i < kSprites; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(i % 4 ? checker : disc);
+        sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+        sprite->setScale(i % 4 ? 0.75f : 0.5f);
+        scene->addChild(sprite);
+    }
+    director->runWithScene(scene);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    Renderer* renderer = director->getRenderer();
+    frame();
+    frame();
+    const std::vector<uint8_t> fast = view->readPixels();
+    const ssize_t hidden = renderer->getHiddenCommands();
+    renderer->setFastPathsEnabled(false);
+    frame();
+    renderer->setFastPathsEnabled(true);
+    EXPECT_GT(hidden, kSprites / 2);
+    EXPECT_TRUE(fast == view->readPixels()) << "the frame differs from the plain path's";
+}
+
+// Culling asks the environment once a frame: a sprite just left of the screen is culled until the
+// camera moves so that it shows, and again once the camera moves back.
+TEST_F(RendererFramesTest, SpritesAreCulledThroughTheCameraAsItIsInEachFrame) {
+    Texture2D* checker = makeTexture(false);
+    scene = Scene::create();
+    Sprite* sprite = Sprite::createWithTexture(checker);
+    // 16 wide, its centre at -9: one point outside the screen grown by its half width.
+    sprite->setPosition(-9, 60);
+    scene->addChild(sprite);
+    director->runWithScene(scene);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    Camera* camera = scene->getDefaultCamera();
+    ASSERT_NE(camera, nullptr);
+    const Vec3 home = camera->getPosition3D();
+    Renderer* renderer = director->getRenderer();
+    const auto drawn = [&] {
+        frame();
+        return renderer->getDrawnBatches();
+    };
+    EXPECT_EQ(drawn(), 0);
+    EXPECT_FALSE(sprite->isInsideBounds());
+    camera->setPosition3D(home + Vec3(-4, 0, 0));
+    EXPECT_EQ(drawn(), 1);
+    EXPECT_TRUE(sprite->isInsideBounds());
+    camera->setPosition3D(home);
+    EXPECT_EQ(drawn(), 0);
+    EXPECT_FALSE(sprite->isInsideBounds());
+    // Without the camera moving, a sprite moving in is seen at once.
+    sprite->setPositionX(-7);
+    EXPECT_EQ(drawn(), 1);
 }
 
 // A sprite is left out only when a later opaque sprite's core paints over every pixel it reaches: each
