@@ -161,27 +161,30 @@ protected:
     // Appends a child of a batched sprite to the batch; false when it cannot join.
     bool prepareChildForBatch(Node* child);
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = -1;
+    // What a frame reads and writes comes first, side by side (as in Node), what a batch needs of it
+    // between what drawing standalone needs; the rest follows.
     SpriteBatchNode* _batchNode = nullptr;
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::PREMULTIPLIED;
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
-    BlendFunc _blendFunc = BlendFunc::PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
-    TrianglesCommand _trianglesCommand;
-    Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    TexturedQuad _quad;
-    PolygonInfo _polyInfo;
-    bool _opacityModifyRGB = false;
+    bool _insideBounds = true;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    bool _rectRotated = false;
+    bool _opacityModifyRGB = false;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = -1;
+    Vec2 _offsetPosition;
+    Rect _rect;
+    TexturedQuad _quad;
+    Mat4 _transformToBatch;
+    PolygonInfo _polyInfo;
+    TrianglesCommand _trianglesCommand;
+
+    SpriteFrame* _spriteFrame = nullptr;
+    Vec2 _unflippedOffsetPositionFromCenter;
 };
 
 }  // namespace ember
