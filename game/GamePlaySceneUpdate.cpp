@@ -50,7 +50,7 @@ bool GamePlayScene::isPlayerBig() const {
 void GamePlayScene::update(float /*delta*/) {
     _flying = _player->getActionByTag(PlayerSprite::kFlyTag) != nullptr;
     _attacking = _player->getActionByTag(PlayerSprite::kAttackTag) != nullptr;
-    if (_player->_shield) _player->_shield->setVisible(!_flying && !_attacking);
+    _player->setShieldsVisible(!_flying && !_attacking);
     if (!_runOver) _jewelLabel->setString(StringUtils::format("%d", _player->_jewels / 20));
     updateGrowth();
     if (_frameCount % 60 == 0 && std::rand() % 36 < (_stage + 1) / 24.0 * 18) launchFireHazard();

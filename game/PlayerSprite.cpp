@@ -188,6 +188,13 @@ bool PlayerSprite::hasShield() {
     return _shield && !_shield->getActionByTag(kShieldBreakTag);
 }
 
+void PlayerSprite::setShieldsVisible(bool visible) {
+    if (_shield) _shield->setVisible(visible);
+    // A shield that broke before a new one came is no longer _shield but stays until its break ends.
+    for (Node* child : getChildren())
+        if (child != _shield && child->getActionByTag(kShieldBreakTag)) child->setVisible(visible);
+}
+
 void PlayerSprite::removeBrokenShield(Node* broken) {
     if (broken == _shield) _shield = nullptr;
     removeChild(broken, true);

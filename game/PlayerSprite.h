@@ -51,6 +51,8 @@ public:
     void breakShield();
     // Whether a shield is up; one that is breaking protects nothing and makes way for a new one.
     bool hasShield();
+    // Shows or hides the shield that is up and any that is still playing its break.
+    void setShieldsVisible(bool visible);
     void startPowerUp();
     void loadSpriteFrames();
     // Gives up the player's reference on the pet and clears it. A pet that never joined the scene has

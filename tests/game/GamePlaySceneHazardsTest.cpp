@@ -385,6 +385,37 @@ TEST_F(GamePlaySceneHazardsTest, TheShieldButtonWorksWhileTheShieldBreaks) {
     EXPECT_EQ(hero->_shield->getParent(), hero);
 }
 
+// A flight or an attack hides the shield; it hides as well one that broke just before a new one came
+// and still plays its break.
+TEST_F(GamePlaySceneHazardsTest, AFlightOrAnAttackHidesTheNewShieldAndTheOneStillBreaking) {
+    for (bool flight : {false, true}) {
+        SCOPED_TRACE(flight ? "in a flight" : "in an attack");
+        standOnFlatGround(2);
+        hero->showShield();
+        ember::Sprite* broken = hold(hero->_shield);
+        ASSERT_NE(broken, nullptr);
+        play->onEnemyAttack(enemyAt(50, 320, 95));
+        ASSERT_FALSE(hero->hasShield());
+        hero->showShield();
+        ember::Sprite* shield = hold(hero->_shield);
+        ASSERT_NE(shield, broken);
+        frame();
+        EXPECT_TRUE(shield->isVisible());
+        EXPECT_TRUE(broken->isVisible());
+        if (flight) {
+            hero->_energy = 95;
+            for (int i = 0; i < 3; ++i) tap(700, 240);
+        } else {
+            tap(400, 240);
+        }
+        frame();
+        ASSERT_TRUE(flight ? play->_flying : play->_attacking);
+        ASSERT_EQ(broken->getParent(), hero) << "the break still plays";
+        EXPECT_FALSE(shield->isVisible());
+        EXPECT_FALSE(broken->isVisible()) << "the shield that broke is hidden too";
+    }
+}
+
 TEST_F(GamePlaySceneHazardsTest, FireComesOnlyAfterStageZeroAndOutsideTheGuidedRun) {
     standOnFlatGround(0);
     play->launchFireHazard();

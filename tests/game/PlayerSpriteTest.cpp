@@ -114,7 +114,7 @@ TEST_F(PlayerSpriteTest, OneShieldAtATimeAndTheBreaksEndTakesTheShieldThatBroke)
     player->showShield();
     ember::Sprite* first = player->_shield;
     ASSERT_NE(first, nullptr);
-    ember::Vector<ember::Sprite*> held;  // the first shield outlives its removal for the checks
+    ember::Vector<ember::Sprite*> held;  // each shield outlives its removal for the checks
     held.pushBack(first);
     EXPECT_TRUE(player->hasShield());
     player->showShield();
@@ -127,7 +127,9 @@ TEST_F(PlayerSpriteTest, OneShieldAtATimeAndTheBreaksEndTakesTheShieldThatBroke)
     frames(5);
     player->showShield();
     ember::Sprite* second = player->_shield;
+    ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
+    held.pushBack(second);
     EXPECT_TRUE(player->hasShield());
     frames(20);
     EXPECT_EQ(first->getParent(), nullptr) << "the broken shield is gone";
