@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     virtual bool remove(const std::string& key) = 0;
     // Writes what has not reached the disk yet; true when the disk holds every change.
     virtual bool synchronize() = 0;
+    // Calls `done` once, after the store's next write (at the end of the turn, or an earlier
+    // synchronize, background, quit or end of the store), with whether the disk then holds every
+    // change taken before this call. At once when nothing waits to be written (true) or the store can
+    // never save (false).
+    virtual void performAfterNextSave(std::function<void(bool saved)> done) = 0;
 
     // The folder of the legacy file "UserDefault.xml" (the user's caches folder), with a trailing "/".
     virtual std::string cachesFolder() const = 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ember/core/Base64.h"
 #include "ember/core/CLocale.h"
@@ -41,6 +43,7 @@ public:
     bool writeData(const std::string&, const void*, size_t) override { return false; }
     bool remove(const std::string&) override { return false; }
     bool synchronize() override { return false; }
+    void performAfterNextSave(std::function<void(bool)> done) override { done(false); }
     std::string cachesFolder() const override { return std::string(); }
 };
 
@@ -52,10 +55,22 @@ PreferencesStore& defaults() {
 }
 
 // Keys whose legacy element this process has already dealt with. When the legacy file cannot be
-// saved its elements stay, and must never be migrated a second time over newer values.
+// saved its elements stay, and must never be migrated a second time over newer values. Never freed:
+// the store may still save, and answer, as the process exits.
 std::unordered_set<std::string>& handledLegacyKeys() {
-    static std::unordered_set<std::string> keys;
-    return keys;
+    static auto* keys = new std::unordered_set<std::string>();
+    return *keys;
+}
+
+// Keys whose legacy element waits for the store's next write, and whether the store was asked to tell.
+struct WaitingLegacyKeys {
+    std::vector<std::string> keys;
+    bool asked = false;
+};
+
+WaitingLegacyKeys& waitingLegacyKeys() {
+    static auto* waiting = new WaitingLegacyKeys();
+    return *waiting;
 }
 
 double parseDouble(const char* text) {
@@ -95,8 +110,7 @@ void UserDefault::destroyInstance() {
 
 UserDefault::~UserDefault() = default;
 
-tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc) {
-    if (!key || handledLegacyKeys().count(key)) return nullptr;
+tinyxml2::XMLElement* UserDefault::readLegacyRoot(tinyxml2::XMLDocument& doc) {
     FileUtils* files = FileUtils::getInstance();
     if (!files || s_filePath.empty() || !files->isFileExist(s_filePath)) return nullptr;
 
@@ -112,14 +126,18 @@ tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2:
         return nullptr;
     }
     tinyxml2::XMLElement* root = error == tinyxml2::XML_SUCCESS ? doc.RootElement() : nullptr;
-    if (!root) {
-        log("read root node error");
-        return nullptr;
-    }
+    if (!root) log("read root node error");
+    return root;
+}
+
+tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc) {
+    if (!key || handledLegacyKeys().count(key)) return nullptr;
+    tinyxml2::XMLElement* root = readLegacyRoot(doc);
+    if (!root) return nullptr;
     tinyxml2::XMLElement* node = root->FirstChildElement();
     if (!node) {
         // Every key has moved out: the file has done its work.
-        files->removeFile(s_filePath);
+        FileUtils::getInstance()->removeFile(s_filePath);
         return nullptr;
     }
     for (; node; node = node->NextSiblingElement()) {
@@ -128,9 +146,7 @@ tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2:
     return nullptr;
 }
 
-bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc) {
-    handledLegacyKeys().insert(node->Name());
-    doc.DeleteNode(node);
+bool UserDefault::saveLegacyDocument(tinyxml2::XMLDocument& doc) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
     FileUtils* files = FileUtils::getInstance();
@@ -139,15 +155,55 @@ bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLD
     return saved;
 }
 
+bool UserDefault::deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc) {
+    handledLegacyKeys().insert(node->Name());
+    doc.DeleteNode(node);
+    return saveLegacyDocument(doc);
+}
+
+void UserDefault::deleteLegacyElements(const std::vector<std::string>& keys) {
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* root = readLegacyRoot(doc);
+    if (!root) return;
+    bool changed = false;
+    for (const std::string& key : keys) {
+        if (tinyxml2::XMLElement* node = root->FirstChildElement(key.c_str())) {
+            root->DeleteChild(node);
+            changed = true;
+        }
+    }
+    if (changed) saveLegacyDocument(doc);
+}
+
 void UserDefault::removeLegacyValue(const char* key, bool taken) {
     tinyxml2::XMLDocument doc;
-    tinyxml2::XMLElement* node = migrateLegacyValue(key, doc);
-    if (!node) return;
-    // The store writes at the end of the turn; the legacy element may go only once the new value is saved.
-    if (taken && defaults().synchronize()) {
-        deleteLegacyElement(node, doc);
-    } else {
+    if (migrateLegacyValue(key, doc)) finishMigration(key, taken);
+}
+
+void UserDefault::finishMigration(const char* key, bool taken) {
+    if (!taken) {
         keepLegacyElement(key);
+        return;
+    }
+    // Writing the store now would put half of the caller's group of changes on the disk: the element
+    // waits for the store's own write, at the end of the turn or sooner.
+    handledLegacyKeys().insert(key);
+    WaitingLegacyKeys& waiting = waitingLegacyKeys();
+    waiting.keys.emplace_back(key);
+    if (waiting.asked) return;
+    waiting.asked = true;
+    defaults().performAfterNextSave([](bool saved) { legacyValuesSaved(saved); });
+}
+
+void UserDefault::legacyValuesSaved(bool saved) {
+    WaitingLegacyKeys& waiting = waitingLegacyKeys();
+    const std::vector<std::string> keys = std::move(waiting.keys);
+    waiting.keys.clear();
+    waiting.asked = false;
+    if (saved) {
+        deleteLegacyElements(keys);
+    } else {
+        for (const std::string& key : keys) keepLegacyElement(key.c_str());
     }
 }
 
@@ -185,21 +241,12 @@ bool UserDefault::takeLegacyText(const char* key, LegacyEntry& entry) {
     return true;
 }
 
-void UserDefault::finishMigration(const char* key, LegacyEntry& entry, bool taken) {
-    if (taken && defaults().synchronize()) {
-        deleteLegacyElement(entry.node, entry.doc);
-    } else {
-        keepLegacyElement(key);
-    }
-    entry.node = nullptr;
-}
-
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
     if (!key) return defaultValue;
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const bool value = std::strcmp(entry.text, "true") == 0;
-        finishMigration(key, entry, defaults().writeBool(key, value));
+        finishMigration(key, defaults().writeBool(key, value));
         return value;
     }
     bool value = defaultValue;
@@ -212,7 +259,7 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const int value = std::atoi(entry.text);
-        finishMigration(key, entry, defaults().writeInteger(key, value));
+        finishMigration(key, defaults().writeInteger(key, value));
         return value;
     }
     int value = defaultValue;
@@ -225,7 +272,7 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const float value = static_cast<float>(parseDouble(entry.text));
-        finishMigration(key, entry, defaults().writeFloat(key, value));
+        finishMigration(key, defaults().writeFloat(key, value));
         return value;
     }
     float value = defaultValue;
@@ -238,7 +285,7 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const double value = parseDouble(entry.text);
-        finishMigration(key, entry, defaults().writeDouble(key, value));
+        finishMigration(key, defaults().writeDouble(key, value));
         return value;
     }
     double value = defaultValue;
@@ -251,7 +298,7 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     LegacyEntry entry;
     if (takeLegacyText(key, entry)) {
         const std::string value = entry.text;
-        finishMigration(key, entry, defaults().writeString(key, value));
+        finishMigration(key, defaults().writeString(key, value));
         return value;
     }
     std::string value = defaultValue;
@@ -270,8 +317,7 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
             Data value;
             value.fastSet(decoded, length);
             finishMigration(
-                key, entry,
-                defaults().writeData(key, value.getBytes(), static_cast<size_t>(value.getSize())));
+                key, defaults().writeData(key, value.getBytes(), static_cast<size_t>(value.getSize())));
             return value;
         }
         // Not base64: the element stays where it is.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ember/core/Data.h"
 
@@ -15,7 +16,8 @@ class PreferencesStore;
 
 // The persistent key-value store for small settings and progress, kept in the platform's user
 // defaults. Keys still standing in the legacy file "UserDefault.xml" (in the Caches folder) move into
-// the user defaults one by one, the first time they are read or written. Main thread only.
+// the user defaults one by one, the first time they are read or written; a key's element leaves the
+// file once the user defaults have saved the value that replaced it. Main thread only.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -61,23 +63,32 @@ protected:
 private:
     struct LegacyEntry;
 
+    // The legacy file's root element, read into `doc`; null when there is no file or it cannot be
+    // read or parsed (logged).
+    static tinyxml2::XMLElement* readLegacyRoot(tinyxml2::XMLDocument& doc);
     // The key's element in the legacy file, read into `doc`; null when there is none.
     static tinyxml2::XMLElement* migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc);
     // After the key was set in the store (`taken`, when the store took it): when the key has an
-    // element in the legacy file, writes the store and removes the element once the store has saved
-    // the value, else keeps the element for a later run.
+    // element in the legacy file, it is dealt with as a migrated one (finishMigration).
     static void removeLegacyValue(const char* key, bool taken);
+    // After the key's legacy value was replaced in the store (`taken`, when the store took it): the
+    // key's element leaves the legacy file once the store's next write has saved the value. Until then,
+    // and for good when that write fails or the store did not take the value, it stays for a later run.
+    static void finishMigration(const char* key, bool taken);
+    // The store's answer after its write: drops the elements of the keys that waited for it when the
+    // write saved them, else keeps them.
+    static void legacyValuesSaved(bool saved);
     // Leaves the key's legacy element in the file, for this run only as dealt with.
     static void keepLegacyElement(const char* key);
     // Takes the element out of the document and writes the document back; false when it cannot be saved.
     static bool deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc);
+    // Takes the keys' elements out of the legacy file, in one save of it.
+    static void deleteLegacyElements(const std::vector<std::string>& keys);
+    static bool saveLegacyDocument(tinyxml2::XMLDocument& doc);
     // Whether the user defaults hold a value for the key.
     static bool storedInUserDefaults(const char* key);
     // The legacy text of the key when it is to be migrated now.
     static bool takeLegacyText(const char* key, LegacyEntry& entry);
-    // After the value went into the user defaults (`taken`, when they took it): flushes them and
-    // drops the legacy element once they have saved the value; otherwise it stays for a later run.
-    void finishMigration(const char* key, LegacyEntry& entry, bool taken);
     static void initLegacyFilePath();
 
     static UserDefault* s_userDefault;

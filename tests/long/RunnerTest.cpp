@@ -3,9 +3,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -211,72 +213,130 @@ TEST(RunnerTest, TheGalleryPicturesEveryScreenAndState) {
     }
 }
 
+// Where a demo's data folder starts: empty, or with the legacy file of an earlier release, whose keys
+// move into the store as the game first reads or sets them.
+struct SavedStart {
+    const char* name;
+    std::string legacy;  // the text of "Caches/UserDefault.xml"; empty for none
+    long coins;          // the coins, bolus and defense the groups add to
+    long items;
+    long oldDay;         // the "preDay" the daily gift replaces; -1 for none
+};
 
-// The demo's saved state in its data folder; none before its first write.
-std::optional<host::PlistObject> savedState(const test::TempDir& dir) {
-    const std::string path = dir.file("data/Preferences/ember.plist");
-    if (!host::FileManager::defaultManager().fileExistsAtPath(path)) return std::nullopt;
-    return host::propertyListFromFile(path);
+// A day of the year that is not today, as the game counts days.
+long anOldDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_yday == 1 ? 2 : 1;
 }
+
+// The demo's saved state as its next launch finds it: the store's value of a key, or the legacy
+// file's text when the store does not hold the key.
+class SavedState {
+public:
+    explicit SavedState(const test::TempDir& dir) {
+        const std::string path = dir.file("data/Preferences/ember.plist");
+        if (host::FileManager::defaultManager().fileExistsAtPath(path)) _store = host::propertyListFromFile(path);
+        const std::string legacy = fileBytes(dir.file("data/Caches/UserDefault.xml"));
+        const std::regex element("<([A-Za-z0-9_]+)>([^<]*)</\\1>");
+        for (std::sregex_iterator it(legacy.begin(), legacy.end(), element), end; it != end; ++it)
+            _legacy[(*it)[1]] = (*it)[2];
+    }
+
+    bool empty() const { return !_store && _legacy.empty(); }
+    bool has(const char* key) const { return (_store && _store->find(key)) || _legacy.count(key); }
+    bool flag(const char* key) const {
+        if (const host::PlistObject* value = stored(key)) return value->boolValue();
+        const auto text = _legacy.find(key);
+        return text != _legacy.end() && text->second == "true";
+    }
+    std::optional<long> integer(const char* key) const {
+        if (const host::PlistObject* value = stored(key)) return static_cast<long>(value->integerValue());
+        const auto text = _legacy.find(key);
+        if (text == _legacy.end()) return std::nullopt;
+        return std::stol(text->second);
+    }
+
+private:
+    const host::PlistObject* stored(const char* key) const { return _store ? _store->find(key) : nullptr; }
+
+    std::optional<host::PlistObject> _store;
+    std::map<std::string, std::string> _legacy;
+};
 
 // Checks that the demo's saved state holds the first-run grant, the daily gift and the first win's
 // reward with its task marked done each whole or not at all; the coins a launch from it starts with.
-long coinsOfWholeGroups(const std::optional<host::PlistObject>& state) {
-    if (!state) return 30000;  // nothing saved yet: the next launch grants the first-run values
+long coinsOfWholeGroups(const SavedStart& start, const SavedState& state) {
+    if (state.empty()) return 30000;  // nothing saved yet: the next launch grants the first-run values
     auto integer = [&](const char* key) {
-        const host::PlistObject* value = state->find(key);
+        const std::optional<long> value = state.integer(key);
         EXPECT_TRUE(value) << key;
-        return value ? value->integerValue() : -1;
+        return value.value_or(-1);
     };
-    const host::PlistObject* firstPlay = state->find("firstPlay");
-    EXPECT_TRUE(firstPlay && !firstPlay->boolValue());
-    EXPECT_TRUE(state->find("isPetHava"));
-    const long coins = static_cast<long>(integer("moneyCount"));
-    const bool gift = state->find("preDay") != nullptr;
-    const bool taskDone = state->find("isTask0Done") != nullptr;
-    EXPECT_EQ(coins >= 30000 + 80000, gift) << coins;
-    EXPECT_EQ(integer("bolus"), gift ? 1 + 5 : 1);
-    EXPECT_EQ(integer("defense"), gift ? 1 + 5 : 1);
-    EXPECT_EQ(coins > 30000 + 80000, taskDone) << coins;
+    EXPECT_TRUE(state.has("firstPlay") && !state.flag("firstPlay"));
+    EXPECT_TRUE(state.has("isPetHava"));
+    const long coins = integer("moneyCount");
+    const std::optional<long> preDay = state.integer("preDay");
+    const bool gift = preDay && *preDay != start.oldDay;
+    const bool taskDone = state.has("isTask0Done");
+    EXPECT_EQ(coins >= start.coins + 80000, gift) << coins;
+    EXPECT_EQ(integer("bolus"), gift ? start.items + 5 : start.items);
+    EXPECT_EQ(integer("defense"), gift ? start.items + 5 : start.items);
+    EXPECT_EQ(coins > start.coins + 80000, taskDone) << coins;
     return coins;
 }
 
 // The demo killed (SIGKILL) as each write of its saved state begins, in turn: the first launch, the
 // daily gift, the stage's start and the won run's reward. Every launch after a kill starts from whole
 // groups of keys: never "firstPlay" without the first-run coins, never the gift's coins without
-// "preDay" and its items, never the reward without the task marked done.
+// "preDay" and its items, never the reward without the task marked done. The same holds while the
+// keys still move out of a legacy file.
 TEST(RunnerTest, AKillAtAnyWriteOfTheSavedStateLeavesWholeGroupsForTheNextLaunch) {
-    int writes = -1;
-    for (int n = 1; n <= 30 && writes < 0; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        test::TempDir dir;
-        const std::string data = "--data=" + dir.file("data");
-        std::vector<std::string> environment = kQuiet;
-        environment.push_back("EMBER_DEFAULTS_KILL_AT_WRITE=" + std::to_string(n));
-        const test::ToolResult run =
-            test::runTool(runnerPath(), {"--headless", data, "--out=" + dir.file("out"), "--size", "200x120"},
-                          environment);
-        if (run.status == 0) {
-            // The run had fewer writes: it ended as usual, with the whole reward saved.
-            writes = n - 1;
-            EXPECT_NE(run.output.find("result: won\n"), std::string::npos) << run.output;
-            EXPECT_GT(coinsOfWholeGroups(savedState(dir)), 30000 + 80000);
-            break;
-        }
-        ASSERT_TRUE(run.status == -1 || run.status == 128 + SIGKILL) << run.output;  // killed, by itself or its shell
-        const long coins = coinsOfWholeGroups(savedState(dir));
+    const long oldDay = anOldDay();
+    const SavedStart starts[] = {
+        {"a first launch", "", 30000, 1, -1},
+        {"a legacy file",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot><firstPlay>false</firstPlay>"
+         "<moneyCount>5000</moneyCount><bolus>2</bolus><defense>2</defense><preDay>" +
+             std::to_string(oldDay) +
+             "</preDay><isPetHava>false</isPetHava><isGuide>false</isGuide></userDefaultRoot>\n",
+         5000, 2, oldDay},
+    };
+    for (const SavedStart& start : starts) {
+        int writes = -1;
+        for (int n = 1; n <= 30 && writes < 0; ++n) {
+            SCOPED_TRACE(std::string(start.name) + ", killed at write " + std::to_string(n));
+            test::TempDir dir;
+            if (!start.legacy.empty()) dir.write("data/Caches/UserDefault.xml", start.legacy);
+            const std::string data = "--data=" + dir.file("data");
+            std::vector<std::string> environment = kQuiet;
+            environment.push_back("EMBER_DEFAULTS_KILL_AT_WRITE=" + std::to_string(n));
+            const test::ToolResult run =
+                test::runTool(runnerPath(), {"--headless", data, "--out=" + dir.file("out"), "--size", "200x120"},
+                              environment);
+            if (run.status == 0) {
+                // The run had fewer writes: it ended as usual, with the whole reward saved.
+                writes = n - 1;
+                EXPECT_NE(run.output.find("result: won\n"), std::string::npos) << run.output;
+                EXPECT_GT(coinsOfWholeGroups(start, SavedState(dir)), start.coins + 80000);
+                break;
+            }
+            ASSERT_TRUE(run.status == -1 || run.status == 128 + SIGKILL) << run.output;  // killed, by itself or its shell
+            const long coins = coinsOfWholeGroups(start, SavedState(dir));
 
-        const test::ToolResult again = test::runTool(
-            runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"},
-            kQuiet);
-        ASSERT_EQ(again.status, 0) << again.output;
-        long before = 0, after = 0;
-        ASSERT_TRUE(coinsOf(again.output, &before, &after)) << again.output;
-        EXPECT_EQ(before, coins);
-        coinsOfWholeGroups(savedState(dir));
+            const test::ToolResult again = test::runTool(
+                runnerPath(), {"--headless", data, "--out=" + dir.file("again"), "--size", "200x120", "--frames", "3"},
+                kQuiet);
+            ASSERT_EQ(again.status, 0) << again.output;
+            long before = 0, after = 0;
+            ASSERT_TRUE(coinsOf(again.output, &before, &after)) << again.output;
+            EXPECT_EQ(before, coins);
+            coinsOfWholeGroups(start, SavedState(dir));
+        }
+        // The launch, the gift, the stage's start and the reward at least, each in a write of its own.
+        EXPECT_GE(writes, 4) << start.name;
     }
-    // The launch, the gift, the stage's start and the reward at least, each in a write of its own.
-    EXPECT_GE(writes, 4);
 }
 
 TEST(RunnerTest, AProgramThatCannotStartSaysWhyInOneLine) {

@@ -1,6 +1,6 @@
 // ember-userdefault-check --data=DIR write|read
-//   write  stores one value of every kind through the engine's preferences store, deletes a key
-//          (which flushes), migrates the key "legacyCoins" from a legacy file when one is there, and
+//   write  stores one value of every kind through the engine's preferences store, migrates the key
+//          "legacyCoins" from a legacy file when one is there, deletes a key (which flushes), and
 //          ends the process at once, without a flush of its own and without destructors
 //   read   reads everything back; exit status 0 when every value is as written
 #include <cstdio>
@@ -29,9 +29,9 @@ int write() {
     ember::Data blob;
     blob.copy(kBlob, sizeof kBlob);
     store->setDataForKey("blob", blob);
+    const int legacy = store->getIntegerForKey("legacyCoins", -1);
     store->setIntegerForKey("gone", 1);
     store->deleteValueForKey("gone");
-    const int legacy = store->getIntegerForKey("legacyCoins", -1);
     std::printf("legacyCoins %d\n", legacy);
     std::fflush(stdout);
     std::_Exit(0);

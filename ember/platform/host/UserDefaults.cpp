@@ -99,18 +99,32 @@ UserDefaults::~UserDefaults() {
         std::lock_guard<std::mutex> lock(_link->mutex);
         _link->store = nullptr;
     }
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_dirty) saveLocked();
+    AfterSave waiting;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_dirty) saved = saveLocked(waiting);
+    }
+    callAfterSave(waiting, saved);
 }
 
 void UserDefaults::synchronizeLinked(const std::shared_ptr<Link>& link, bool endOfTurn) {
     if (!link) return;
-    std::lock_guard<std::mutex> linkLock(link->mutex);
-    UserDefaults* store = link->store;
-    if (!store) return;
-    std::lock_guard<std::mutex> lock(store->_mutex);
-    if (endOfTurn) store->_writeQueued = false;
-    if (store->_dirty) store->saveLocked();
+    AfterSave waiting;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> linkLock(link->mutex);
+        UserDefaults* store = link->store;
+        if (!store) return;
+        std::lock_guard<std::mutex> lock(store->_mutex);
+        if (endOfTurn) store->_writeQueued = false;
+        if (store->_dirty) saved = store->saveLocked(waiting);
+    }
+    callAfterSave(waiting, saved);
+}
+
+void UserDefaults::callAfterSave(AfterSave& waiting, bool saved) {
+    for (auto& done : waiting) done(saved);
 }
 
 void UserDefaults::load() {
@@ -153,7 +167,8 @@ void UserDefaults::changedLocked() {
     RunLoop::main().performAtEndOfTurn([link] { synchronizeLinked(link.lock(), true); });
 }
 
-bool UserDefaults::saveLocked() {
+bool UserDefaults::saveLocked(AfterSave& waiting) {
+    waiting.swap(_afterSave);
     if (!_writable) return false;
     killWhenAsked();
     ++_writes;
@@ -258,9 +273,29 @@ bool UserDefaults::removeObjectForKey(const std::string& key) {
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_dirty) return saveLocked();
-    return _writable;
+    AfterSave waiting;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_dirty) return _writable;
+        saved = saveLocked(waiting);
+    }
+    callAfterSave(waiting, saved);
+    return saved;
+}
+
+void UserDefaults::performAfterNextSave(std::function<void(bool saved)> done) {
+    bool now = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        // Not dirty: the disk already holds every change.
+        if (_dirty && _writable) {
+            _afterSave.push_back(std::move(done));
+            return;
+        }
+        now = _writable;
+    }
+    done(now);
 }
 
 uint64_t UserDefaults::writeCount() const {

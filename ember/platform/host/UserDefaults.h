@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ember/platform/host/PlistObject.h"
 
@@ -79,6 +81,12 @@ public:
     // Writes the store when a change has not reached the disk yet. True when the disk holds every change.
     bool synchronize();
 
+    // Calls done(saved) once, after the store's next write (whichever of those above comes first),
+    // with whether that write put every change on the disk. At once when no change waits to be written
+    // (true) or the store can never write (false). `done` runs on the thread that writes, with no lock
+    // of the store held.
+    void performAfterNextSave(std::function<void(bool saved)> done);
+
     // How many times this store has written its file.
     uint64_t writeCount() const;
 
@@ -90,10 +98,15 @@ private:
         UserDefaults* store = nullptr;
     };
 
+    using AfterSave = std::vector<std::function<void(bool saved)>>;
+
     void load();
     // After a change, under the lock: the store is to be written at the end of this turn.
     void changedLocked();
-    bool saveLocked();
+    // Writes the store; what waited for this write moves to `waiting`, to be told the result once
+    // the lock is let go (callAfterSave).
+    bool saveLocked(AfterSave& waiting);
+    static void callAfterSave(AfterSave& waiting, bool saved);
     static void synchronizeLinked(const std::shared_ptr<Link>& link, bool endOfTurn);
 
     const std::string _path;
@@ -103,6 +116,7 @@ private:
     bool _writable = true;
     bool _writeQueued = false;  // a write waits for the end of the turn
     uint64_t _writes = 0;
+    AfterSave _afterSave;  // waits for the next write
     std::shared_ptr<Link> _link;
 };
 

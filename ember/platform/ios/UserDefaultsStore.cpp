@@ -1,6 +1,7 @@
 #include "ember/platform/ios/UserDefaultsStore.h"
 
 #include <optional>
+#include <utility>
 
 #include "ember/platform/host/PlistObject.h"
 #include "ember/platform/host/StandardFolders.h"
@@ -93,6 +94,10 @@ bool UserDefaultsStore::remove(const std::string& key) {
 
 bool UserDefaultsStore::synchronize() {
     return defaults().synchronize();
+}
+
+void UserDefaultsStore::performAfterNextSave(std::function<void(bool saved)> done) {
+    defaults().performAfterNextSave(std::move(done));
 }
 
 std::string UserDefaultsStore::cachesFolder() const {

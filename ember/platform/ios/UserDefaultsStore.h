@@ -24,6 +24,7 @@ public:
     bool writeData(const std::string& key, const void* bytes, size_t size) override;
     bool remove(const std::string& key) override;
     bool synchronize() override;
+    void performAfterNextSave(std::function<void(bool saved)> done) override;
 
     std::string cachesFolder() const override;
 };

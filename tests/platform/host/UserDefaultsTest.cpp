@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,70 @@ TEST(UserDefaultsTest, GoingToTheBackgroundQuittingAndTheStoresEndWriteAtOnce) {
         if (store) EXPECT_EQ(store->writeCount(), 1u);
     }
     endTurn();
+}
+
+// What waits for the store's next write is told once, with no lock held, whether the write saved
+// every change made before it asked: after the write, however it comes, or at once when nothing waits
+// to be written or the store can never write.
+TEST(UserDefaultsTest, WhatWaitsForTheNextWriteIsToldWhetherItSaved) {
+    const struct {
+        const char* what;
+        bool blocked;  // the store's folder is a file: the write fails
+        void (*write)(std::unique_ptr<UserDefaults>& store);
+    } cases[] = {
+        {"the end of the turn", false, [](std::unique_ptr<UserDefaults>&) { endTurn(); }},
+        {"synchronize", false, [](std::unique_ptr<UserDefaults>& store) { store->synchronize(); }},
+        {"background", false,
+         [](std::unique_ptr<UserDefaults>&) {
+             host::NotificationCenter::defaultCenter().post(host::kApplicationDidEnterBackgroundNotification);
+         }},
+        {"quit", false,
+         [](std::unique_ptr<UserDefaults>&) {
+             host::NotificationCenter::defaultCenter().post(host::kApplicationWillTerminateNotification);
+         }},
+        {"the store's end", false, [](std::unique_ptr<UserDefaults>& store) { store.reset(); }},
+        {"a failed write", true, [](std::unique_ptr<UserDefaults>&) { endTurn(); }},
+    };
+    endTurn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ember::test::TempDir dir;
+        const std::string path =
+            c.blocked ? dir.write("blocker", "a file where the store's folder should be") + "/prefs.plist"
+                      : dir.file("prefs.plist");
+        ember::test::LogCapture log;
+        auto store = std::make_unique<UserDefaults>(path);
+        std::vector<bool> told;
+        UserDefaults* raw = store.get();
+        store->performAfterNextSave([&](bool saved) {
+            told.push_back(saved);
+            EXPECT_EQ(raw->integerForKey("coins"), 0);  // the store is not locked
+        });
+        EXPECT_EQ(told, std::vector<bool>{true}) << "nothing to write";
+
+        told.clear();
+        store->setIntegerForKey("coins", 7);
+        store->performAfterNextSave([&](bool saved) { told.push_back(saved); });
+        store->setIntegerForKey("gems", 2);
+        EXPECT_TRUE(told.empty());
+        c.write(store);
+        EXPECT_EQ(told, std::vector<bool>{!c.blocked});
+        if (!c.blocked) {
+            const auto onDisk = host::propertyListFromFile(path);
+            ASSERT_TRUE(onDisk);
+            EXPECT_EQ(onDisk->find("coins")->integerValue(), 7);
+        }
+        endTurn();
+        store.reset();
+        EXPECT_EQ(told.size(), 1u) << "told more than once";
+    }
+
+    ember::test::TempDir dir;
+    ember::test::LogCapture log;
+    UserDefaults never(dir.write(std::string(250, 'p'), "not a property list"));  // cannot be moved aside
+    std::vector<bool> told;
+    never.performAfterNextSave([&](bool saved) { told.push_back(saved); });
+    EXPECT_EQ(told, std::vector<bool>{false});
 }
 
 TEST(UserDefaultsTest, RefusesAValueTooDeepToReadBack) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ protected:
         return exists;
     }
     UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+    // As the main loop ends its turn: the store writes what the turn changed.
+    void endTurn() { ember::host::RunLoop::main().endTurn(); }
 
     std::string legacyPath;
     std::string storePath;
@@ -102,6 +105,7 @@ TEST_F(UserDefaultTest, ALegacyKeyMovesIntoTheStoreOnItsFirstRead) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->isInteger());
     EXPECT_EQ(stored->integerValue(), 120);
+    endTurn();
     const std::string left = legacy();
     EXPECT_EQ(left.find("coins"), std::string::npos) << left;
     EXPECT_NE(left.find("<sound>true</sound>"), std::string::npos) << left;
@@ -114,6 +118,7 @@ TEST_F(UserDefaultTest, ALegacyKeyMovesIntoTheStoreOnItsFirstRead) {
 TEST_F(UserDefaultTest, TheLastKeyEmptiesTheFileAndTheNextLookupDeletesIt) {
     writeLegacy("<lastOne>true</lastOne>");
     EXPECT_TRUE(store->getBoolForKey("lastOne", false));
+    endTurn();
     ASSERT_TRUE(legacyExists());
     EXPECT_EQ(legacy().find("lastOne"), std::string::npos);
     EXPECT_EQ(store->getIntegerForKey("afterLastOne"), 0);
@@ -142,7 +147,8 @@ TEST_F(UserDefaultTest, LegacyTextIsConvertedByTheKindAskedFor) {
     EXPECT_EQ(std::memcmp(blob.getBytes(), "\x00\x01\x02\xFF", 4), 0);
     EXPECT_TRUE(defaults().dataForKey("blob").has_value());
 
-    // Every element has moved.
+    // Every element has moved once the turn's write saved the values.
+    endTurn();
     const std::string left = legacy();
     for (const char* key : {"upper", "yes", "int", "float", "double", "text", "spaced", "blob"}) {
         EXPECT_EQ(left.find(std::string("<") + key), std::string::npos) << key;
@@ -170,6 +176,7 @@ TEST_F(UserDefaultTest, AnElementWithoutTextIsDroppedAndTheStoreAnswers) {
 TEST_F(UserDefaultTest, SettingAKeyRemovesItFromTheLegacyFile) {
     writeLegacy("<coinsSet>120</coinsSet><other>1</other>");
     store->setIntegerForKey("coinsSet", 200);
+    endTurn();
     EXPECT_EQ(legacy().find("coinsSet"), std::string::npos);
     EXPECT_EQ(store->getIntegerForKey("coinsSet", 0), 200);
     // The element went only once the new value was on the disk: a kill now keeps 200.
@@ -278,6 +285,7 @@ TEST_F(UserDefaultTest, LegacyValuesThatCannotBeRemovedNeverOverwriteNewerOnes) 
     LogCapture log;
 
     EXPECT_EQ(store->getIntegerForKey("gold", 0), 120);
+    endTurn();
     EXPECT_GE(log.count(), 1u);  // the failed save is logged
     store->setIntegerForKey("gold", 200);
     EXPECT_EQ(store->getIntegerForKey("gold", 0), 200);
@@ -328,10 +336,12 @@ TEST_F(UserDefaultTest, ALegacyValueStaysInTheFileUntilTheStoreHasSavedIt) {
             return lines;
         };
         EXPECT_EQ(store->getIntegerForKey("copper", 0), 120);
+        endTurn();
         ASSERT_EQ(kept().size(), 1u);
         EXPECT_NE(kept()[0].find("\"copper\""), std::string::npos) << kept()[0];
         // Set while the store cannot save: the legacy value is all a later run would have.
         store->setIntegerForKey("tin", 6);
+        endTurn();
         EXPECT_EQ(store->getIntegerForKey("tin", 0), 6);
         EXPECT_EQ(store->getIntegerForKey("copper", 0), 120);
         EXPECT_EQ(kept().size(), 2u);
@@ -340,8 +350,66 @@ TEST_F(UserDefaultTest, ALegacyValueStaysInTheFileUntilTheStoreHasSavedIt) {
     }
     // Once the store saves again, the legacy element goes.
     store->setIntegerForKey("zinc", 9);
+    endTurn();
     EXPECT_EQ(legacy().find("zinc"), std::string::npos) << legacy();
     EXPECT_EQ(defaults().objectForKey("zinc")->integerValue(), 9);
+}
+
+// Legacy keys read and changed in one turn, as the daily gift changes its own, are written together
+// at the turn's end and not before; only then do their elements leave the legacy file. When that write
+// fails, the elements stay for a later run.
+TEST_F(UserDefaultTest, LegacyKeysChangedInOneTurnLeaveTheFileOnlyOnceTheTurnsWriteHasSavedThem) {
+    const struct {
+        const char* prefix;
+        bool saves;
+    } cases[] = {{"saved", true}, {"unsaved", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const std::string coins = std::string(c.prefix) + "Coins", items = std::string(c.prefix) + "Items",
+                          pet = std::string(c.prefix) + "Pet", day = std::string(c.prefix) + "Day",
+                          other = std::string(c.prefix) + "Other";
+        writeLegacy("<" + coins + ">5000</" + coins + "><" + items + ">2</" + items + "><" + pet + ">true</" + pet +
+                    "><" + day + ">1</" + day + "><" + other + ">7</" + other + ">");
+        const std::string original = legacy();
+        std::optional<UnsavableStore> unsavable;
+        if (!c.saves) unsavable.emplace();
+        LogCapture log;
+        const uint64_t writes = defaults().writeCount();
+
+        store->setIntegerForKey(coins.c_str(), store->getIntegerForKey(coins.c_str(), 0) + 80000);
+        store->setIntegerForKey(items.c_str(), store->getIntegerForKey(items.c_str(), 0) + 5);
+        EXPECT_TRUE(store->getBoolForKey(pet.c_str(), false));
+        store->setIntegerForKey(day.c_str(), 300);
+        EXPECT_EQ(store->getIntegerForKey(coins.c_str(), 0), 85000);  // a read sees the write at once
+        EXPECT_EQ(store->getIntegerForKey(items.c_str(), 0), 7);
+        EXPECT_EQ(defaults().writeCount(), writes) << "a write in the middle of the turn";
+        EXPECT_EQ(legacy(), original);
+        EXPECT_FALSE(UserDefaults(storePath).objectForKey(coins).has_value());
+
+        endTurn();
+        EXPECT_EQ(defaults().writeCount(), writes + 1);
+        EXPECT_EQ(store->getIntegerForKey(coins.c_str(), 0), 85000);
+        EXPECT_EQ(store->getIntegerForKey(day.c_str(), 0), 300);
+        if (c.saves) {
+            UserDefaults fromDisk(storePath);
+            EXPECT_EQ(fromDisk.integerForKey(coins), 85000);
+            EXPECT_EQ(fromDisk.integerForKey(items), 7);
+            EXPECT_TRUE(fromDisk.boolForKey(pet));
+            EXPECT_EQ(fromDisk.integerForKey(day), 300);
+            const std::string left = legacy();
+            for (const std::string& key : {coins, items, pet, day}) {
+                EXPECT_EQ(left.find("<" + key + ">"), std::string::npos) << left;
+            }
+            EXPECT_NE(left.find("<" + other + ">7</" + other + ">"), std::string::npos) << left;
+        } else {
+            EXPECT_EQ(legacy(), original);  // all a later run has of these keys
+            size_t kept = 0;
+            for (const std::string& line : log.all()) {
+                if (line.rfind("UserDefault::keepLegacyElement: ", 0) == 0) ++kept;
+            }
+            EXPECT_EQ(kept, 4u);
+        }
+    }
 }
 
 TEST_F(UserDefaultTest, ALeftoverLegacyElementLosesToTheStoredValue) {
