@@ -364,7 +364,28 @@ void applySkew(Mat4& m, float skewX, float skewY, const Vec2& anchor) {
 
 const Mat4& Node::getNodeToParentTransform() const {
     if (!_transformDirty) return _transform;
+    // Most nodes only move and scale: that matrix is built here, without the general step's set-up.
+    if (_skewX == 0.0f && _skewY == 0.0f && _rotationZX == _rotationZY && _rotationQuat.x == 0.0f &&
+        _rotationQuat.y == 0.0f && _rotationQuat.z == 0.0f && !_useAdditionalTransform) {
+        float x = _position.x;
+        float y = _position.y;
+        if (_ignoreAnchorPointForPosition) {
+            x += _anchorPointInPoints.x;
+            y += _anchorPointInPoints.y;
+        }
+        if (_anchorPointInPoints.x != 0.0f || _anchorPointInPoints.y != 0.0f) {
+            x -= _anchorPointInPoints.x * _scaleX;
+            y -= _anchorPointInPoints.y * _scaleY;
+        }
+        setScaleAndTranslation(_transform, _scaleX, _scaleY, _scaleZ, x, y, _positionZ);
+        _transformDirty = false;
+        return _transform;
+    }
+    buildNodeToParentTransform();
+    return _transform;
+}
 
+void Node::buildNodeToParentTransform() const {
     float x = _position.x;
     float y = _position.y;
     const float z = _positionZ;
@@ -400,7 +421,6 @@ const Mat4& Node::getNodeToParentTransform() const {
 
     if (_useAdditionalTransform) Mat4::multiply(m, _additionalTransform, &m);
     _transformDirty = false;
-    return _transform;
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const {

@@ -347,6 +347,8 @@ protected:
     }
     void updateRotationQuat();
     void updateRotation3D();
+    // The node-to-parent matrix with rotation, skew or an additional transform; clears the dirty flag.
+    void buildNodeToParentTransform() const;
 
     // What a visit reads and writes comes first, side by side, so that visiting a node touches as few
     // cache lines as it can; the rest follows.

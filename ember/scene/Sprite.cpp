@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+#include <xmmintrin.h>
+#endif
+
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
@@ -587,10 +591,29 @@ void Sprite::setQuadCorners(const Mat4& transform) {
     const float y2 = y1 + _rect.size.height;
     const float* m = transform.m;
     const float z = _positionZ;
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+    // x and y of a corner side by side, summed in the order of the plain road below (same bits).
+    const __m128 c0 = _mm_loadu_ps(m);
+    const __m128 c1 = _mm_loadu_ps(m + 4);
+    const __m128 c3 = _mm_loadu_ps(m + 12);
+    const __m128 left = _mm_mul_ps(c0, _mm_set1_ps(x1));
+    const __m128 right = _mm_mul_ps(c0, _mm_set1_ps(x2));
+    const __m128 bottom = _mm_mul_ps(c1, _mm_set1_ps(y1));
+    const __m128 top = _mm_mul_ps(c1, _mm_set1_ps(y2));
+    auto put = [z](Vec3& v, __m128 corner) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), corner);
+        v.z = z;
+    };
+    put(_quad.bl.vertices, _mm_add_ps(_mm_add_ps(left, bottom), c3));
+    put(_quad.br.vertices, _mm_add_ps(_mm_add_ps(right, bottom), c3));
+    put(_quad.tr.vertices, _mm_add_ps(_mm_add_ps(right, top), c3));
+    put(_quad.tl.vertices, _mm_add_ps(_mm_add_ps(left, top), c3));
+#else
     _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
     _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
     _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
     _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
+#endif
 }
 
 void Sprite::updateTransform() {
