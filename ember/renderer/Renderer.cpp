@@ -54,26 +54,37 @@ uint32_t colorWord(const Color4B& color) {
     return word;
 }
 
+#if defined(__SSE__) && !defined(EMBER_NO_SIMD)
+// A matrix's columns, loaded once for a run of vertices.
+struct Columns {
+    explicit Columns(const Mat4& mv)
+        : c0(_mm_loadu_ps(mv.m)), c1(_mm_loadu_ps(mv.m + 4)), c2(_mm_loadu_ps(mv.m + 8)),
+          c3(_mm_loadu_ps(mv.m + 12)) {}
+    __m128 c0, c1, c2, c3;
+};
+
+// Writes in to out with its position carried by the matrix as a point; gives that position (x, y, z, w).
+inline __m128 carryVertex(const Columns& m, const TexturedVertex& in, TexturedVertex& out) {
+    __m128 p = _mm_add_ps(_mm_mul_ps(m.c0, _mm_set1_ps(in.vertices.x)), m.c3);
+    p = _mm_add_ps(p, _mm_mul_ps(m.c1, _mm_set1_ps(in.vertices.y)));
+    p = _mm_add_ps(p, _mm_mul_ps(m.c2, _mm_set1_ps(in.vertices.z)));
+    // Sixteen bytes land on the position and the colour; the colour is written right after.
+    _mm_storeu_ps(&out.vertices.x, p);
+    std::memcpy(&out.colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
+    return p;
+}
+#endif
+
 // Copies count vertices, each position transformed by mv as a point; true when every colour is
 // opaque white.
 inline bool copyTransformed(const TexturedVertex* source, TexturedVertex* target, ssize_t count,
                             const Mat4& mv) {
     uint32_t white = kOpaqueWhite;
 #if defined(__SSE__) && !defined(EMBER_NO_SIMD)
-    const __m128 c0 = _mm_loadu_ps(mv.m);
-    const __m128 c1 = _mm_loadu_ps(mv.m + 4);
-    const __m128 c2 = _mm_loadu_ps(mv.m + 8);
-    const __m128 c3 = _mm_loadu_ps(mv.m + 12);
+    const Columns columns(mv);
     for (ssize_t i = 0; i < count; ++i) {
-        const TexturedVertex& in = source[i];
-        TexturedVertex& out = target[i];
-        __m128 p = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.vertices.x)), c3);
-        p = _mm_add_ps(p, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
-        p = _mm_add_ps(p, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
-        // Sixteen bytes land on the position and the colour; the colour is written right after.
-        _mm_storeu_ps(&out.vertices.x, p);
-        std::memcpy(&out.colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
-        white &= colorWord(in.colors);
+        carryVertex(columns, source[i], target[i]);
+        white &= colorWord(source[i].colors);
     }
 #else
     const float* m = mv.m;
@@ -147,20 +158,10 @@ inline bool carryQuad(const TexturedVertex* source, TexturedVertex* target, cons
                       VisitQuadPool::Info* info) {
     uint32_t white = kOpaqueWhite;
 #if defined(__SSE__) && !defined(EMBER_NO_SIMD)
-    const __m128 c0 = _mm_loadu_ps(mv.m);
-    const __m128 c1 = _mm_loadu_ps(mv.m + 4);
-    const __m128 c2 = _mm_loadu_ps(mv.m + 8);
-    const __m128 c3 = _mm_loadu_ps(mv.m + 12);
+    const Columns columns(mv);
     const auto carry = [&](int i) {
-        const TexturedVertex& in = source[i];
-        __m128 p = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.vertices.x)), c3);
-        p = _mm_add_ps(p, _mm_mul_ps(c1, _mm_set1_ps(in.vertices.y)));
-        p = _mm_add_ps(p, _mm_mul_ps(c2, _mm_set1_ps(in.vertices.z)));
-        // Sixteen bytes land on the position and the colour; the colour is written right after.
-        _mm_storeu_ps(&target[i].vertices.x, p);
-        std::memcpy(&target[i].colors, &in.colors, sizeof(TexturedVertex) - offsetof(TexturedVertex, colors));
-        white &= colorWord(in.colors);
-        return p;
+        white &= colorWord(source[i].colors);
+        return carryVertex(columns, source[i], target[i]);
     };
     const __m128 p0 = carry(0), p1 = carry(1), p2 = carry(2), p3 = carry(3);
     const __m128 low = _mm_min_ps(_mm_min_ps(p0, p1), _mm_min_ps(p2, p3));
@@ -866,11 +867,7 @@ void Renderer::dispatchQuads(QuadCommand* command) {
 }
 
 void Renderer::dispatchTriangles(TrianglesCommand* command) {
-    endMeshBatch();
-    if (_numberQuads > 0) {
-        flushQuads();
-        _lastMaterialID = 0;
-    }
+    endBatchesOtherThanTriangles();
     const ssize_t vertCount = command->getVertexCount();
     const ssize_t indexCount = command->getIndexCount();
     if (vertCount > VBO_SIZE || indexCount > INDEX_VBO_SIZE || vertCount < 0 || indexCount < 0) {
@@ -889,6 +886,14 @@ void Renderer::dispatchTriangles(TrianglesCommand* command) {
     if (command->isSkipBatching()) flushTriangles();
 }
 
+void Renderer::endBatchesOtherThanTriangles() {
+    endMeshBatch();
+    if (_numberQuads > 0) {
+        flushQuads();
+        _lastMaterialID = 0;
+    }
+}
+
 void Renderer::makeRoomForTriangles(ssize_t vertCount, ssize_t indexCount, bool core, bool skipBatching) {
     // Room for the vertices and, at the buffer's end, the cores (with this one's when it may have one).
     const int coreRoom = core && _occlusionThisRender && _coresThisStretch ? 4 : 0;
@@ -900,11 +905,7 @@ void Renderer::makeRoomForTriangles(ssize_t vertCount, ssize_t indexCount, bool 
 // A visit quad's corners are in model-view space already, and what the batch needs lies beside them.
 void Renderer::dispatchVisitQuad(TrianglesCommand* command, int index) {
     const VisitQuadPool::Info& quad = _visitQuads.info(index);
-    endMeshBatch();
-    if (_numberQuads > 0) {
-        flushQuads();
-        _lastMaterialID = 0;
-    }
+    endBatchesOtherThanTriangles();
     makeRoomForTriangles(4, 6, quad.core != nullptr, quad.skipBatching);
     TexturedVertex* target = _verts + _filledVertex;
     std::memcpy(static_cast<void*>(target), &_visitQuads.corners(index), sizeof(TexturedQuad));

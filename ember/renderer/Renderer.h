@@ -181,6 +181,8 @@ protected:
     void dispatchQuads(QuadCommand* command);
     void dispatchTriangles(TrianglesCommand* command);
     void dispatchVisitQuad(TrianglesCommand* command, int index);
+    // The mesh batch ended and the quads drawn, before triangles join their batch.
+    void endBatchesOtherThanTriangles();
     // Flushes what waits when the next triangles would not fit behind it (or must draw alone).
     void makeRoomForTriangles(ssize_t vertCount, ssize_t indexCount, bool core, bool skipBatching);
     void dispatchMesh(MeshCommand* command);
