@@ -94,6 +94,23 @@ bool isMapElement(const char* name) {
     return false;
 }
 
+// Elements inside which properties still belong to the enclosing element: a tile set's go to the map,
+// and a tile's own is decided when it starts (a tile of a tile set, or of a layer's data).
+bool keepsEnclosingParent(const char* name) {
+    for (const char* element : {"tileset", "properties", "data", "tile"}) {
+        if (std::strcmp(name, element) == 0) return true;
+    }
+    return false;
+}
+
+// Elements whose properties this reader keeps (and a tile of a tile set).
+bool isPropertyOwner(const char* name) {
+    for (const char* element : {"map", "layer", "objectgroup", "object"}) {
+        if (std::strcmp(name, element) == 0) return true;
+    }
+    return false;
+}
+
 int64_t cellCount(const TMXLayerInfo* layer) {
     const Size& size = layer->getLayerSize();
     return static_cast<int64_t>(size.width) * static_cast<int64_t>(size.height);
@@ -254,6 +271,10 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         return;
     }
     const char** attributes = atts;
+    _enclosingParents.push_back(_parentElement);
+    // Elements this reader keeps make themselves the parent below, and a few keep the enclosing one;
+    // inside any other element, properties belong to nothing that is kept.
+    if (!keepsEnclosingParent(name)) _parentElement = PARENT_NONE;
 
     if (std::strcmp(name, "map") == 0) {
         startMap(attributes);
@@ -288,18 +309,29 @@ void TMXMapInfo::endElement(void* /*ctx*/, const char* name) {
     }
     if (std::strcmp(name, "data") == 0) {
         endData();
-    } else if (std::strcmp(name, "map") == 0 || std::strcmp(name, "layer") == 0 ||
-               std::strcmp(name, "objectgroup") == 0 || std::strcmp(name, "object") == 0) {
-        _parentElement = PARENT_NONE;
     } else if (std::strcmp(name, "tileset") == 0) {
         _recordFirstGID = true;
         if (_tilesetDepth > 0) --_tilesetDepth;
     }
+    // An element this reader keeps takes its properties with it: after it, they are nobody's. After
+    // any other element the parent around it is the parent again.
+    const bool ownedProperties =
+        _parentElement == PARENT_TILE ? std::strcmp(name, "tile") == 0 : isPropertyOwner(name);
+    if (!_enclosingParents.empty()) {
+        _parentElement = ownedProperties ? PARENT_NONE : _enclosingParents.back();
+        _enclosingParents.pop_back();
+    }
+    if (std::strcmp(name, "property") == 0) endProperty();
 }
 
 void TMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
-    if (_refused || !_storingCharacters || !text || len <= 0) return;
-    _currentString.append(text, static_cast<size_t>(len));
+    if (_refused || !text || len <= 0) return;
+    if (!_openProperties.empty() && _skippedDepth == 0) {
+        OpenProperty& property = _openProperties.back();
+        if (!property.isClass && !property.hasValueAttribute && property.depth == _enclosingParents.size())
+            property.text.append(text, static_cast<size_t>(len));
+    }
+    if (_storingCharacters) _currentString.append(text, static_cast<size_t>(len));
 }
 
 void TMXMapInfo::startMap(const char** attributes) {
@@ -375,8 +407,10 @@ void TMXMapInfo::startTile(const char** attributes) {
         }
         return;
     }
+    // Anywhere else than in a tile set, a tile is nothing this reader keeps.
+    _parentElement = PARENT_NONE;
     TMXTilesetInfo* tileset = _tilesets.back();
-    if (!tileset) return;
+    if (_tilesetDepth <= 0 || !tileset) return;
     _parentGID = tileset->getFirstGid() + static_cast<uint32_t>(attributeInt(attributes, "id"));
     _tileProperties[static_cast<int>(_parentGID)] = Value(ValueMap());
     _parentElement = PARENT_TILE;
@@ -588,8 +622,36 @@ void TMXMapInfo::startObject(const char** attributes) {
 }
 
 void TMXMapInfo::startProperty(const char** attributes) {
-    const std::string name = attributeText(attributes, "name");
-    Value value = attribute(attributes, "value");
+    OpenProperty property;
+    property.name = attributeText(attributes, "name");
+    property.isClass = attributeText(attributes, "type") == "class";
+    property.hasValueAttribute = hasAttribute(attributes, "value");
+    if (property.isClass) {
+        property.value = Value(ValueMap());
+    } else if (property.hasValueAttribute) {
+        property.value = attribute(attributes, "value");
+    }
+    property.depth = _enclosingParents.size();
+    _openProperties.push_back(std::move(property));
+}
+
+void TMXMapInfo::endProperty() {
+    if (_openProperties.empty()) return;
+    OpenProperty property = std::move(_openProperties.back());
+    _openProperties.pop_back();
+    // A string with line breaks is written as the element's text.
+    if (!property.isClass && !property.hasValueAttribute && !property.text.empty())
+        property.value = Value(property.text);
+    if (_openProperties.empty()) {
+        storeProperty(property.name, std::move(property.value));
+        return;
+    }
+    // Inside another property: a member of a class, or nothing the format knows.
+    OpenProperty& enclosing = _openProperties.back();
+    if (enclosing.isClass) enclosing.value.asValueMap()[property.name] = std::move(property.value);
+}
+
+void TMXMapInfo::storeProperty(const std::string& name, Value value) {
     switch (_parentElement) {
         case PARENT_MAP:
             _properties.emplace(name, std::move(value));

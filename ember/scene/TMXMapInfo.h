@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ember/core/Ref.h"
 #include "ember/core/SAXParser.h"
@@ -27,7 +28,8 @@ public:
         ISOMETRIC = 2,
         STAGGERED = 3,
     };
-    // The element whose properties are being read.
+    // The element whose properties are being read: the one around the <properties> element. It ends
+    // with its element; inside an element this reader does not keep, properties are nobody's.
     enum ParentElement : int {
         PARENT_NONE = 0,
         PARENT_MAP = 1,
@@ -127,6 +129,9 @@ protected:
     void startData(const char** attributes);
     void startObject(const char** attributes);
     void startProperty(const char** attributes);
+    // A property ends: a class's member goes into its class, any other into the parent element.
+    void endProperty();
+    void storeProperty(const std::string& name, Value value);
     void startPoints(const char** attributes, const char* key);
     void endData();
     void decodeBase64Tiles(TMXLayerInfo* layer);
@@ -167,6 +172,21 @@ protected:
     int _skippedDepth = 0;
     // The data element being read belongs to the last layer.
     bool _inLayerData = false;
+    // The parent element around each open element, the innermost last.
+    std::vector<int> _enclosingParents;
+    // A property element being read. A class property's value is the map of its members; a property
+    // without a value attribute takes the element's text.
+    struct OpenProperty {
+        std::string name;
+        Value value;
+        bool isClass = false;
+        bool hasValueAttribute = false;
+        std::string text;
+        // Open elements around its text.
+        size_t depth = 0;
+    };
+    // Properties being read, the innermost last: a class property's members come inside it.
+    std::vector<OpenProperty> _openProperties;
     // Set by a map that is refused; every later element is ignored and the read fails.
     bool _refused = false;
     // A map element was read.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ember/core/AutoreleasePool.h"
@@ -314,6 +315,156 @@ TEST_F(TMXMapInfoTest, PropertiesGoToTheElementTheyFollow) {
     ASSERT_EQ(tiles.count(8), 1u);
     EXPECT_TRUE(tiles.at(8).asValueMap().empty());
     EXPECT_EQ(info->getLayers().at(0)->getProperties().at("em_vertexz").asString(), "3");
+}
+
+// The properties of a group, an image layer, a wang colour or a terrain belong to nothing this reader
+// keeps: none of them lands on the tile read last, the map, or a layer.
+TEST_F(TMXMapInfoTest, PropertiesOfElementsNotKeptAreSkipped) {
+    // Each {name} stands for a list of one property of that name.
+    auto withProperties = [](std::string xml) {
+        for (size_t open = xml.find('{'); open != std::string::npos; open = xml.find('{', open)) {
+            const size_t close = xml.find('}', open);
+            const std::string name = xml.substr(open + 1, close - open - 1);
+            xml.replace(open, close - open + 1,
+                        "<properties><property name=\"" + name + "\" value=\"1\"/></properties>");
+        }
+        return xml;
+    };
+    dir.write("outside.tsx",
+              withProperties("<tileset name=\"outside\" tilewidth=\"16\" tileheight=\"16\">"
+                             "<tile id=\"0\">{outsideTile}</tile><wangsets><wangset name=\"w\">"
+                             "<wangcolor name=\"c\">{outsideWang}</wangcolor></wangset></wangsets>"
+                             "</tileset>"));
+    const std::string tiles = withProperties(
+        "  <tile id=\"1\">{own}</tile>\n"
+        "  <terraintypes><terrain name=\"t\" tile=\"0\">{terrain}</terrain></terraintypes>\n"
+        "  <wangsets><wangset name=\"w\" type=\"corner\" tile=\"-1\"><wangcolor name=\"c\" color=\"#ff0000\" "
+        "tile=\"-1\" probability=\"1\">{wang}</wangcolor></wangset></wangsets>\n");
+    const std::string body =
+        withProperties(" {stage}\n") + tilesetXml(1, "tiles.png", 64, 64, 16, 0, 0, tiles) +
+        withProperties(" <tileset firstgid=\"20\" source=\"outside.tsx\"/>\n <group name=\"g\">{group}\n") +
+        layerXml("inside", 1, 1, dataXml({1}, Encoding::Base64), "", withProperties("{insideLayer}")) +
+        withProperties(
+            "  <group name=\"inner\">{innerGroup}</group>\n {afterInner}</group>\n"
+            " <imagelayer name=\"sky\">{image}<image source=\"sky.png\"/></imagelayer>\n") +
+        layerXml("after", 1, 1, dataXml({2}, Encoding::Base64), "", withProperties("{afterLayer}")) +
+        withProperties(
+            " <objectgroup name=\"o\">{objects}<object x=\"0\" y=\"0\"><text>{text}hi</text>"
+            "</object></objectgroup>\n");
+    dir.write("map.tmx", mapXml(1, 1, 16, 16, body));
+    TMXMapInfo* info = TMXMapInfo::create(dir.file("map.tmx"));
+    ASSERT_NE(info, nullptr);
+    auto keys = [](const ValueMap& map) {
+        std::vector<std::string> names;
+        for (const auto& entry : map) names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const ValueMapIntKey& tileProperties = info->getTileProperties();
+    ASSERT_EQ(tileProperties.size(), 2u);
+    EXPECT_EQ(keys(tileProperties.at(2).asValueMap()), Names{"own"});
+    EXPECT_EQ(keys(tileProperties.at(20).asValueMap()), Names{"outsideTile"});
+    EXPECT_EQ(keys(info->getProperties()), Names{"stage"});
+    ASSERT_EQ(info->getLayers().size(), 2);
+    EXPECT_EQ(keys(info->getLayers().at(0)->getProperties()), Names{"insideLayer"});
+    EXPECT_EQ(keys(info->getLayers().at(1)->getProperties()), Names{"afterLayer"});
+    ASSERT_EQ(info->getObjectGroups().size(), 1);
+    EXPECT_EQ(keys(info->getObjectGroups().at(0)->getProperties()), Names{"objects"});
+    EXPECT_EQ(objectAt(info->getObjectGroups().at(0), 0).count("text"), 0u);
+}
+
+// A property of a custom class holds its members: they are a map under the property's own name, and
+// never replace the fields of the element that owns the property.
+TEST_F(TMXMapInfoTest, AClassPropertyIsAMapOfItsMembersUnderItsOwnName) {
+    const std::string spawn =
+        "<properties><property name=\"kind\" value=\"plain\"/>"
+        "<property name=\"spawn\" type=\"class\" propertytype=\"Spawn\"><properties>"
+        "<property name=\"x\" type=\"int\" value=\"999\"/><property name=\"name\" value=\"intruder\"/>"
+        "<property name=\"width\" value=\"7\"/><property name=\"y\" value=\"-5\"/><property name=\"kind\" "
+        "value=\"member\"/><property name=\"limits\" type=\"class\" propertytype=\"Range\"><properties>"
+        "<property name=\"low\" value=\"1\"/><property name=\"high\" value=\"9\"/></properties></property>"
+        "</properties></property>"
+        "<property name=\"empty\" type=\"class\" propertytype=\"Nothing\"/>"
+        "<property name=\"after\" value=\"2\"/></properties>";
+    const std::string body =
+        " " + spawn + "\n" +
+        tilesetXml(1, "tiles.png", 64, 64, 16, 0, 0, "  <tile id=\"0\">" + spawn + "</tile>\n") +
+        layerXml("ground", 1, 1, dataXml({1}, Encoding::Base64), "", spawn) + " <objectgroup name=\"o\">" +
+        spawn + "<object name=\"hero\" x=\"0\" y=\"0\" width=\"16\" height=\"16\">" + spawn +
+        "</object></objectgroup>\n";
+    TMXMapInfo* info = read(mapXml(10, 10, 16, 16, body));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 1);
+    ASSERT_EQ(info->getObjectGroups().size(), 1);
+    const ValueMap& object = objectAt(info->getObjectGroups().at(0), 0);
+    EXPECT_FLOAT_EQ(object.at("x").asFloat(), 0);
+    EXPECT_FLOAT_EQ(object.at("y").asFloat(), 144);
+    EXPECT_FLOAT_EQ(object.at("width").asFloat(), 16);
+    EXPECT_EQ(object.at("name").asString(), "hero");
+    const std::pair<const char*, const ValueMap*> owners[] = {
+        {"map", &info->getProperties()},
+        {"tile", &info->getTileProperties().at(1).asValueMap()},
+        {"layer", &info->getLayers().at(0)->getProperties()},
+        {"object group", &info->getObjectGroups().at(0)->getProperties()},
+        {"object", &object},
+    };
+    for (const auto& [owner, properties] : owners) {
+        SCOPED_TRACE(owner);
+        EXPECT_EQ(properties->at("kind").asString(), "plain");
+        EXPECT_EQ(properties->at("after").asString(), "2");
+        EXPECT_EQ(properties->count("low"), 0u);
+        ASSERT_EQ(properties->at("spawn").getType(), Value::Type::MAP);
+        const ValueMap& members = properties->at("spawn").asValueMap();
+        EXPECT_EQ(members.size(), 6u);
+        EXPECT_EQ(members.at("x").asString(), "999");
+        EXPECT_EQ(members.at("name").asString(), "intruder");
+        EXPECT_EQ(members.at("width").asString(), "7");
+        EXPECT_EQ(members.at("y").asString(), "-5");
+        EXPECT_EQ(members.at("kind").asString(), "member");
+        ASSERT_EQ(members.at("limits").getType(), Value::Type::MAP);
+        const ValueMap& limits = members.at("limits").asValueMap();
+        EXPECT_EQ(limits.size(), 2u);
+        EXPECT_EQ(limits.at("low").asString(), "1");
+        EXPECT_EQ(limits.at("high").asString(), "9");
+        ASSERT_EQ(properties->at("empty").getType(), Value::Type::MAP);
+        EXPECT_TRUE(properties->at("empty").asValueMap().empty());
+    }
+}
+
+// A string with line breaks is written as the property element's text, without a value attribute.
+TEST_F(TMXMapInfoTest, AMultiLinePropertyIsTheElementsText) {
+    const std::string text = "Line 1\nLine 2 &amp; more\n  indented";
+    const std::string expected = "Line 1\nLine 2 & more\n  indented";
+    const std::string list = "<properties><property name=\"story\">" + text +
+                             "</property><property name=\"typed\" type=\"string\">" + text +
+                             "</property><property name=\"both\" value=\"attribute\">ignored</property>"
+                             "<property name=\"data\"><![CDATA[a <b>\nc]]></property>"
+                             "<property name=\"spawn\" type=\"class\"><properties><property name=\"note\">" +
+                             text + "</property></properties></property></properties>";
+    const std::string body =
+        " " + list + "\n" +
+        tilesetXml(1, "tiles.png", 64, 64, 16, 0, 0, "  <tile id=\"0\">" + list + "</tile>\n") +
+        layerXml("ground", 1, 1, dataXml({1}, Encoding::Base64), "", list) +
+        " <objectgroup name=\"o\"><object x=\"0\" y=\"0\">" + list + "</object></objectgroup>\n";
+    TMXMapInfo* info = read(mapXml(1, 1, 16, 16, body));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 1);
+    ASSERT_EQ(info->getObjectGroups().size(), 1);
+    const std::pair<const char*, const ValueMap*> owners[] = {
+        {"map", &info->getProperties()},
+        {"tile", &info->getTileProperties().at(1).asValueMap()},
+        {"layer", &info->getLayers().at(0)->getProperties()},
+        {"object", &objectAt(info->getObjectGroups().at(0), 0)},
+    };
+    for (const auto& [owner, properties] : owners) {
+        SCOPED_TRACE(owner);
+        EXPECT_EQ(properties->at("story").asString(), expected);
+        EXPECT_EQ(properties->at("typed").asString(), expected);
+        EXPECT_EQ(properties->at("both").asString(), "attribute");
+        EXPECT_EQ(properties->at("data").asString(), "a <b>\nc");
+        EXPECT_EQ(properties->at("spawn").asValueMap().at("note").asString(), expected);
+    }
 }
 
 TEST_F(TMXMapInfoTest, TilesetsInlineAndExternal) {
