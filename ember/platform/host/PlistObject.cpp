@@ -94,6 +94,7 @@ PlistObject::PlistObject(const PlistObject& other)
     : _type(other._type),
       _boolean(other._boolean),
       _integer(other._integer),
+      _unsigned(other._unsigned),
       _real(other._real),
       _string(other._string),
       _data(other._data),
@@ -118,6 +119,7 @@ void PlistObject::reset(Type type) {
     _type = type;
     _boolean = false;
     _integer = 0;
+    _unsigned = false;
     _real = 0;
     _string.clear();
     _data.clear();
@@ -143,6 +145,12 @@ PlistObject PlistObject::integer(int64_t value) {
     PlistObject o;
     o._type = Type::Integer;
     o._integer = value;
+    return o;
+}
+
+PlistObject PlistObject::unsignedInteger(uint64_t value) {
+    PlistObject o = integer(static_cast<int64_t>(value));
+    o._unsigned = value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     return o;
 }
 
@@ -239,6 +247,16 @@ int64_t PlistObject::integerValue() const {
     }
 }
 
+uint64_t PlistObject::unsignedIntegerValue() const {
+    if (_type == Type::Integer) return static_cast<uint64_t>(_integer);
+    if (isReal()) {
+        if (std::isnan(_real) || _real <= 0) return 0;
+        constexpr double limit = 18446744073709551616.0;  // 2^64
+        return _real >= limit ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(_real);
+    }
+    return static_cast<uint64_t>(integerValue());
+}
+
 float PlistObject::floatValue() const {
     return static_cast<float>(doubleValue());
 }
@@ -246,7 +264,8 @@ float PlistObject::floatValue() const {
 double PlistObject::doubleValue() const {
     switch (_type) {
         case Type::Integer:
-            return static_cast<double>(_integer);
+            return _unsigned ? static_cast<double>(static_cast<uint64_t>(_integer))
+                             : static_cast<double>(_integer);
         case Type::Real32:
         case Type::Real64:
             return _real;
@@ -316,7 +335,7 @@ bool PlistObject::operator==(const PlistObject& other) const {
         case Type::Boolean:
             return _boolean == other._boolean;
         case Type::Integer:
-            return _integer == other._integer;
+            return _integer == other._integer && _unsigned == other._unsigned;
         case Type::Real32:
         case Type::Real64:
         case Type::Date:

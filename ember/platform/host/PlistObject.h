@@ -30,6 +30,8 @@ public:
     static PlistObject string(std::string text);
     static PlistObject boolean(bool value);
     static PlistObject integer(int64_t value);
+    // Above INT64_MAX the value is kept as an unsigned 64-bit integer; below, the same as integer().
+    static PlistObject unsignedInteger(uint64_t value);
     static PlistObject real32(float value);
     static PlistObject real64(double value);
     static PlistObject data(Bytes bytes);
@@ -43,6 +45,8 @@ public:
     bool isString() const { return _type == Type::String; }
     bool isBoolean() const { return _type == Type::Boolean; }
     bool isInteger() const { return _type == Type::Integer; }
+    // An integer above INT64_MAX, which only unsignedIntegerValue() gives whole.
+    bool isUnsignedInteger() const { return _type == Type::Integer && _unsigned; }
     bool isReal() const { return _type == Type::Real32 || _type == Type::Real64; }
     // Boolean, integer or real.
     bool isNumber() const { return isBoolean() || isInteger() || isReal(); }
@@ -57,7 +61,8 @@ public:
     // blanks, a sign and leading zeros is Y, y, T, t or 1-9. Anything else answers 0 / false.
     bool boolValue() const;
     int32_t intValue() const;  // an integer wider than 32 bits keeps its low 32 bits
-    int64_t integerValue() const;
+    int64_t integerValue() const;           // an integer above INT64_MAX keeps its 64 bits, read as signed
+    uint64_t unsignedIntegerValue() const;  // a negative integer keeps its 64 bits, read as unsigned
     float floatValue() const;
     double doubleValue() const;
 
@@ -89,7 +94,9 @@ private:
 
     Type _type = Type::Dictionary;
     bool _boolean = false;
+    // The integer's 64 bits; _unsigned when they hold a value above INT64_MAX.
     int64_t _integer = 0;
+    bool _unsigned = false;
     double _real = 0;  // reals (a Real32 holds a float value exactly) and dates
     std::string _string;
     Bytes _data;

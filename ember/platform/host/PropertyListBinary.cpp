@@ -122,14 +122,15 @@ private:
         return true;
     }
 
-    // Signed 128-bit big-endian integer at `at`, saturated to the 64-bit range.
-    int64_t saturated128(size_t at) const {
+    // Signed 128-bit big-endian integer at `at`: kept from INT64_MIN up to UINT64_MAX (above INT64_MAX
+    // as an unsigned integer), saturated beyond.
+    PlistObject integer128(size_t at) const {
         const uint64_t high = be(at, 8);
         const uint64_t low = be(at + 8, 8);
-        const bool negative = high >> 63;
-        const uint64_t extension = negative ? ~uint64_t{0} : 0;
-        if (high == extension && (low >> 63) == (negative ? 1u : 0u)) return static_cast<int64_t>(low);
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        if (high == 0) return PlistObject::unsignedInteger(low);
+        if (high == ~uint64_t{0} && (low >> 63) != 0) return PlistObject::integer(static_cast<int64_t>(low));
+        return (high >> 63) != 0 ? PlistObject::integer(std::numeric_limits<int64_t>::min())
+                                 : PlistObject::unsignedInteger(std::numeric_limits<uint64_t>::max());
     }
 
     // Reads object `ref` into `out`; `kept` is false (and `out` untouched) for a kind that has no
@@ -156,9 +157,10 @@ private:
                 const size_t width = size_t{1} << low;
                 ++pos;
                 if (available(pos) < width) return fail("truncated integer");
-                // 1, 2 and 4 bytes are unsigned, 8 bytes signed; 16 bytes (signed) saturate.
-                out = PlistObject::integer(width == 16 ? saturated128(pos)
-                                                       : static_cast<int64_t>(be(pos, width)));
+                // 1, 2 and 4 bytes are unsigned, 8 bytes signed, 16 bytes signed (the writer's form of
+                // an unsigned 64-bit value above INT64_MAX).
+                out = width == 16 ? integer128(pos)
+                                  : PlistObject::integer(static_cast<int64_t>(be(pos, width)));
                 return true;
             }
             case 0x2: {

@@ -249,15 +249,17 @@ private:
         uint64_t magnitude = 0;
         const auto r = std::from_chars(p, end, magnitude, base);
         if (p == end || r.ec == std::errc::invalid_argument || r.ptr != end) return fail("bad integer", e);
-        constexpr uint64_t maxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-        if (r.ec == std::errc::result_out_of_range || magnitude > maxPositive + (negative ? 1 : 0)) {
-            // Beyond the 64-bit range: the nearest value that fits, so the rest of the list is kept.
-            out = PlistObject::integer(negative ? std::numeric_limits<int64_t>::min()
-                                                : std::numeric_limits<int64_t>::max());
+        // Up to UINT64_MAX and down to INT64_MIN the value is kept. Beyond: the nearest value that
+        // fits, so the rest of the list is kept.
+        const bool outOfRange = r.ec == std::errc::result_out_of_range;
+        if (!negative) {
+            out = PlistObject::unsignedInteger(outOfRange ? std::numeric_limits<uint64_t>::max() : magnitude);
             return true;
         }
-        out = PlistObject::integer(negative ? static_cast<int64_t>(0 - magnitude)
-                                            : static_cast<int64_t>(magnitude));
+        constexpr uint64_t maxNegative = uint64_t{1} << 63;
+        out =
+            PlistObject::integer(outOfRange || magnitude >= maxNegative ? std::numeric_limits<int64_t>::min()
+                                                                        : -static_cast<int64_t>(magnitude));
         return true;
     }
 
@@ -507,7 +509,10 @@ void appendValue(std::string& out, const PlistObject& o, int depth) {
             out += o.boolValue() ? "<true/>\n" : "<false/>\n";
             break;
         case PlistObject::Type::Integer:
-            out += "<integer>" + std::to_string(o.integerValue()) + "</integer>\n";
+            out += "<integer>" +
+                   (o.isUnsignedInteger() ? std::to_string(o.unsignedIntegerValue())
+                                          : std::to_string(o.integerValue())) +
+                   "</integer>\n";
             break;
         case PlistObject::Type::Real32:
         case PlistObject::Type::Real64:

@@ -45,7 +45,8 @@ std::string numberText(const PlistObject& o) {
         case PlistObject::Type::Boolean:
             return o.boolValue() ? "1" : "0";
         case PlistObject::Type::Integer:
-            return std::to_string(o.integerValue());
+            return o.isUnsignedInteger() ? std::to_string(o.unsignedIntegerValue())
+                                         : std::to_string(o.integerValue());
         case PlistObject::Type::Real32:
             r = std::to_chars(buffer, buffer + sizeof buffer, o.floatValue());
             break;

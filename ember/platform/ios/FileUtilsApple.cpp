@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ember/core/Log.h"
 #include "ember/platform/host/Bundle.h"
@@ -23,25 +25,72 @@ host::FileManager& fileManager() {
 }
 
 // Property-list values to engine values. Data and dates have no engine form: false, nothing stored.
-bool toValue(const PlistObject& object, Value& out);
+// Engine integers are 32-bit: a wider value takes the nearest one that fits, and the conversion
+// counts it, with the place of the first, for one log line per property list.
+struct ValueConversion {
+    // The keys and indices from the root to the value being converted.
+    struct Step {
+        const std::string* key;
+        size_t index;
+    };
+    std::vector<Step> path;
+    size_t narrowed = 0;
+    std::string firstPlace;
+    std::string firstValue;
 
-void toValueMap(const PlistObject::Dictionary& dict, ValueMap& out) {
+    void narrowedHere(const PlistObject& object) {
+        if (narrowed++ > 0) return;
+        for (const Step& step : path) {
+            if (!firstPlace.empty()) firstPlace += '/';
+            firstPlace += step.key ? *step.key : "[" + std::to_string(step.index) + "]";
+        }
+        firstValue = object.isUnsignedInteger() ? std::to_string(object.unsignedIntegerValue())
+                                                : std::to_string(object.integerValue());
+    }
+
+    // One line when an integer was narrowed.
+    void report(const char* function, const std::string& source) const {
+        if (narrowed == 0) return;
+        log("%s: property list %s: %zu integer%s outside the engine's 32-bit range take%s the nearest value "
+            "that fits; the first, \"%s\", is %s",
+            function, source.c_str(), narrowed, narrowed == 1 ? "" : "s", narrowed == 1 ? "s" : "",
+            firstPlace.c_str(), firstValue.c_str());
+    }
+};
+
+bool toValue(const PlistObject& object, Value& out, ValueConversion& conversion);
+
+void toValueMap(const PlistObject::Dictionary& dict, ValueMap& out, ValueConversion& conversion) {
     out.reserve(dict.size());
     for (const auto& [key, object] : dict) {
         Value value;
-        if (toValue(object, value)) out.emplace(key, std::move(value));
+        conversion.path.push_back({&key, 0});
+        if (toValue(object, value, conversion)) out.emplace(key, std::move(value));
+        conversion.path.pop_back();
     }
 }
 
-void toValueVector(const PlistObject::Array& array, ValueVector& out) {
+void toValueVector(const PlistObject::Array& array, ValueVector& out, ValueConversion& conversion) {
     out.reserve(array.size());
-    for (const auto& object : array) {
+    for (size_t i = 0; i < array.size(); ++i) {
         Value value;
-        if (toValue(object, value)) out.push_back(std::move(value));
+        conversion.path.push_back({nullptr, i});
+        if (toValue(array[i], value, conversion)) out.push_back(std::move(value));
+        conversion.path.pop_back();
     }
 }
 
-bool toValue(const PlistObject& object, Value& out) {
+int toEngineInteger(const PlistObject& object, ValueConversion& conversion) {
+    if (object.isUnsignedInteger()) {
+        conversion.narrowedHere(object);
+        return INT32_MAX;
+    }
+    const int64_t v = object.integerValue();
+    if (v < INT32_MIN || v > INT32_MAX) conversion.narrowedHere(object);
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool toValue(const PlistObject& object, Value& out, ValueConversion& conversion) {
     switch (object.type()) {
         case PlistObject::Type::String:
             out = Value(object.stringValue());
@@ -55,19 +104,16 @@ bool toValue(const PlistObject& object, Value& out) {
         case PlistObject::Type::Real64:
             out = Value(object.doubleValue());
             return true;
-        case PlistObject::Type::Integer: {
-            // Engine integers are 32-bit: a wider value takes the nearest one that fits.
-            const int64_t v = object.integerValue();
-            out = Value(static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+        case PlistObject::Type::Integer:
+            out = Value(toEngineInteger(object, conversion));
             return true;
-        }
         case PlistObject::Type::Dictionary:
             out.reset(Value::Type::MAP);
-            toValueMap(object.dictionaryValue(), out.asValueMap());
+            toValueMap(object.dictionaryValue(), out.asValueMap(), conversion);
             return true;
         case PlistObject::Type::Array:
             out.reset(Value::Type::VECTOR);
-            toValueVector(object.arrayValue(), out.asValueVector());
+            toValueVector(object.arrayValue(), out.asValueVector(), conversion);
             return true;
         case PlistObject::Type::Data:
         case PlistObject::Type::Date:
@@ -195,7 +241,9 @@ ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
             fullPath.c_str());
         return result;
     }
-    toValueMap(root->dictionaryValue(), result);
+    ValueConversion conversion;
+    toValueMap(root->dictionaryValue(), result, conversion);
+    conversion.report("FileUtilsApple::getValueMapFromFile", fullPath);
     return result;
 }
 
@@ -211,7 +259,9 @@ ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize)
         log("FileUtilsApple::getValueMapFromData: property list <data>: the root is not a dictionary");
         return result;
     }
-    toValueMap(root->dictionaryValue(), result);
+    ValueConversion conversion;
+    toValueMap(root->dictionaryValue(), result, conversion);
+    conversion.report("FileUtilsApple::getValueMapFromData", "<data>");
     return result;
 }
 
@@ -225,7 +275,9 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
             fullPath.c_str());
         return result;
     }
-    toValueVector(root->arrayValue(), result);
+    ValueConversion conversion;
+    toValueVector(root->arrayValue(), result, conversion);
+    conversion.report("FileUtilsApple::getValueVectorFromFile", fullPath);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "ember/platform/host/PlistObject.h"
@@ -30,6 +31,10 @@ TEST(PlistObjectTest, NumberViewsConvertAsANumberObjectDoes) {
         {PlistObject::integer(0), false, 0, 0, 0.0},
         // Wider than 32 bits: the low 32 bits, as a C conversion keeps them.
         {PlistObject::integer((int64_t{1} << 32) + 5), true, 5, (int64_t{1} << 32) + 5, 4294967301.0},
+        // Above INT64_MAX: the same 64 bits, as a number object made from an unsigned value answers.
+        {PlistObject::unsignedInteger(UINT64_MAX), true, -1, -1, 18446744073709551615.0},
+        {PlistObject::unsignedInteger((uint64_t{1} << 63) + 7), true, 7, INT64_MIN + 7,
+         9223372036854775815.0},
         {PlistObject::real64(-2.75), true, -2, -2, -2.75},
         {PlistObject::real32(0.5f), true, 0, 0, 0.5},
         {PlistObject::real64(big), true, INT32_MAX, INT64_MAX, big},
@@ -52,6 +57,29 @@ TEST(PlistObjectTest, NumberViewsConvertAsANumberObjectDoes) {
     }
     EXPECT_EQ(PlistObject::real64(std::nan("")).intValue(), 0);
     EXPECT_EQ(PlistObject::real32(0.1f).floatValue(), 0.1f);
+}
+
+TEST(PlistObjectTest, UnsignedIntegersAboveTheSignedRangeAreKeptWhole) {
+    const PlistObject top = PlistObject::unsignedInteger(UINT64_MAX);
+    EXPECT_TRUE(top.isInteger());
+    EXPECT_TRUE(top.isUnsignedInteger());
+    EXPECT_EQ(top.unsignedIntegerValue(), UINT64_MAX);
+    EXPECT_EQ(PlistObject::unsignedInteger(uint64_t{1} << 63).unsignedIntegerValue(), uint64_t{1} << 63);
+    // Within the signed range it is a plain integer, equal to one made from the signed value.
+    const PlistObject small = PlistObject::unsignedInteger(INT64_MAX);
+    EXPECT_FALSE(small.isUnsignedInteger());
+    EXPECT_EQ(small, PlistObject::integer(INT64_MAX));
+    EXPECT_FALSE(PlistObject::integer(-1).isUnsignedInteger());
+    // The same 64 bits are not the same number.
+    EXPECT_NE(top, PlistObject::integer(-1));
+    EXPECT_EQ(top, PlistObject::unsignedInteger(UINT64_MAX));
+    PlistObject copy = top;
+    EXPECT_EQ(copy, top);
+    EXPECT_EQ(PlistObject::integer(-1).unsignedIntegerValue(), UINT64_MAX);
+    EXPECT_EQ(PlistObject::real64(1e30).unsignedIntegerValue(), UINT64_MAX);
+    EXPECT_EQ(PlistObject::real64(-3).unsignedIntegerValue(), 0u);
+    EXPECT_EQ(PlistObject::real64(12.9).unsignedIntegerValue(), 12u);
+    EXPECT_EQ(PlistObject::real64(std::nan("")).unsignedIntegerValue(), 0u);
 }
 
 TEST(PlistObjectTest, PayloadsOfAnotherTypeAreEmpty) {

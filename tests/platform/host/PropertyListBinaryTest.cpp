@@ -286,7 +286,9 @@ TEST(PropertyListBinaryTest, MalformedInputFailsWithOneLogLine) {
     EXPECT_NE(reason.find("magic"), std::string::npos) << reason;
 }
 
-TEST(PropertyListBinaryTest, SixteenByteIntegersSaturateAndTheRestIsKept) {
+// The writer's form of an unsigned value above 2^63 - 1 is a 16-byte integer: kept whole from -2^63 up
+// to 2^64 - 1, and the nearest value that fits beyond.
+TEST(PropertyListBinaryTest, SixteenByteIntegersAreKeptUpToTheUnsignedRangeAndSaturateBeyond) {
     auto wide = [](uint64_t high, uint64_t low) {
         return "\x14" + BinaryPlist::be(high, 8) + BinaryPlist::be(low, 8);
     };
@@ -296,10 +298,12 @@ TEST(PropertyListBinaryTest, SixteenByteIntegersSaturateAndTheRestIsKept) {
     const std::pair<const char*, std::string> entries[] = {
         {"small", wide(0, 5)},
         {"unsigned", wide(0, uint64_t{1} << 63)},
+        {"top", wide(0, ~uint64_t{0})},
         {"big", wide(1, 0)},
         {"minus three", wide(~uint64_t{0}, ~uint64_t{0} - 2)},
         {"very negative", wide(~uint64_t{0}, 5)},
         {"most negative", wide(uint64_t{1} << 63, 0)},
+        {"eight bytes", "\x13" + BinaryPlist::be(~uint64_t{0}, 8)},
         {"name", BinaryPlist::ascii("kept")},
     };
     for (const auto& [key, value] : entries) {
@@ -309,13 +313,17 @@ TEST(PropertyListBinaryTest, SixteenByteIntegersSaturateAndTheRestIsKept) {
     b.objects[0] = b.dict(keys, values);
     PlistObject expected;
     expected.set("small", PlistObject::integer(5));
-    expected.set("unsigned", PlistObject::integer(INT64_MAX));
-    expected.set("big", PlistObject::integer(INT64_MAX));
+    expected.set("unsigned", PlistObject::unsignedInteger(uint64_t{1} << 63));
+    expected.set("top", PlistObject::unsignedInteger(UINT64_MAX));
+    expected.set("big", PlistObject::unsignedInteger(UINT64_MAX));
     expected.set("minus three", PlistObject::integer(-3));
     expected.set("very negative", PlistObject::integer(INT64_MIN));
     expected.set("most negative", PlistObject::integer(INT64_MIN));
+    expected.set("eight bytes", PlistObject::integer(-1));  // 8 bytes are signed
     expected.set("name", PlistObject::string("kept"));
-    EXPECT_EQ(decoded(b.build()), expected);
+    const PlistObject root = decoded(b.build());
+    EXPECT_EQ(root, expected);
+    EXPECT_EQ(root.find("top")->unsignedIntegerValue(), UINT64_MAX);
 }
 
 // A keyed archive: unique ids have no value here, so entries and elements holding one are left out.

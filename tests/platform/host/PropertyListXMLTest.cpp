@@ -136,6 +136,7 @@ TEST(PropertyListXMLTest, WrittenValuesReadBackUnchanged) {
     root.set("empty", PlistObject::string(""));
     root.set("min", PlistObject::integer(INT64_MIN));
     root.set("max", PlistObject::integer(INT64_MAX));
+    root.set("unsigned", PlistObject::unsignedInteger(UINT64_MAX));
     root.set("third", PlistObject::real64(1.0 / 3));
     root.set("tiny", PlistObject::real64(5e-324));
     root.set("inf", PlistObject::real64(-HUGE_VAL));
@@ -279,24 +280,42 @@ TEST(PropertyListXMLTest, WellFormedReferencesAndMarkupAreRead) {
     EXPECT_EQ(root, expected);
 }
 
-TEST(PropertyListXMLTest, IntegersBeyondSixtyFourBitsSaturateAndTheRestIsKept) {
-    const PlistObject root = decoded(
-        plist("<dict><key>big</key><integer>9223372036854775808</integer>"
-              "<key>huge</key><integer>123456789012345678901234567890</integer>"
-              "<key>low</key><integer>-123456789012345678901234567890</integer>"
-              "<key>max</key><integer>9223372036854775807</integer>"
-              "<key>min</key><integer>-9223372036854775808</integer>"
-              "<key>hex</key><integer>0x10000000000000000</integer>"
-              "<key>name</key><string>kept</string></dict>"));
+// From -2^63 up to 2^64 - 1 an integer is kept, above 2^63 - 1 as an unsigned one; beyond, the nearest
+// value that fits.
+TEST(PropertyListXMLTest, IntegersAreKeptUpToTheUnsignedRangeAndSaturateBeyond) {
+    const PlistObject root =
+        decoded(plist("<dict><key>big</key><integer>9223372036854775808</integer>"
+                      "<key>top</key><integer>18446744073709551615</integer>"
+                      "<key>plus</key><integer>+18446744073709551614</integer>"
+                      "<key>hexTop</key><integer>0xFFFFFFFFFFFFFFFF</integer>"
+                      "<key>huge</key><integer>123456789012345678901234567890</integer>"
+                      "<key>over</key><integer>18446744073709551616</integer>"
+                      "<key>low</key><integer>-123456789012345678901234567890</integer>"
+                      "<key>belowMin</key><integer>-9223372036854775809</integer>"
+                      "<key>max</key><integer>9223372036854775807</integer>"
+                      "<key>min</key><integer>-9223372036854775808</integer>"
+                      "<key>hex</key><integer>0x10000000000000000</integer>"
+                      "<key>name</key><string>kept</string></dict>"));
     PlistObject expected;
-    expected.set("big", PlistObject::integer(INT64_MAX));
-    expected.set("huge", PlistObject::integer(INT64_MAX));
+    expected.set("big", PlistObject::unsignedInteger(uint64_t{1} << 63));
+    expected.set("top", PlistObject::unsignedInteger(UINT64_MAX));
+    expected.set("plus", PlistObject::unsignedInteger(UINT64_MAX - 1));
+    expected.set("hexTop", PlistObject::unsignedInteger(UINT64_MAX));
+    expected.set("huge", PlistObject::unsignedInteger(UINT64_MAX));
+    expected.set("over", PlistObject::unsignedInteger(UINT64_MAX));
     expected.set("low", PlistObject::integer(INT64_MIN));
+    expected.set("belowMin", PlistObject::integer(INT64_MIN));
     expected.set("max", PlistObject::integer(INT64_MAX));
     expected.set("min", PlistObject::integer(INT64_MIN));
-    expected.set("hex", PlistObject::integer(INT64_MAX));
+    expected.set("hex", PlistObject::unsignedInteger(UINT64_MAX));
     expected.set("name", PlistObject::string("kept"));
     EXPECT_EQ(root, expected);
+    EXPECT_EQ(root.find("top")->unsignedIntegerValue(), UINT64_MAX);
+    // Written back as the same decimal number.
+    const std::string xml = ember::host::propertyListXML(root);
+    EXPECT_NE(xml.find("<integer>18446744073709551615</integer>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<integer>9223372036854775808</integer>"), std::string::npos) << xml;
+    EXPECT_EQ(decoded(xml), expected);
 }
 
 TEST(PropertyListXMLTest, EveryPrefixOfADocumentIsHandled) {

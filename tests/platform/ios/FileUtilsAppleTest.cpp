@@ -74,6 +74,8 @@ public:
     int string(const std::string& s) { return add(head(0x5, s.size()) + s); }
     int boolean(bool v) { return add(std::string(1, v ? '\x09' : '\x08')); }
     int integer(int64_t v) { return add("\x13" + be(static_cast<uint64_t>(v), 8)); }
+    // The 16-byte form, which holds values above INT64_MAX.
+    int unsignedInteger(uint64_t v) { return add("\x14" + be(0, 8) + be(v, 8)); }
     int real64(double d) {
         uint64_t bits;
         std::memcpy(&bits, &d, 8);
@@ -348,22 +350,63 @@ TEST_F(FileUtilsAppleTest, BinaryRealSizesAreKeptAndDataAndDatesDropped) {
     EXPECT_EQ(elements[1].asInt(), 2);
 }
 
-TEST_F(FileUtilsAppleTest, IntegersOutsideThirtyTwoBitsSaturateAndTheRestIsKept) {
+// Engine integers are 32-bit: a wider one takes the nearest value that fits, and one log line per
+// property list says how many did and where the first was.
+TEST_F(FileUtilsAppleTest, IntegersOutsideThirtyTwoBitsSaturateWithOneLogLine) {
     const std::string xml =
         "<plist><dict><key>wide</key><integer>4294967301</integer>"
         "<key>low</key><integer>-5000000000</integer>"
         "<key>huge</key><integer>123456789012345678901234567890</integer>"
+        "<key>list</key><array><integer>1</integer><integer>18446744073709551615</integer></array>"
         "<key>edge</key><integer>-2147483648</integer>"
         "<key>name</key><string>kept</string></dict></plist>";
     LogCapture log;
     const ValueMap map = fu->getValueMapFromData(xml.data(), static_cast<int>(xml.size()));
-    EXPECT_EQ(log.count(), 0u);
-    ASSERT_EQ(map.size(), 5u);
+    ASSERT_EQ(map.size(), 6u);
     EXPECT_EQ(at(map, "wide").asInt(), INT32_MAX);
     EXPECT_EQ(at(map, "low").asInt(), INT32_MIN);
     EXPECT_EQ(at(map, "huge").asInt(), INT32_MAX);
+    EXPECT_EQ(at(map, "list").asValueVector().at(1).asInt(), INT32_MAX);
     EXPECT_EQ(at(map, "edge").asInt(), INT32_MIN);
     EXPECT_EQ(at(map, "name").asString(), "kept");
+    ASSERT_EQ(log.count(), 1u);
+    // Keys in sorted order: "huge" comes first, and holds the largest value the list keeps.
+    EXPECT_EQ(log.first(),
+              "FileUtilsApple::getValueMapFromData: property list <data>: 4 integers outside the engine's "
+              "32-bit range take the nearest value that fits; the first, \"huge\", is 18446744073709551615");
+
+    // The binary form's unsigned value, in a file and in a list.
+    BinaryPlist b;
+    const int wide = b.unsignedInteger(~uint64_t{0} - 1);
+    resource("unsigned.plist",
+             b.build(b.dict({{"ok", b.integer(7)}, {"nested", b.array({b.integer(0), wide})}})));
+    log.clear();
+    const ValueMap binary = fu->getValueMapFromFile("unsigned.plist");
+    EXPECT_EQ(at(binary, "ok").asInt(), 7);
+    EXPECT_EQ(at(binary, "nested").asValueVector().at(1).asInt(), INT32_MAX);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find(": 1 integer outside the engine's 32-bit range takes the nearest value that "
+                               "fits; the first, \"nested/[1]\", is 18446744073709551614"),
+              std::string::npos)
+        << log.first();
+    EXPECT_NE(log.first().find("unsigned.plist"), std::string::npos) << log.first();
+
+    resource("unsigned-list.plist",
+             "<plist><array><integer>2</integer><integer>9223372036854775808</integer>"
+             "</array></plist>");
+    log.clear();
+    const ValueVector list = fu->getValueVectorFromFile("unsigned-list.plist");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].asInt(), INT32_MAX);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("\"[1]\", is 9223372036854775808"), std::string::npos) << log.first();
+
+    // Values that fit say nothing.
+    log.clear();
+    const std::string fits = "<plist><dict><key>a</key><integer>2147483647</integer></dict></plist>";
+    EXPECT_EQ(at(fu->getValueMapFromData(fits.data(), static_cast<int>(fits.size())), "a").asInt(),
+              INT32_MAX);
+    EXPECT_EQ(log.count(), 0u);
 }
 
 TEST_F(FileUtilsAppleTest, AnArrayRootIsAVectorNotAMap) {
