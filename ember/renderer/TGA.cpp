@@ -103,6 +103,22 @@ bool flipTGAImage(TGAImage* info, size_t pixelBytes) {
     return true;
 }
 
+// Reverses the pixel order of every row in place, for a file whose rows run right to left.
+void mirrorTGAImage(TGAImage* info, size_t pixelBytes) {
+    const size_t rowBytes = static_cast<size_t>(info->width) * pixelBytes;
+    uint8_t pixel[4];
+    for (size_t y = 0; y < info->height; ++y) {
+        uint8_t* row = info->imageData + y * rowBytes;
+        for (size_t left = 0, right = info->width - 1u; left < right; ++left, --right) {
+            uint8_t* a = row + left * pixelBytes;
+            uint8_t* b = row + right * pixelBytes;
+            std::memcpy(pixel, a, pixelBytes);
+            std::memcpy(a, b, pixelBytes);
+            std::memcpy(b, pixel, pixelBytes);
+        }
+    }
+}
+
 }  // namespace
 
 TGAImage* loadTGABuffer(const uint8_t* bytes, ptrdiff_t length) {
@@ -145,6 +161,8 @@ TGAImage* loadTGABuffer(const uint8_t* bytes, ptrdiff_t length) {
     }
     const bool read = info->type == 10 ? loadRLEImageData(bytes, size, offset, info, pixelBytes)
                                        : loadTGAImageData(bytes, size, offset, info, pixelBytes);
+    // Bit 4 of the descriptor: the pixels of each row run right to left.
+    if (read && (bytes[17] & 0x10) != 0) mirrorTGAImage(info, pixelBytes);
     if (!read) {
         info->status = TGA_ERROR_READING_FILE;
     } else if (!info->flipped && !flipTGAImage(info, pixelBytes)) {

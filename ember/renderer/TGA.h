@@ -20,7 +20,7 @@ struct TGAImage {
     uint8_t pixelDepth;  // bits per pixel
     uint16_t width;
     uint16_t height;
-    uint8_t* imageData;  // rows top row first; 24- and 32-bit pixels as R, G, B(, A)
+    uint8_t* imageData;  // rows top row first, each left to right; 24- and 32-bit pixels as R, G, B(, A)
     bool flipped;        // the file stores its rows top row first
 };
 

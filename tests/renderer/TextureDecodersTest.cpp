@@ -425,6 +425,58 @@ TEST(TGAParser, BottomOriginRowsComeOutTopRowFirstInRGBOrder) {
     EXPECT_EQ(top->imageData[0], 3);
 }
 
+// The four origins a file may be stored from, raw and run-length, all give the same picture: top row
+// first, each row left to right.
+TEST(TGAParser, EveryOriginComesOutTopLeftFirst) {
+    constexpr int kWidth = 3, kHeight = 2;
+    // The picture as seen, R G B A per pixel, top row first.
+    auto seen = [](int x, int y) {
+        return std::vector<uint8_t>{uint8_t(10 * x + y), uint8_t(100 + x), uint8_t(200 + y),
+                                    uint8_t(50 + x + y)};
+    };
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::vector<uint8_t> p = seen(x, y);
+            expected.insert(expected.end(), p.begin(), p.end());
+        }
+    enum class Packing { Raw, Literal, Runs };
+    struct Origin {
+        const char* name;
+        uint8_t descriptor;  // bit 4: right to left, bit 5: top to bottom; 8 bits of alpha
+    };
+    for (const Origin& origin : {Origin{"bottom left", 0x08}, Origin{"bottom right", 0x18},
+                                 Origin{"top left", 0x28}, Origin{"top right", 0x38}}) {
+        for (Packing packing : {Packing::Raw, Packing::Literal, Packing::Runs}) {
+            SCOPED_TRACE(std::string(origin.name) + " packing " + std::to_string(int(packing)));
+            const bool rightToLeft = origin.descriptor & 0x10, topDown = origin.descriptor & 0x20;
+            Bytes data;
+            if (packing == Packing::Literal) data += char(kWidth * kHeight - 1);  // one packet of every pixel
+            for (int row = 0; row < kHeight; ++row)
+                for (int column = 0; column < kWidth; ++column) {
+                    const int x = rightToLeft ? kWidth - 1 - column : column;
+                    const int y = topDown ? row : kHeight - 1 - row;
+                    const std::vector<uint8_t> p = seen(x, y);
+                    if (packing == Packing::Runs) data += '\x80';  // a run of one
+                    data += {char(p[2]), char(p[1]), char(p[0]), char(p[3])};
+                }
+            const uint8_t type = packing == Packing::Raw ? 2 : 10;
+            TGAPtr tga = load(test::makeTGA(type, kWidth, kHeight, 32, origin.descriptor, data));
+            ASSERT_TRUE(tga);
+            ASSERT_EQ(tga->status, TGA_OK);
+            EXPECT_EQ(std::vector<uint8_t>(tga->imageData, tga->imageData + expected.size()), expected);
+        }
+    }
+    // 8-bit gray and 24-bit pixels are turned alike.
+    TGAPtr gray = load(test::makeTGA(3, 3, 1, 8, 0x10, std::string("\x01\x02\x03", 3)));
+    ASSERT_EQ(gray->status, TGA_OK);
+    EXPECT_EQ(std::vector<uint8_t>(gray->imageData, gray->imageData + 3), (std::vector<uint8_t>{3, 2, 1}));
+    TGAPtr rgb = load(test::makeTGA(2, 2, 1, 24, 0x30, std::string("\x01\x02\x03\x04\x05\x06", 6)));
+    ASSERT_EQ(rgb->status, TGA_OK);
+    EXPECT_EQ(std::vector<uint8_t>(rgb->imageData, rgb->imageData + 6),
+              (std::vector<uint8_t>{6, 5, 4, 3, 2, 1}));
+}
+
 TEST(TGAParser, SkipsIdentificationFieldAndColourMap) {
     Bytes file = test::makeTGA(2, 1, 1, 32, 0x28, std::string("\x10\x20\x30\x40", 4), "hello");
     TGAPtr tga = load(file);
