@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,6 +74,12 @@ WaitingLegacyKeys& waitingLegacyKeys() {
     return *waiting;
 }
 
+// The legacy file could neither be used nor set aside: it is not read again while the store lives.
+bool& legacyFileUnusable() {
+    static bool unusable = false;
+    return unusable;
+}
+
 double parseDouble(const char* text) {
     ScopedCLocale cLocale;
     return std::atof(text);
@@ -106,28 +113,43 @@ void UserDefault::destroyInstance() {
     if (s_userDefault) s_userDefault->flush();
     delete s_userDefault;
     s_userDefault = nullptr;
+    legacyFileUnusable() = false;
 }
 
 UserDefault::~UserDefault() = default;
 
 tinyxml2::XMLElement* UserDefault::readLegacyRoot(tinyxml2::XMLDocument& doc) {
     FileUtils* files = FileUtils::getInstance();
-    if (!files || s_filePath.empty() || !files->isFileExist(s_filePath)) return nullptr;
+    if (!files || s_filePath.empty() || legacyFileUnusable() || !files->isFileExist(s_filePath))
+        return nullptr;
 
     const std::string xml = files->getStringFromFile(s_filePath);
     if (xml.empty()) {
-        log("can not read xml file");
+        setLegacyFileAside("can not read xml file " + s_filePath);
         return nullptr;
     }
     const tinyxml2::XMLError error = doc.Parse(xml.c_str(), xml.size());
     if (error != tinyxml2::XML_SUCCESS && error != tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
-        // A damaged file is left as it is; the user defaults answer.
-        log("can not parse xml file %s: %s", s_filePath.c_str(), doc.ErrorStr());
+        setLegacyFileAside("can not parse xml file " + s_filePath + ": " + doc.ErrorStr());
         return nullptr;
     }
     tinyxml2::XMLElement* root = error == tinyxml2::XML_SUCCESS ? doc.RootElement() : nullptr;
-    if (!root) log("read root node error");
+    if (!root) setLegacyFileAside("read root node error in " + s_filePath);
     return root;
+}
+
+void UserDefault::setLegacyFileAside(const std::string& reason) {
+    // Kept for inspection, as a damaged store is; read again at every lookup it would log every time.
+    FileUtils* files = FileUtils::getInstance();
+    std::string aside = s_filePath + ".corrupt";
+    for (int n = 1; n < 1000 && files->isFileExist(aside); ++n)
+        aside = s_filePath + ".corrupt." + std::to_string(n);
+    if (!files->isFileExist(aside) && files->renameFile(s_filePath, aside)) {
+        log("%s; set aside as %s, the user defaults answer", reason.c_str(), aside.c_str());
+        return;
+    }
+    legacyFileUnusable() = true;
+    log("%s; it cannot be set aside and is not read again, the user defaults answer", reason.c_str());
 }
 
 tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc) {
@@ -137,7 +159,10 @@ tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2:
     tinyxml2::XMLElement* node = root->FirstChildElement();
     if (!node) {
         // Every key has moved out: the file has done its work.
-        FileUtils::getInstance()->removeFile(s_filePath);
+        if (!FileUtils::getInstance()->removeFile(s_filePath)) {
+            legacyFileUnusable() = true;
+            log("can not remove the emptied xml file %s; it is not read again", s_filePath.c_str());
+        }
         return nullptr;
     }
     for (; node; node = node->NextSiblingElement()) {
@@ -147,9 +172,12 @@ tinyxml2::XMLElement* UserDefault::migrateLegacyValue(const char* key, tinyxml2:
 }
 
 bool UserDefault::saveLegacyDocument(tinyxml2::XMLDocument& doc) {
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    FileUtils* files = FileUtils::getInstance();
+    // Every key has moved out: the file has done its work. Should it stay, it goes empty.
+    if (root && !root->FirstChildElement() && files && files->removeFile(s_filePath)) return true;
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
-    FileUtils* files = FileUtils::getInstance();
     const bool saved = files && files->writeStringToFile(printer.CStr(), s_filePath);
     if (!saved) log("can not save xml file %s: its old values stay, unused", s_filePath.c_str());
     return saved;

@@ -63,9 +63,13 @@ protected:
 private:
     struct LegacyEntry;
 
-    // The legacy file's root element, read into `doc`; null when there is no file or it cannot be
-    // read or parsed (logged).
+    // The legacy file's root element, read into `doc`; null when there is no file, or when it cannot be
+    // read or parsed or has no root: then it is set aside (setLegacyFileAside).
     static tinyxml2::XMLElement* readLegacyRoot(tinyxml2::XMLDocument& doc);
+    // A legacy file that gives no values is logged once, with the reason, and renamed to
+    // "UserDefault.xml.corrupt" (or ".corrupt.N" when that exists) so that it is kept but not read
+    // again. One that cannot be renamed stays, unread, while this store lives.
+    static void setLegacyFileAside(const std::string& reason);
     // The key's element in the legacy file, read into `doc`; null when there is none.
     static tinyxml2::XMLElement* migrateLegacyValue(const char* key, tinyxml2::XMLDocument& doc);
     // After the key was set in the store (`taken`, when the store took it): when the key has an
@@ -84,6 +88,8 @@ private:
     static bool deleteLegacyElement(tinyxml2::XMLElement* node, tinyxml2::XMLDocument& doc);
     // Takes the keys' elements out of the legacy file, in one save of it.
     static void deleteLegacyElements(const std::vector<std::string>& keys);
+    // Writes the document back; a document whose root has no element left is done with, and its
+    // file is removed instead.
     static bool saveLegacyDocument(tinyxml2::XMLDocument& doc);
     // Whether the user defaults hold a value for the key.
     static bool storedInUserDefaults(const char* key);

@@ -115,13 +115,23 @@ TEST_F(UserDefaultTest, ALegacyKeyMovesIntoTheStoreOnItsFirstRead) {
     EXPECT_EQ(legacy(), left);
 }
 
-TEST_F(UserDefaultTest, TheLastKeyEmptiesTheFileAndTheNextLookupDeletesIt) {
+// The file goes as soon as its last element has left it, whichever key is asked for next.
+TEST_F(UserDefaultTest, TheLastKeyTakesTheFileAwayOnceTheStoreHasSavedIt) {
     writeLegacy("<lastOne>true</lastOne>");
     EXPECT_TRUE(store->getBoolForKey("lastOne", false));
+    ASSERT_TRUE(legacyExists());  // until the store has saved the value
+    endTurn();
+    EXPECT_FALSE(legacyExists());
+    EXPECT_TRUE(UserDefaults(storePath).boolForKey("lastOne"));
+    EXPECT_TRUE(store->getBoolForKey("lastOne", false));
+
+    // Set rather than read, and an element dropped at once (no text) as the last one.
+    writeLegacy("<lastSet>1</lastSet><lastHollow/>");
+    store->setIntegerForKey("lastSet", 5);
     endTurn();
     ASSERT_TRUE(legacyExists());
-    EXPECT_EQ(legacy().find("lastOne"), std::string::npos);
-    EXPECT_EQ(store->getIntegerForKey("afterLastOne"), 0);
+    EXPECT_EQ(legacy().find("lastSet"), std::string::npos);
+    EXPECT_EQ(store->getIntegerForKey("lastHollow", 2), 2);
     EXPECT_FALSE(legacyExists());
 }
 
@@ -241,7 +251,9 @@ TEST_F(UserDefaultTest, DeletingAKeyReachesTheDiskAtOnce) {
     EXPECT_FALSE(fromDisk.objectForKey("temporary").has_value());
 }
 
-TEST_F(UserDefaultTest, DamagedLegacyFilesAreLeftAloneAndTheStoreAnswers) {
+// A legacy file that gives no values is reported once and kept under a name that says so; every later
+// call is answered by the store alone, without reading it again.
+TEST_F(UserDefaultTest, DamagedLegacyFilesAreSetAsideOnceAndTheStoreAnswers) {
     struct Case {
         const char* text;
         const char* message;
@@ -253,16 +265,83 @@ TEST_F(UserDefaultTest, DamagedLegacyFilesAreLeftAloneAndTheStoreAnswers) {
         {"<root><damaged>1</damaged>", "can not parse xml file"},
         {"<root><damaged>1</wrong></root>", "can not parse xml file"},
     };
+    const std::string aside = legacyPath + ".corrupt";
     defaults().setIntegerForKey("damaged", 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        ::unlink(aside.c_str());
         writeFile(legacyPath, c.text);
         LogCapture log;
         EXPECT_EQ(store->getIntegerForKey("damaged", 4), 8);
         ASSERT_EQ(log.count(), 1u);
         EXPECT_EQ(log.first().rfind(c.message, 0), 0u) << log.first();
-        EXPECT_EQ(legacy(), c.text);
+        EXPECT_NE(log.first().find("set aside as " + aside), std::string::npos) << log.first();
+        EXPECT_FALSE(legacyExists());
+        bool kept = false;
+        EXPECT_EQ(readFile(aside, &kept), c.text);
+        EXPECT_TRUE(kept);
+        for (int i = 0; i < 3; ++i) {
+            store->setIntegerForKey("damagedToo", i);
+            EXPECT_EQ(store->getIntegerForKey("damagedToo", -1), i);
+            EXPECT_EQ(store->getIntegerForKey("damaged", 4), 8);
+        }
+        EXPECT_EQ(log.count(), 1u);
     }
+
+    // An earlier damaged file is not overwritten.
+    writeFile(legacyPath, "<second");
+    LogCapture log;
+    EXPECT_EQ(store->getIntegerForKey("damaged", 4), 8);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("set aside as " + aside + ".1"), std::string::npos) << log.first();
+    EXPECT_EQ(readFile(aside + ".1"), "<second");
+    EXPECT_EQ(readFile(aside), cases[4].text);
+    ::unlink(aside.c_str());
+    ::unlink((aside + ".1").c_str());
+}
+
+// File utilities that can neither rename nor remove a file, as in a folder whose entries the process
+// may not change.
+class UnrenamingFileUtils : public ember::FileUtilsApple {
+public:
+    static void install() {
+        ember::FileUtils::destroyInstance();
+        auto* files = new UnrenamingFileUtils();
+        files->init();
+        s_sharedFileUtils = files;
+    }
+    bool renameFile(const std::string&, const std::string&) override { return false; }
+    bool removeFile(const std::string&) override { return false; }
+};
+
+TEST_F(UserDefaultTest, ADamagedLegacyFileThatCannotBeSetAsideIsReportedOnceAndLeftUnread) {
+    const std::string damaged = "<root><gift>1</gift>";
+    writeFile(legacyPath, damaged);
+    UnrenamingFileUtils::install();
+    LogCapture log;
+    for (int i = 0; i < 4; ++i) {
+        store->setIntegerForKey("gift", 10 + i);
+        EXPECT_EQ(store->getIntegerForKey("gift", 0), 10 + i);
+    }
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first().rfind("can not parse xml file " + legacyPath, 0), 0u) << log.first();
+    EXPECT_NE(log.first().find("cannot be set aside"), std::string::npos) << log.first();
+    EXPECT_EQ(legacy(), damaged);
+}
+
+TEST_F(UserDefaultTest, AnEmptiedLegacyFileThatCannotBeRemovedIsEmptiedAndReportedOnce) {
+    writeLegacy("<final>6</final>");
+    UnrenamingFileUtils::install();
+    LogCapture log;
+    EXPECT_EQ(store->getIntegerForKey("final", 0), 6);
+    endTurn();
+    // What stays holds no value any more.
+    ASSERT_TRUE(legacyExists());
+    EXPECT_EQ(legacy().find("final"), std::string::npos) << legacy();
+    EXPECT_EQ(log.count(), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store->getIntegerForKey("afterFinal", 1), 1);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first(), "can not remove the emptied xml file " + legacyPath + "; it is not read again");
 }
 
 // File utilities whose writes all fail, as on a full or read-only disk.
@@ -446,13 +525,14 @@ TEST(UserDefaultProcessTest, ValuesWrittenByOneLaunchAreReadByTheNext) {
     ASSERT_EQ(run("write", first), 0) << first;
     EXPECT_NE(first.find("legacyCoins 120"), std::string::npos) << first;
 
-    std::string second;
-    EXPECT_EQ(run("read", second), 0) << second;
-    EXPECT_NE(second.find("OK"), std::string::npos) << second;
-    // The emptied legacy file is gone once the second launch looked at it.
+    // The emptied legacy file went with the first launch's save.
     bool exists = true;
     readFile(data.file("Caches/UserDefault.xml"), &exists);
     EXPECT_FALSE(exists);
+
+    std::string second;
+    EXPECT_EQ(run("read", second), 0) << second;
+    EXPECT_NE(second.find("OK"), std::string::npos) << second;
 }
 
 TEST(UserDefaultProcessTest, ALegacyValueReadWhileTheStoreCannotSaveIsThereForTheNextLaunch) {
