@@ -47,6 +47,7 @@ void AtlasNode::setTexture(Texture2D* texture) {
     _textureAtlas->setTexture(texture);
     updateBlendFunc();
     _isOpacityModifyRGB = texture && texture->hasPremultipliedAlpha();
+    updateColor();
 }
 
 void AtlasNode::calculateMaxItems() {
@@ -76,27 +77,17 @@ const Color3B& AtlasNode::getColor() const {
     return _isOpacityModifyRGB ? _colorUnmodified : Node::getColor();
 }
 
+// The colour is kept as it was set: the vertices take the opacity into it when they are coloured, so
+// that a premultiplied picture is multiplied once, whatever opacity the node shows later.
 void AtlasNode::setColor(const Color3B& color) {
     _colorUnmodified = color;
-    Color3B shown = color;
-    if (_isOpacityModifyRGB) {
-        shown.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
-        shown.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
-        shown.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
-    }
-    Node::setColor(shown);
-}
-
-void AtlasNode::setOpacity(uint8_t opacity) {
-    Node::setOpacity(opacity);
-    if (_isOpacityModifyRGB) setColor(_colorUnmodified);
+    Node::setColor(color);
 }
 
 void AtlasNode::setOpacityModifyRGB(bool value) {
-    // A copy: the reference may name the colour that the store below changes.
-    const Color3B color = getColor();
+    if (value == _isOpacityModifyRGB) return;
     _isOpacityModifyRGB = value;
-    setColor(color);
+    updateColor();
 }
 
 void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -49,10 +49,10 @@ public:
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
-    // The colour last set while colours are premultiplied, else the real one.
+    // The colour last set. It is stored as it was set, never premultiplied: the vertices take the
+    // displayed opacity into it when the picture is premultiplied.
     const Color3B& getColor() const override;
     void setColor(const Color3B& color) override;
-    void setOpacity(uint8_t opacity) override;
     void setOpacityModifyRGB(bool value) override;
     bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
 

@@ -669,9 +669,11 @@ Sprite* Label::getLetter(int letterIndex) {
         letter->setAtlasIndex(info.atlasIndex);
         letter->setPosition(info.positionX + definition.width / 2 + lineOffsetX(info.lineIndex),
                             info.positionY - definition.height / 2 + _letterOffsetY);
-        letter->setOpacity(_realOpacity);
     }
     if (!letter) return nullptr;
+    // Its own opacity and colour stay full: the label's displayed ones are laid over them, once.
+    letter->updateDisplayedColor(_displayedColor);
+    letter->updateDisplayedOpacity(_displayedOpacity);
     addChild(letter);
     _letters[letterIndex] = letter;
     return letter;
@@ -748,6 +750,16 @@ void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
         if (_shadowNode) _shadowNode->updateDisplayedOpacity(_displayedOpacity);
     }
     for (auto& entry : _letters) entry.second->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::disableCascadeOpacity() {
+    Node::disableCascadeOpacity();
+    for (auto& entry : _letters) entry.second->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::disableCascadeColor() {
+    Node::disableCascadeColor();
+    for (auto& entry : _letters) entry.second->updateDisplayedColor(_displayedColor);
 }
 
 void Label::setOpacityModifyRGB(bool isOpacityModifyRGB) {

@@ -169,8 +169,12 @@ public:
     using Node::visit;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     Rect getBoundingBox() const override;
+    // The text sprites and the letters handed out take the label's displayed values whether or not it
+    // cascades: they are its content, not children of their own.
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
+    void disableCascadeOpacity() override;
+    void disableCascadeColor() override;
     void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
     bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
     void setCameraMask(uint16_t mask, bool applyChildren = true) override;

@@ -86,7 +86,8 @@ void LabelAtlas::updateAtlasValues() {
     }
 
     TexturedQuad* quads = _textureAtlas->getQuads();
-    const Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    // Coloured as updateColor colours them: the node's colour is kept unpremultiplied.
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _isOpacityModifyRGB);
     const auto width = static_cast<float>(_itemWidth);
     const auto height = static_cast<float>(_itemHeight);
     for (ssize_t i = 0; i < n; ++i) {

@@ -1105,7 +1105,9 @@ void Node::updateCascadeOpacity() {
 }
 
 void Node::disableCascadeOpacity() {
-    _displayedOpacity = _realOpacity;
+    // Back to the real opacity by the step every change of it takes, so that the node's content is
+    // drawn with what it reports.
+    updateDisplayedOpacity(255);
     for (ssize_t i = 0; i < _children.size(); ++i) _children.at(i)->updateDisplayedOpacity(255);
 }
 

@@ -13,6 +13,7 @@
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/scene/Sprite.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -83,6 +84,13 @@ void ProgressTimer::setSprite(Sprite* sprite) {
     if (_sprite) _sprite->release();
     _sprite = sprite;
     setContentSize(_sprite ? _sprite->getContentSize() : Size());
+    if (_sprite) {
+        // The sprite's colour and opacity become the timer's own, which its parent's cascade reaches.
+        _realColor = _sprite->getColor();
+        _realOpacity = _sprite->getOpacity();
+        updateCascadeColor();
+        updateCascadeOpacity();
+    }
     if (!_vertexData.empty()) {
         freeVertexData();
         updateProgress();
@@ -138,7 +146,9 @@ void ProgressTimer::setVertex(int index, const Vec2& alpha) {
 
 void ProgressTimer::updateColor() {
     if (!_sprite || _vertexData.empty()) return;
-    const Color4B color = _sprite->getQuad().tl.colors;
+    // As the sprite would colour its quad, with the displayed values it would have in the timer's place.
+    const Color4B color =
+        spriteVertexColor(_displayedColor, _displayedOpacity, _sprite->isOpacityModifyRGB());
     for (Vertex& vertex : _vertexData) vertex.colors = color;
 }
 
@@ -232,7 +242,7 @@ void ProgressTimer::updateBar() {
 
 void ProgressTimer::setColor(const Color3B& color) {
     if (_sprite) _sprite->setColor(color);
-    updateColor();
+    Node::setColor(color);
 }
 
 const Color3B& ProgressTimer::getColor() const {
@@ -241,7 +251,7 @@ const Color3B& ProgressTimer::getColor() const {
 
 void ProgressTimer::setOpacity(uint8_t opacity) {
     if (_sprite) _sprite->setOpacity(opacity);
-    updateColor();
+    Node::setOpacity(opacity);
 }
 
 uint8_t ProgressTimer::getOpacity() const {

@@ -16,7 +16,8 @@ class Sprite;
 
 // Shows part of a sprite by a percentage: a pie slice opening clockwise from 12 o'clock around the
 // midpoint (radial), or a rectangle growing from the midpoint (bar). The sprite is not drawn; its
-// quad gives the corners, texture coordinates and colour of the timer's own triangles.
+// quad gives the corners and texture coordinates of the timer's own triangles. Their colour is the
+// timer's displayed colour and opacity, whose real values are the sprite's.
 class ProgressTimer : public Node {
 public:
     enum class Type : int32_t {
@@ -63,7 +64,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
     void updateColor() override;
-    // Colour and opacity are the sprite's.
+    // Colour and opacity are the sprite's; the setters give them to the timer too, so that they cascade.
     void setColor(const Color3B& color) override;
     const Color3B& getColor() const override;
     void setOpacity(uint8_t opacity) override;

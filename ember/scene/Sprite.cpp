@@ -26,6 +26,7 @@
 #include "ember/scene/SpriteBatchNode.h"
 #include "ember/scene/SpriteFrame.h"
 #include "ember/scene/SpriteFrameCache.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -439,13 +440,7 @@ void Sprite::applyFlip(bool horizontal) {
 // ---- Colour ----
 
 void Sprite::updateColor() {
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_opacityModifyRGB) {
-        const float factor = _displayedOpacity / 255.0f;
-        color.r = static_cast<uint8_t>(color.r * factor);
-        color.g = static_cast<uint8_t>(color.g * factor);
-        color.b = static_cast<uint8_t>(color.b * factor);
-    }
+    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
     TexturedVertex* verts = _polyInfo.triangles.verts;
     for (ssize_t i = 0; i < _polyInfo.triangles.vertCount; ++i) verts[i].colors = color;
     if (_polyInfo.isVertsOwner) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "ember/core/Log.h"
 #include "ember/core/StringUtils.h"
@@ -19,6 +20,7 @@
 #include "ember/scene/TMXLayerInfo.h"
 #include "ember/scene/TMXMapInfo.h"
 #include "ember/scene/TMXTilesetInfo.h"
+#include "ember/scene/VertexColor.h"
 
 namespace ember {
 
@@ -113,6 +115,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
                    _contentScaleFactor);
     _useAutomaticVertexZ = false;
     _vertexZValue = 0;
+    // A cell's sprite stands for the cell: it fades and takes a tint with the layer's quads.
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
     return true;
 }
 
@@ -139,6 +144,7 @@ void TMXLayer::setupTiles() {
     // Tiles meet edge to edge: filtering across them would bleed neighbouring tiles in.
     texture->setNearestFiltering();
     readLayerProperties();
+    _cellColor = cellColor();
 
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
@@ -197,6 +203,8 @@ bool TMXLayer::appendTileForGID(uint32_t gid, int x, int y) {
     const ssize_t quads = _textureAtlas->getTotalQuads();
     insertQuadFromSprite(tile, index);
     if (_textureAtlas->getTotalQuads() == quads) return false;
+    TexturedQuad& quad = _textureAtlas->getQuads()[index];
+    quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = _cellColor;
     const int64_t z = x + static_cast<int64_t>(y) * static_cast<int64_t>(_layerSize.width);
     if (PlainArray::insertAt(_atlasIndexArray, static_cast<uintptr_t>(z), index)) return true;
     // Every quad needs its cell number.
@@ -330,7 +338,36 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     const auto width = static_cast<int64_t>(_layerSize.width);
     placeTileSprite(tile, static_cast<int>(z % width), static_cast<int>(z / width), gid);
     addSpriteWithoutQuad(tile, static_cast<int>(index), static_cast<int>(z));
+    // Joining the layer's cascade wrote the sprite's colour into the quad; its corners follow at once.
+    tile->updateTransform();
     return tile;
+}
+
+Color4B TMXLayer::cellColor() const {
+    // As the cell's sprite would be coloured: the layer's opacity from the file under the displayed one.
+    const auto opacity = static_cast<uint8_t>(static_cast<double>(_opacity) * _displayedOpacity / 255.0);
+    const Texture2D* texture = getTexture();
+    return spriteVertexColor(_displayedColor, opacity, texture && texture->hasPremultipliedAlpha());
+}
+
+void TMXLayer::updateColor() {
+    if (!_textureAtlas) return;
+    const Color4B color = cellColor();
+    if (color == _cellColor) return;
+    _cellColor = color;
+    const ssize_t count = _textureAtlas->getTotalQuads();
+    if (count <= 0) return;
+    // The quads of the cells' sprites are theirs to colour.
+    std::vector<bool> taken(static_cast<size_t>(count), false);
+    for (const Sprite* sprite : _descendants) {
+        const ssize_t index = sprite->getAtlasIndex();
+        if (index >= 0 && index < count) taken[static_cast<size_t>(index)] = true;
+    }
+    TexturedQuad* quads = _textureAtlas->getQuads();
+    for (ssize_t i = 0; i < count; ++i) {
+        if (taken[static_cast<size_t>(i)]) continue;
+        quads[i].tl.colors = quads[i].bl.colors = quads[i].tr.colors = quads[i].br.colors = color;
+    }
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ember/core/Color.h"
 #include "ember/core/PlainArray.h"
 #include "ember/core/Size.h"
 #include "ember/core/Value.h"
@@ -63,6 +64,9 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     // Every tile's sprite leaves as removeChild has it; the cells without a sprite stay drawn.
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    // The cells without a sprite take the displayed colour and opacity; those with one follow the
+    // layer's cascade, which is on from the start.
+    void updateColor() override;
 
 protected:
     TMXLayer();
@@ -81,9 +85,13 @@ protected:
     // The quad of the cell (its place in the atlas index array), or -1 when the cell has none.
     ssize_t quadIndexForCell(int64_t z) const;
     Rect rectForGIDInPoints(uint32_t gid) const;
+    // The colour of the vertices of a cell without a sprite.
+    Color4B cellColor() const;
 
     std::string _layerName;
     uint8_t _opacity = 255;
+    // What the cells without a sprite carry.
+    Color4B _cellColor = Color4B::WHITE;
     int _vertexZValue = 0;
     bool _useAutomaticVertexZ = false;
     Sprite* _reusedTile = nullptr;

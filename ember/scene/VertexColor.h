@@ -20,4 +20,18 @@ inline Color4B vertexColor(const Color3B& displayedColor, uint8_t displayedOpaci
     return color;
 }
 
+// The colour of a sprite's vertices, and of anything that must look the same as a sprite would with
+// those values: as above, with the factor in single precision.
+inline Color4B spriteVertexColor(const Color3B& displayedColor, uint8_t displayedOpacity,
+                                 bool opacityModifiesColor) {
+    Color4B color(displayedColor.r, displayedColor.g, displayedColor.b, displayedOpacity);
+    if (opacityModifiesColor) {
+        const float factor = displayedOpacity / 255.0f;
+        color.r = static_cast<uint8_t>(color.r * factor);
+        color.g = static_cast<uint8_t>(color.g * factor);
+        color.b = static_cast<uint8_t>(color.b * factor);
+    }
+    return color;
+}
+
 }  // namespace ember

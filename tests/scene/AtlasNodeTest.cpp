@@ -92,26 +92,24 @@ TEST_F(AtlasNodeGeometryTest, WithoutTextureTheInitialiserFails) {
     EXPECT_EQ(node, nullptr);
 }
 
-TEST_F(AtlasNodeGeometryTest, PremultipliedTexturesPremultiplyTheColour) {
+TEST_F(AtlasNodeGeometryTest, TheColourIsKeptAsItWasSetWhateverTheOpacity) {
     Texture2D* texture = makeTexture2D(2, 2, solid(4, Color4B::WHITE), true);
     ItemRow* node = ItemRow::create(texture, 1, 1, {0});
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->isOpacityModifyRGB());
     EXPECT_EQ(node->getBlendFunc(), BlendFunc::PREMULTIPLIED);
 
+    // The vertices take the opacity into a premultiplied picture's colour; the node's stays as set, so
+    // that the opacity is multiplied in once, whatever it becomes later.
     node->setOpacity(128);
     node->setColor(Color3B(255, 255, 255));
     EXPECT_EQ(node->getColor(), Color3B(255, 255, 255));
-    EXPECT_EQ(node->Node::getColor(), Color3B(128, 128, 128));
-
-    // A later opacity change premultiplies the colour last set again.
-    node->setOpacity(255);
     EXPECT_EQ(node->Node::getColor(), Color3B(255, 255, 255));
+    EXPECT_EQ(node->getDisplayedColor(), Color3B(255, 255, 255));
     node->setOpacity(64);
     node->setColor(Color3B(200, 100, 0));
-    EXPECT_EQ(node->Node::getColor(), Color3B(50, 25, 0));
+    EXPECT_EQ(node->Node::getColor(), Color3B(200, 100, 0));
 
-    // Switching the premultiplication off keeps the colour the caller set.
     node->setOpacityModifyRGB(false);
     EXPECT_EQ(node->getColor(), Color3B(200, 100, 0));
     EXPECT_EQ(node->Node::getColor(), Color3B(200, 100, 0));
@@ -133,7 +131,7 @@ TEST_F(AtlasNodeGeometryTest, StraightTexturesBlendByAlphaAndKeepTheColour) {
     EXPECT_EQ(node->getTexture(), premultiplied);
     EXPECT_EQ(node->getBlendFunc(), BlendFunc::PREMULTIPLIED);
     EXPECT_TRUE(node->isOpacityModifyRGB());
-    EXPECT_EQ(node->Node::getColor(), Color3B(128, 0, 0));
+    EXPECT_EQ(node->Node::getColor(), Color3B(255, 0, 0));
 }
 
 class AtlasNodeDrawTest : public test::SceneGLTest {};

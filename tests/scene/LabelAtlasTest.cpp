@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,79 @@ TEST_F(LabelAtlasTest, ZeroSizedCellsDrawNothing) {
     EXPECT_EQ(label->getQuadsToDraw(), 0);
     scene->addChild(label);
     EXPECT_EQ(render(), 0);
+}
+
+TEST_F(LabelAtlasTest, OpacityAndColourAreDrawnOnceEachWhateverTheOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(Node* parent, LabelAtlas*)> change;
+        Color3B tint;
+        uint8_t opacity;
+    };
+    const Case cases[] = {
+        {"its own opacity", [](Node*, LabelAtlas* l) { l->setOpacity(128); }, Color3B::WHITE, 128},
+        {"a colour at half opacity",
+         [](Node*, LabelAtlas* l) {
+             l->setOpacity(128);
+             l->setColor(Color3B(255, 0, 255));
+         },
+         Color3B(255, 0, 255), 128},
+        {"a colour at half opacity, then full opacity",
+         [](Node*, LabelAtlas* l) {
+             l->setOpacity(128);
+             l->setColor(Color3B(255, 0, 255));
+             l->setOpacity(255);
+         },
+         Color3B(255, 0, 255), 255},
+        {"a colour set under a parent at half, then the parent at full",
+         [](Node* p, LabelAtlas* l) {
+             p->setOpacity(128);
+             l->setColor(Color3B(0, 255, 255));
+             p->setOpacity(255);
+         },
+         Color3B(0, 255, 255), 255},
+        {"a new text at half opacity",
+         [](Node*, LabelAtlas* l) {
+             l->setString("9");
+             l->setOpacity(128);
+             l->setString("12");
+         },
+         Color3B::WHITE, 128},
+        {"a parent at half over its own half",
+         [](Node* p, LabelAtlas* l) {
+             l->setOpacity(128);
+             p->setOpacity(128);
+         },
+         Color3B::WHITE, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = Node::create();
+        parent->setCascadeOpacityEnabled(true);
+        scene->addChild(parent);
+        LabelAtlas* label = makeLabel("12");
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->isOpacityModifyRGB());
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(4, 4));
+        parent->addChild(label);
+        c.change(parent, label);
+        EXPECT_EQ(label->getColor(), c.tint);
+        EXPECT_EQ(label->getDisplayedOpacity(), c.opacity);
+        render();
+        for (int cell = 0; cell < 2; ++cell) {
+            const Color4B texel = cellColor(cell + 1);
+            const auto channel = [&](uint8_t v, uint8_t t) {
+                return static_cast<uint8_t>(v * t / 255 * c.opacity / 255);
+            };
+            EXPECT_TRUE(colorNear(pixelAt(4 + 9 * cell + 4, 4 + 7),
+                                  Color4B(channel(texel.r, c.tint.r), channel(texel.g, c.tint.g),
+                                          channel(texel.b, c.tint.b), c.opacity),
+                                  3))
+                << "cell " << cell;
+        }
+        scene->removeChild(parent);
+    }
 }
 
 }  // namespace

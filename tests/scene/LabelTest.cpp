@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,6 +352,84 @@ TEST_F(LabelTest, TheContentIsBroughtUpToDateByItsReaders) {
     EXPECT_TRUE(label->contentDirty());
     EXPECT_NE(label->getLetter(0), nullptr);
     EXPECT_FALSE(label->contentDirty());
+}
+
+// A letter handed out is drawn as its twin beside it that nobody asked for, whatever the label's
+// opacity and colour did before or after.
+TEST_F(LabelTest, ALetterHandedOutLooksAsTheLabelsOtherLetters) {
+    struct Case {
+        const char* name;
+        std::function<void(Node* parent, Label*)> before;  // the letter is handed out in between
+        std::function<void(Node* parent, Label*)> after;
+        Color3B tint;
+        uint8_t opacity;
+    };
+    const auto nothing = [](Node*, Label*) {};
+    const Case cases[] = {
+        {"the label's opacity set before and after", [](Node*, Label* l) { l->setOpacity(128); },
+         [](Node*, Label* l) { l->setOpacity(200); }, Color3B::WHITE, 200},
+        {"a parent's cascaded opacity", [](Node* p, Label*) { p->setOpacity(128); }, nothing, Color3B::WHITE,
+         128},
+        {"the label's colour", [](Node*, Label* l) { l->setColor(Color3B(255, 0, 0)); }, nothing,
+         Color3B(255, 0, 0), 255},
+        {"the label's opacity cascade switched off",
+         [](Node*, Label* l) {
+             l->setCascadeOpacityEnabled(true);
+             l->setOpacity(128);
+         },
+         [](Node*, Label* l) { l->setCascadeOpacityEnabled(false); }, Color3B::WHITE, 128},
+        {"the label's colour cascade switched off",
+         [](Node*, Label* l) {
+             l->setCascadeColorEnabled(true);
+             l->setColor(Color3B(0, 255, 0));
+         },
+         [](Node*, Label* l) { l->setCascadeColorEnabled(false); }, Color3B(0, 255, 0), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* parent = Node::create();
+        parent->setCascadeOpacityEnabled(true);
+        parent->setCascadeColorEnabled(true);
+        scene->addChild(parent);
+        LabelProbe* label = fixtureLabel("HH");
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(4, 30));
+        parent->addChild(label);
+        c.before(parent, label);
+        ASSERT_NE(label->getLetter(0), nullptr);
+        c.after(parent, label);
+        EXPECT_EQ(label->getDisplayedOpacity(), c.opacity);
+        EXPECT_EQ(label->getDisplayedColor(), c.tint);
+        render();
+
+        const auto quads = label->pageQuads();
+        ASSERT_EQ(quads.size(), 2u);
+        const int left0 = 4 + static_cast<int>(quads[0].bl.vertices.x);
+        const int left1 = 4 + static_cast<int>(quads[1].bl.vertices.x);
+        const int bottom = 30 + static_cast<int>(quads[0].bl.vertices.y);
+        const int width = static_cast<int>(quads[0].tr.vertices.x - quads[0].bl.vertices.x);
+        const int height = static_cast<int>(quads[0].tr.vertices.y - quads[0].bl.vertices.y);
+        int strongest = 0;
+        int unlike = 0;
+        int untinted = 0;
+        for (int y = bottom; y < bottom + height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color4B handedOut = pixelAt(left0 + x, y);
+                if (!colorNear(handedOut, pixelAt(left1 + x, y), 1) && ++unlike <= 3)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") "
+                                  << colorNear(handedOut, pixelAt(left1 + x, y), 1).message();
+                strongest = std::max<int>(strongest, handedOut.a);
+                // A channel the tint takes out stays dark.
+                if ((c.tint.r == 0 && handedOut.r) || (c.tint.g == 0 && handedOut.g) ||
+                    (c.tint.b == 0 && handedOut.b))
+                    ++untinted;
+            }
+        }
+        EXPECT_EQ(unlike, 0);
+        EXPECT_EQ(untinted, 0);
+        EXPECT_NEAR(strongest, c.opacity, 1);
+        scene->removeChild(parent);
+    }
 }
 
 }  // namespace

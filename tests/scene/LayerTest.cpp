@@ -213,4 +213,62 @@ TEST_F(LayerTest, ColourChangesReachTheVertices) {
     EXPECT_TRUE(colorNear(pixelAt(30, 30), Color4B(0, 128, 255, 0)));
 }
 
+// What a colour layer reports against what it draws, with straight alpha over the clear surface.
+Color4B drawnColour(const Color3B& color, uint8_t opacity) {
+    const auto scaled = [](int c, int by) { return static_cast<uint8_t>(c * by / 255); };
+    return Color4B(scaled(color.r, opacity), scaled(color.g, opacity), scaled(color.b, opacity),
+                   scaled(opacity, opacity));
+}
+
+TEST_F(LayerTest, SwitchingACascadeOffUnderAFadedParentDrawsWhatItReports) {
+    struct Case {
+        const char* name;
+        bool opacity;  // else colour
+    };
+    for (const Case& c : {Case{"opacity", true}, Case{"colour", false}}) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = runScene();
+        Node* parent = Node::create();
+        parent->setCascadeOpacityEnabled(true);
+        parent->setCascadeColorEnabled(true);
+        scene->addChild(parent);
+        LayerColor* layer = LayerColor::create(Color4B(255, 255, 255, 255));
+        layer->setContentSize(Size(32, 32));
+        parent->addChild(layer);
+        LayerColor* inner = LayerColor::create(Color4B(0, 255, 0, 255));
+        inner->setContentSize(Size(8, 8));
+        inner->setPosition(40, 40);
+        layer->addChild(inner);
+        parent->setOpacity(0);
+        parent->setColor(Color3B(255, 0, 0));
+        if (c.opacity) {
+            layer->setCascadeOpacityEnabled(true);
+            layer->setCascadeOpacityEnabled(false);
+        } else {
+            layer->setCascadeColorEnabled(true);
+            layer->setCascadeColorEnabled(false);
+        }
+        renderScene(scene);
+        EXPECT_TRUE(
+            colorNear(pixelAt(16, 16), drawnColour(layer->getDisplayedColor(), layer->getDisplayedOpacity())))
+            << "reports (" << int(layer->getDisplayedColor().r) << ", " << int(layer->getDisplayedColor().g)
+            << ", " << int(layer->getDisplayedColor().b) << ") at " << int(layer->getDisplayedOpacity());
+        EXPECT_TRUE(colorNear(pixelAt(44, 44),
+                              drawnColour(inner->getDisplayedColor(), inner->getDisplayedOpacity())));
+        // Switched back on, the cascade reaches the layer and its child again.
+        if (c.opacity) {
+            layer->setCascadeOpacityEnabled(true);
+            EXPECT_EQ(layer->getDisplayedOpacity(), 0);
+        } else {
+            layer->setCascadeColorEnabled(true);
+            EXPECT_EQ(inner->getDisplayedColor(), Color3B(0, 0, 0));
+        }
+        renderScene(scene);
+        EXPECT_TRUE(colorNear(pixelAt(16, 16),
+                              drawnColour(layer->getDisplayedColor(), layer->getDisplayedOpacity())));
+        EXPECT_TRUE(colorNear(pixelAt(44, 44),
+                              drawnColour(inner->getDisplayedColor(), inner->getDisplayedOpacity())));
+    }
+}
+
 }  // namespace

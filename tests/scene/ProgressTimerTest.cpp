@@ -218,10 +218,10 @@ TEST_F(ProgressTimerTest, ProgressFromToRefusesANodeThatIsNotATimer) {
 class ProgressTimerDrawTest : public test::SceneGLTest {
 protected:
     // A timer over a 32 x 32 sprite, centred in the 64 x 64 surface (it covers 16 to 48).
-    ProgressTimer* centredTimer(Scene* scene, Sprite* sprite) {
+    ProgressTimer* centredTimer(Node* parent, Sprite* sprite) {
         ProgressTimer* timer = ProgressTimer::create(sprite);
         timer->setPosition(32, 32);
-        scene->addChild(timer);
+        parent->addChild(timer);
         return timer;
     }
     // Whether the pixels at the centres of the four quarters of the timer are filled.
@@ -309,6 +309,47 @@ TEST_F(ProgressTimerDrawTest, ARotatedFrameShowsTheRightPartOfItsPicture) {
     EXPECT_TRUE(colorNear(pixelAt(10, 26), Color4B(255, 0, 0, 255)));
     EXPECT_TRUE(colorNear(pixelAt(30, 38), Color4B(255, 0, 0, 255)));
     EXPECT_TRUE(colorNear(pixelAt(40, 32), Color4B(0, 0, 0, 0)));
+}
+
+TEST_F(ProgressTimerDrawTest, OpacityAndColourCascadedFromTheParentReachTheTimer) {
+    struct Case {
+        const char* name;
+        uint8_t parentOpacity;
+        Color3B parentColor;
+        uint8_t timerOpacity;
+        Color4B drawn;  // a white picture, premultiplied, over the clear surface
+    };
+    const Case cases[] = {
+        {"a parent faded out", 0, Color3B::WHITE, 255, Color4B(0, 0, 0, 0)},
+        {"a parent at half", 128, Color3B::WHITE, 255, Color4B(128, 128, 128, 128)},
+        {"a parent at half over a timer at half", 128, Color3B::WHITE, 128, Color4B(64, 64, 64, 64)},
+        {"a parent tinted", 255, Color3B(255, 128, 0), 255, Color4B(255, 128, 0, 255)},
+        {"a parent tinted and at half", 128, Color3B(0, 255, 255), 255, Color4B(0, 128, 128, 128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = runScene();
+        Node* parent = Node::create();
+        parent->setCascadeOpacityEnabled(true);
+        parent->setCascadeColorEnabled(true);
+        scene->addChild(parent);
+        ProgressTimer* timer =
+            centredTimer(parent, Sprite::createWithTexture(solidTexture(32, Color4B::WHITE)));
+        timer->setType(Type::BAR);
+        timer->setPercentage(100);
+        timer->setOpacity(c.timerOpacity);
+        parent->setOpacity(c.parentOpacity);
+        parent->setColor(c.parentColor);
+        EXPECT_EQ(timer->getDisplayedOpacity(), c.drawn.a);
+        EXPECT_EQ(timer->getOpacity(), c.timerOpacity);
+        renderScene(scene);
+        EXPECT_TRUE(colorNear(pixelAt(32, 32), c.drawn));
+
+        // A change of the geometry keeps the colour.
+        timer->setPercentage(50);
+        renderScene(scene);
+        EXPECT_TRUE(colorNear(pixelAt(32, 32), c.drawn));
+    }
 }
 
 }  // namespace

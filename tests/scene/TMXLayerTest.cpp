@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/TextureAtlas.h"
+#include "ember/scene/FadeTo.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/TMXMapInfo.h"
 #include "tests/scene/TMXGLTestSupport.h"
@@ -334,4 +336,72 @@ TEST_F(TMXLayerTest, AFullAtlasLeavesTheLastCellsUndrawn) {
     for (const std::string& line : log.all())
         told |= line.find("\"ground\": the atlas is full") != std::string::npos;
     EXPECT_TRUE(told);
+}
+
+// The colour a cell shows over the clear surface: its tile's picture tinted and faded, premultiplied.
+Color4B shown(const Color4B& texel, const Color3B& tint, uint8_t opacity) {
+    const auto channel = [&](uint8_t c, uint8_t t) {
+        return static_cast<uint8_t>(c * t / 255 * opacity / 255);
+    };
+    return Color4B(channel(texel.r, tint.r), channel(texel.g, tint.g), channel(texel.b, tint.b), opacity);
+}
+
+TEST_F(TMXLayerTest, EveryCellCarriesTheLayersDisplayedOpacityAndColour) {
+    struct Case {
+        const char* name;
+        const char* layerAttributes;
+        std::function<void(TMXTiledMap*, TMXLayer*)> change;
+        Color3B tint;
+        uint8_t opacity;
+    };
+    const auto fadeOutAt = [](float t) {
+        return [t](TMXTiledMap* map, TMXLayer*) {
+            map->setCascadeOpacityEnabled(true);
+            FadeOut* fade = FadeOut::create(1.0f);
+            fade->startWithTarget(map);
+            fade->update(t);
+        };
+    };
+    const Case cases[] = {
+        {"the layer's own opacity at 0", "", [](TMXTiledMap*, TMXLayer* l) { l->setOpacity(0); },
+         Color3B::WHITE, 0},
+        {"the layer's own opacity at 128", "", [](TMXTiledMap*, TMXLayer* l) { l->setOpacity(128); },
+         Color3B::WHITE, 128},
+        {"over the file's half opacity", "opacity=\"0.5\"",
+         [](TMXTiledMap*, TMXLayer* l) { l->setOpacity(128); }, Color3B::WHITE, 63},  // 127 x 128 / 255
+        {"half way through a fade-out of the map", "", fadeOutAt(0.5f), Color3B::WHITE, 127},
+        {"at the end of a fade-out of the map", "", fadeOutAt(1.0f), Color3B::WHITE, 0},
+        {"a tint cascaded from the map", "",
+         [](TMXTiledMap* m, TMXLayer*) {
+             m->setCascadeColorEnabled(true);
+             m->setColor(Color3B(255, 128, 0));
+         },
+         Color3B(255, 128, 0), 255},
+        {"the layer's own colour and opacity", "",
+         [](TMXTiledMap*, TMXLayer* l) {
+             l->setColor(Color3B(0, 255, 255));
+             l->setOpacity(200);
+         },
+         Color3B(0, 255, 255), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMXTiledMap* map = showLayer(3, 1, {1, 2, 3}, c.layerAttributes);
+        TMXLayer* layer = ground(map);
+        ASSERT_NE(layer, nullptr);
+        // The middle cell is drawn by its own sprite, the others by the layer's quads.
+        ASSERT_NE(layer->getTileAt(Vec2(1, 0)), nullptr);
+        c.change(map, layer);
+        EXPECT_EQ(layer->getDisplayedColor(), c.tint);
+        render();
+        for (int cell = 0; cell < 3; ++cell) {
+            EXPECT_TRUE(
+                colorNear(quarter(cell * kTile, 0, 0, 1), shown(tmx::tileColor(cell), c.tint, c.opacity), 3))
+                << "cell " << cell;
+            EXPECT_TRUE(
+                colorNear(quarter(cell * kTile, 0, 0, 0), shown(tmx::kMarkWhite, c.tint, c.opacity), 3))
+                << "cell " << cell;
+        }
+        scene->removeChild(map);
+    }
 }
