@@ -34,21 +34,14 @@ int pcmBits(int subtype) {
 }  // namespace
 
 std::string AudioFile::openFailure(const std::string& path) {
-    // libsndfile's error of a failed open is process-wide, and some of its codecs report a file
-    // they cannot decode as one that does not exist: look at the file first.
-    const int code = sf_error(nullptr);
+    // libsndfile's error of a failed open is process-wide, and some of its codecs report a file they
+    // cannot decode as one that does not exist: look at the file itself first.
+    const std::string reason = sf_strerror(nullptr);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
     if (!S_ISREG(info.st_mode)) return "not a regular file";
-    switch (code) {
-        case SF_ERR_UNRECOGNISED_FORMAT:
-        case SF_ERR_SYSTEM:
-        case SF_ERR_MALFORMED_FILE:
-        case SF_ERR_UNSUPPORTED_ENCODING:
-            return sf_error_number(code);
-        default:
-            return "damaged, or not a sound file that can be decoded";
-    }
+    if (reason.find("does not exist") != std::string::npos) return "damaged, or not a sound file that can be decoded";
+    return reason;
 }
 
 std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string* error) {
