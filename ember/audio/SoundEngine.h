@@ -43,7 +43,7 @@ public:
         bool usable = false;
         ALuint sourceId = 0;
         ALuint attachedBufferId = 0;
-        float gain = 1.0f;                 // the sound's own gain; the master gain scales it
+        float gain = 1.0f;                  // the sound's own gain; the master gain scales it
         bool pausedByInterruption = false;  // plays again when the interruption ends
     };
     struct SourceGroup {

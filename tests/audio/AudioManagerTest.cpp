@@ -247,7 +247,8 @@ TEST_F(AudioManagerTest, EffectsAreSilentThroughAnInterruptionAndStopOrPauseDuri
         {"pause", [&](ALuint id) { engine->pauseSound(id); }, false},
         {"stop all", [&](ALuint) { engine->stopAllSounds(); }, false},
         {"pause all", [&](ALuint) { engine->pauseAllSounds(); }, false},
-        {"pause and resume", [&](ALuint id) {
+        {"pause and resume",
+         [&](ALuint id) {
              engine->pauseSound(id);
              engine->resumeSound(id);
          },

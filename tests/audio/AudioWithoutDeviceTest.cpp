@@ -70,7 +70,8 @@ ChildRun runAgain(const std::vector<std::string>& environment) {
     ChildRun run;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(n));
     ::close(pipeEnds[0]);
     if (spawned != 0) return run;
     int status = 0;

@@ -154,7 +154,8 @@ TEST_F(SimpleAudioEngineTest, AnIdNoEffectWasGivenIsRefused) {
     front->stopAllEffects();
     ALuint stream = 0;
     for (ALuint name = 1; name < 1000 && !stream; ++name) {
-        if (alIsSource(name) && std::find(effects.begin(), effects.end(), name) == effects.end()) stream = name;
+        if (alIsSource(name) && std::find(effects.begin(), effects.end(), name) == effects.end())
+            stream = name;
     }
     ASSERT_NE(stream, 0u);
     ALCdevice* device = audio::SEAudioManager::existingManager()->soundEngine()->openALDevice();
@@ -190,11 +191,13 @@ TEST_F(SimpleAudioEngineTest, FloatAndLoudLossyEffectsSoundAsWritten) {
     const double reference = level(heard(sixteen));
     ASSERT_GT(reference, 0.1);
     for (auto kind : {test::SoundFileKind::CafFloat, test::SoundFileKind::AiffFloat}) {
-        const std::string path = tone(kind == test::SoundFileKind::CafFloat ? "float.caf" : "float.aifc", kind, sound);
+        const std::string path =
+            tone(kind == test::SoundFileKind::CafFloat ? "float.caf" : "float.aifc", kind, sound);
         EXPECT_NEAR(level(heard(path)), reference, reference * 0.01) << static_cast<int>(kind);
     }
     std::vector<float> loud(kRate / 2);
-    for (size_t i = 0; i < loud.size(); ++i) loud[i] = static_cast<float>(std::sin(2 * M_PI * 1000 * i / kRate));
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<float>(std::sin(2 * M_PI * 1000 * i / kRate));
     for (auto kind : {test::SoundFileKind::Vorbis, test::SoundFileKind::Mp3}) {
         const std::string path = dir.file(kind == test::SoundFileKind::Vorbis ? "loud.ogg" : "loud.mp3");
         ASSERT_TRUE(test::writeSamples(path, kind, kRate, 1, loud));

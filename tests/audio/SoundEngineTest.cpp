@@ -421,12 +421,12 @@ TEST_F(SoundEngineTest, BadValuesAreHeldToTheirRangesRatherThanTakenFromTheLastS
         size_t logLines;
     };
     const Case cases[] = {
-        {nan, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1},  {1.0f, nan, 1.0f, 1.0f, 0.0f, 1.0f, 1},
-        {1.0f, 0.0f, nan, 1.0f, 0.0f, 1.0f, 1},  {nan, nan, nan, 1.0f, 0.0f, 1.0f, 3},
-        {0.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},   {-2.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},
-        {-inf, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},   {inf, 0.0f, 1.0f, hi, 0.0f, 1.0f, 0},
+        {nan, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1},    {1.0f, nan, 1.0f, 1.0f, 0.0f, 1.0f, 1},
+        {1.0f, 0.0f, nan, 1.0f, 0.0f, 1.0f, 1},    {nan, nan, nan, 1.0f, 0.0f, 1.0f, 3},
+        {0.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},     {-2.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},
+        {-inf, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},     {inf, 0.0f, 1.0f, hi, 0.0f, 1.0f, 0},
         {1.0f, -3.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0}, {1.0f, inf, 1.0f, 1.0f, 1.0f, 1.0f, 0},
-        {1.0f, 0.0f, -0.5f, 1.0f, 0.0f, 0.0f, 0}, {1.0f, 0.0f, 4.0f, 1.0f, 0.0f, 1.0f, 0},
+        {1.0f, 0.0f, -0.5f, 1.0f, 0.0f, 0.0f, 0},  {1.0f, 0.0f, 4.0f, 1.0f, 0.0f, 1.0f, 0},
         {1.5f, 0.5f, 0.25f, 1.5f, 0.5f, 0.25f, 0},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,19 @@
 namespace ember::test {
 
 // Sound fixtures written by the tests themselves with libsndfile.
-enum class SoundFileKind { Wav8, Wav16, Mp3, Aiff16, Caf16, Flac16, CafFloat, AiffFloat, CafDouble, WavFloat, Vorbis };
+enum class SoundFileKind {
+    Wav8,
+    Wav16,
+    Mp3,
+    Aiff16,
+    Caf16,
+    Flac16,
+    CafFloat,
+    AiffFloat,
+    CafDouble,
+    WavFloat,
+    Vorbis
+};
 
 struct Tone {
     double frequency = 440.0;

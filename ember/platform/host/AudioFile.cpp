@@ -40,7 +40,8 @@ std::string AudioFile::openFailure(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
     if (!S_ISREG(info.st_mode)) return "not a regular file";
-    if (reason.find("does not exist") != std::string::npos) return "damaged, or not a sound file that can be decoded";
+    if (reason.find("does not exist") != std::string::npos)
+        return "damaged, or not a sound file that can be decoded";
     return reason;
 }
 

@@ -111,8 +111,8 @@ TEST(ExtAudioFileTest, FloatFilesDecodeToTheSamplesWritten) {
     // Full scale, just inside it, beyond it, and one step of 16 bits.
     for (float v : {1.0f, -1.0f, 0.99999f, -0.99999f, 1.5f, -3.0f, 1.0f / 32768, -1.0f / 32768, 0.0f})
         written.push_back(v);
-    const SoundFileKind kinds[] = {SoundFileKind::CafFloat, SoundFileKind::AiffFloat, SoundFileKind::CafDouble,
-                                   SoundFileKind::WavFloat};
+    const SoundFileKind kinds[] = {SoundFileKind::CafFloat, SoundFileKind::AiffFloat,
+                                   SoundFileKind::CafDouble, SoundFileKind::WavFloat};
     int n = 0;
     for (SoundFileKind kind : kinds) {
         for (int channels : {1, 2}) {
@@ -125,7 +125,8 @@ TEST(ExtAudioFileTest, FloatFilesDecodeToTheSamplesWritten) {
             int wrong = 0;
             for (size_t i = 0; i < samples.size(); ++i) {
                 if (decoded[i] != expected16(samples[i])) {
-                    if (++wrong < 5) ADD_FAILURE() << n << " sample " << i << ": " << samples[i] << " gave " << decoded[i];
+                    if (++wrong < 5)
+                        ADD_FAILURE() << n << " sample " << i << ": " << samples[i] << " gave " << decoded[i];
                 }
             }
             EXPECT_EQ(wrong, 0) << n;
@@ -151,7 +152,8 @@ TEST(ExtAudioFileTest, LoudLossyFilesAreHeldAtFullScaleNotWrapped) {
     test::TempDir dir;
     // A full-scale tone: the decoders give values a little past full scale on its peaks.
     std::vector<float> written(44100);
-    for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<float>(std::sin(2 * M_PI * 440 * i / 44100.0));
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<float>(std::sin(2 * M_PI * 440 * i / 44100.0));
     int n = 0;
     for (SoundFileKind kind : {SoundFileKind::Vorbis, SoundFileKind::Mp3}) {
         const std::string path = dir.file("loud" + std::to_string(n++));

@@ -197,7 +197,8 @@ TEST_F(AudioPlayerTest, FloatFilesSoundAsLoudAsSixteenBitOnes) {
 
 TEST_F(AudioPlayerTest, ALoudLossyFileDoesNotClick) {
     std::vector<float> written(kRate);
-    for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<float>(std::sin(2 * M_PI * 500 * i / kRate));
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<float>(std::sin(2 * M_PI * 500 * i / kRate));
     for (SoundFileKind kind : {SoundFileKind::Vorbis, SoundFileKind::Mp3}) {
         const std::string path = dir.file("loud" + std::to_string(static_cast<int>(kind)));
         ASSERT_TRUE(test::writeSamples(path, kind, kRate, 1, written));
