@@ -122,6 +122,23 @@ TEST(AudioWithoutDeviceTest, TheSoundLibrariesStayQuietAndTheRunSaysSoOnce) {
     EXPECT_EQ(linesWith(run.output, "no OpenAL device could be opened"), 1u) << run.output;
 }
 
+TEST(AudioWithoutDeviceTest, AProgramStartedByOneOfOursIsQuietToo) {
+    if (std::getenv(kChildVariable)) {
+        startAudioAsTheGameDoes();
+        return;
+    }
+    // What a program of ours leaves in the environment of the programs it starts.
+    std::vector<std::string> environment = kNoCard;
+    environment.push_back("ALSOFT_LOGLEVEL=0");
+    const ChildRun run = runAgain(environment);
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (run.output.find(kDeviceOpened) != std::string::npos)
+        GTEST_SKIP() << "this machine's ALSA opens a default device without a card";
+    EXPECT_EQ(linesWith(run.output, "ALSA lib"), 0u) << run.output;
+    EXPECT_EQ(linesWith(run.output, "AL lib"), 0u) << run.output;
+    EXPECT_EQ(linesWith(run.output, "no OpenAL device could be opened"), 1u) << run.output;
+}
+
 TEST(AudioWithoutDeviceTest, ALogLevelTheUserSetIsKept) {
     if (std::getenv(kChildVariable)) {
         startAudioAsTheGameDoes();

@@ -36,9 +36,12 @@ using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
 void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void quietLibraries() {
-    if (std::getenv("ALSOFT_LOGLEVEL")) return;  // the user asked for OpenAL's own messages
+    // A level other than 0 asks for the libraries' messages (0 is also what a program of ours that
+    // started this one leaves behind).
+    const char* level = std::getenv("ALSOFT_LOGLEVEL");
+    if (level && std::strcmp(level, "0") != 0) return;
     // OpenAL Soft reads its log level when it first starts up.
-    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (!level) ::setenv("ALSOFT_LOGLEVEL", "0", 0);
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
     if (drivers && *drivers && !std::strstr(drivers, "alsa")) return;
     // OpenAL opens ALSA itself when it tries it; loaded first, ALSA is told to keep its messages

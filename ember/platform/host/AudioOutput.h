@@ -36,8 +36,8 @@ public:
 
     // Keeps the sound libraries' own messages (OpenAL Soft's "AL lib: ...", ALSA's "ALSA lib ...") off
     // standard error, so that a missing device is told once, by whoever asked for it. A user who sets
-    // ALSOFT_LOGLEVEL gets the libraries' messages as usual. The host calls this before its first call
-    // into OpenAL; later calls do nothing.
+    // ALSOFT_LOGLEVEL to a level above 0 gets the libraries' messages as usual. The host calls this before
+    // its first call into OpenAL; later calls do nothing.
     static void quietLibraryLogging();
 };
 
