@@ -311,6 +311,8 @@ void SEAudioManager::audioSessionInterrupted() {
         _retryTimer = 0;
     }
     audioSessionSetActive(false);
+    // The output is taken away: effects fall silent with the music until it comes back.
+    if (_soundEngine) _soundEngine->pauseForInterruption();
     if (al().alcGetCurrentContext()) {
         al().alGetError();
         al().alcMakeContextCurrent(nullptr);
@@ -345,9 +347,12 @@ void SEAudioManager::retryActivation() {
 }
 
 void SEAudioManager::restoreOpenALContext() {
-    if (al().alcGetCurrentContext() || !_soundEngine) return;
-    al().alcMakeContextCurrent(_soundEngine->openALContext());
-    al().alGetError();
+    if (!_soundEngine) return;
+    if (!al().alcGetCurrentContext()) {
+        al().alcMakeContextCurrent(_soundEngine->openALContext());
+        al().alGetError();
+    }
+    _soundEngine->resumeAfterInterruption();
 }
 
 void SEAudioManager::badAlContextHandler() {

@@ -16,6 +16,7 @@ void SELongAudioSource::load(const std::string& file) {
         pause();
         rewind();
     } else {
+        _pausedByInterruption = false;
         _audioSourcePlayer.reset();
         _audioSourceFilePath = file;
         const std::string fullPath = SEUtilities::fullPathFromRelativePath(file);
@@ -42,23 +43,28 @@ void SELongAudioSource::play() {
     _systemPaused = false;
     _paused = false;
     _stopped = false;
+    _pausedByInterruption = false;
     if (_audioSourcePlayer) _audioSourcePlayer->play();
 }
 
 void SELongAudioSource::stop() {
     _paused = false;
     _stopped = true;
+    _pausedByInterruption = false;
     if (_audioSourcePlayer) _audioSourcePlayer->stop();
 }
 
 void SELongAudioSource::pause() {
-    // Only a sound that plays becomes paused, so that resume() never starts one that never played.
-    if (isPlaying()) _paused = true;
+    // Only a sound that plays (or played until an interruption) becomes paused, so that resume() never
+    // starts one that never played.
+    if (isPlaying() || _pausedByInterruption) _paused = true;
+    _pausedByInterruption = false;
     if (_audioSourcePlayer) _audioSourcePlayer->pause();
 }
 
 void SELongAudioSource::rewind() {
     _paused = false;
+    _pausedByInterruption = false;
     if (_audioSourcePlayer) {
         _audioSourcePlayer->setCurrentTime(0.0);
         _audioSourcePlayer->play();
@@ -106,9 +112,12 @@ void SELongAudioSource::audioPlayerDidFinishPlaying(AudioPlayer*, bool) {
     if (_delegate) _delegate->seAudioSourceDidFinishPlaying(this);
 }
 
-void SELongAudioSource::audioPlayerBeginInterruption(AudioPlayer*) {}
+void SELongAudioSource::audioPlayerBeginInterruption(AudioPlayer*) {
+    _pausedByInterruption = true;
+}
 
 void SELongAudioSource::audioPlayerEndInterruption(AudioPlayer* player) {
+    _pausedByInterruption = false;
     if (!player) return;
     if (_backgroundMusic) {
         SEAudioManager* manager = SEAudioManager::existingManager();

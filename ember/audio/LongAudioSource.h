@@ -67,6 +67,9 @@ private:
     std::string _audioSourceFilePath;
     std::int64_t _numberOfLoops = 0;
     float _volume = 1.0f;
+    // An interruption paused the player while it played; a pause made meanwhile counts as made on a
+    // playing sound, so that resume() brings it back.
+    bool _pausedByInterruption = false;
     SELongAudioSourceDelegate* _delegate = nullptr;
     bool _mute = false;
     bool _enabled = true;

@@ -1,5 +1,6 @@
 #include "ember/audio/SoundEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ember/audio/AudioConstants.h"
@@ -31,6 +32,37 @@ void postBadContext() {
 
 }  // namespace
 
+float SESoundEngine::heldPitch(float pitch, const char* caller) {
+    if (std::isnan(pitch)) {
+        ember::log("%s: a pitch that is not a number is played as 1", caller);
+        return 1.0f;
+    }
+    // A pitch of 0 would hold its source for ever.
+    return std::min(kMaxPitch, std::max(kMinPitch, pitch));
+}
+
+float SESoundEngine::heldPan(float pan, const char* caller) {
+    if (std::isnan(pan)) {
+        ember::log("%s: a pan that is not a number is played as 0", caller);
+        return 0.0f;
+    }
+    return std::min(1.0f, std::max(-1.0f, pan));
+}
+
+float SESoundEngine::heldGain(float gain, const char* caller) {
+    if (std::isnan(gain)) {
+        ember::log("%s: a gain that is not a number is played as 1", caller);
+        return 1.0f;
+    }
+    return std::min(1.0f, std::max(0.0f, gain));
+}
+
+void SESoundEngine::panPosition(float pan, ALfloat* x, ALfloat* z) {
+    const float held = std::isnan(pan) ? 0.0f : std::min(1.0f, std::max(-1.0f, pan));
+    *x = held;
+    *z = -std::sqrt(std::max(0.0f, 1.0f - held * held));
+}
+
 void SESoundEngine::setMixerSampleRate(float rate) {
     std::lock_guard<std::mutex> lock(s_mixerRateMutex);
     s_mixerRate = rate;
@@ -48,9 +80,8 @@ SESoundEngine::SESoundEngine() {
     if (!_functioning) return;
 
     defineSourceGroups(std::vector<int>{_sourceTotal});
-    ALfloat gain = 1.0f;
-    al().alGetListenerf(AL_GAIN, &gain);
-    _preMuteGain = gain;
+    _masterGain = 1.0f;
+    _preMuteGain = _masterGain;
     _mute = false;
     _enabled = true;
     _getGainWorks = false;
@@ -60,6 +91,7 @@ SESoundEngine::SESoundEngine() {
         al().alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
         al().alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
         _getGainWorks = readBack == 0.7f;
+        applyGain(0);
     }
     al().alGetError();
 }
@@ -170,6 +202,11 @@ bool SESoundEngine::validGroup(int sourceGroupId) const {
 ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
                                 bool loop) {
     if (!_enabled || !_functioning) return kSoundRefused;
+    // OpenAL refuses values out of range and would keep the source's last ones.
+    pitch = heldPitch(pitch, "SESoundEngine::playSound");
+    gain = heldGain(gain, "SESoundEngine::playSound");
+    ALfloat x = 0.0f, z = 0.0f;
+    panPosition(heldPan(pan, "SESoundEngine::playSound"), &x, &z);
     bool noContext = false;
     ALuint result = kSoundPlayFailed;
     {
@@ -184,6 +221,7 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
         const ALuint source = _sources[sourceIndex].sourceId;
         const ALuint buffer = _buffers[soundId].bufferId;
+        _sources[sourceIndex].pausedByInterruption = false;
         al().alGetError();
         if (sourceState(source) == AL_PLAYING) al().alSourceStop(source);
         al().alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
@@ -195,8 +233,9 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
         } else {
             al().alSourcef(source, AL_PITCH, pitch);
             al().alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-            al().alSourcef(source, AL_GAIN, gain);
-            al().alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
+            _sources[sourceIndex].gain = gain;
+            al().alSourcef(source, AL_GAIN, gain * _masterGain);
+            al().alSource3f(source, AL_POSITION, x, 0.0f, z);
             al().alGetError();
             al().alSourcePlay(source);
             error = al().alGetError();
@@ -247,43 +286,116 @@ void SESoundEngine::lockSource(int sourceIndex, bool lock) {
     }
 }
 
+int SESoundEngine::knownSourceIndex(ALuint sourceId, const char* caller) const {
+    for (int i = 0; i < _sourceTotal; ++i) {
+        if (_sources[i].usable && _sources[i].sourceId == sourceId) return i;
+    }
+    // Other sources live in the same context (the music's stream): they are not the engine's to touch.
+    ember::log("%s: %u is not the id of an effect; nothing is done", caller, sourceId);
+    return -1;
+}
+
 void SESoundEngine::stopSound(ALuint sourceId) {
     if (!_functioning) return;
-    al().alSourceStop(sourceId);
-    al().alGetError();
+    const int index = knownSourceIndex(sourceId, "SESoundEngine::stopSound");
+    if (index < 0) return;
+    _sources[index].pausedByInterruption = false;
+    inOwnContext([&] {
+        al().alSourceStop(sourceId);
+        al().alGetError();
+    });
 }
 
 void SESoundEngine::pauseSound(ALuint sourceId) {
     if (!_functioning) return;
-    al().alSourcePause(sourceId);
-    al().alGetError();
+    const int index = knownSourceIndex(sourceId, "SESoundEngine::pauseSound");
+    if (index >= 0) pauseSourceAt(index);
 }
 
 void SESoundEngine::resumeSound(ALuint sourceId) {
     if (!_functioning) return;
-    if (sourceState(sourceId) == AL_PAUSED) al().alSourcePlay(sourceId);
-    al().alGetError();
+    const int index = knownSourceIndex(sourceId, "SESoundEngine::resumeSound");
+    if (index >= 0) resumeSourceAt(index);
+}
+
+void SESoundEngine::pauseSourceAt(int index) {
+    // Paused by the caller: it stays paused when an interruption ends.
+    _sources[index].pausedByInterruption = false;
+    inOwnContext([&] {
+        al().alSourcePause(_sources[index].sourceId);
+        al().alGetError();
+    });
+}
+
+void SESoundEngine::resumeSourceAt(int index) {
+    inOwnContext([&] {
+        if (sourceState(_sources[index].sourceId) == AL_PAUSED) {
+            if (_interrupted) {
+                _sources[index].pausedByInterruption = true;  // heard once the interruption ends
+            } else {
+                al().alSourcePlay(_sources[index].sourceId);
+            }
+        }
+        al().alGetError();
+    });
 }
 
 void SESoundEngine::stopAllSounds() {
-    for (int i = 0; i < _sourceTotal; ++i) al().alSourceStop(_sources[i].sourceId);
-    al().alGetError();
+    if (!_context) return;
+    inOwnContext([&] {
+        for (int i = 0; i < _sourceTotal; ++i) {
+            al().alSourceStop(_sources[i].sourceId);
+            _sources[i].pausedByInterruption = false;
+        }
+        al().alGetError();
+    });
 }
 
 void SESoundEngine::pauseAllSounds() {
-    for (int i = 0; i < _sourceTotal; ++i) pauseSound(_sources[i].sourceId);
+    if (!_functioning) return;
+    for (int i = 0; i < _sourceTotal; ++i) pauseSourceAt(i);
 }
 
 void SESoundEngine::resumeAllSounds() {
-    for (int i = 0; i < _sourceTotal; ++i) resumeSound(_sources[i].sourceId);
+    if (!_functioning) return;
+    for (int i = 0; i < _sourceTotal; ++i) resumeSourceAt(i);
+}
+
+void SESoundEngine::pauseForInterruption() {
+    if (!_functioning || _interrupted) return;
+    _interrupted = true;
+    inOwnContext([&] {
+        for (int i = 0; i < _sourceTotal; ++i) {
+            if (sourceState(_sources[i].sourceId) != AL_PLAYING) continue;
+            al().alSourcePause(_sources[i].sourceId);
+            _sources[i].pausedByInterruption = true;
+        }
+        al().alGetError();
+    });
+}
+
+void SESoundEngine::resumeAfterInterruption() {
+    if (!_interrupted) return;
+    _interrupted = false;
+    inOwnContext([&] {
+        for (int i = 0; i < _sourceTotal; ++i) {
+            if (!_sources[i].pausedByInterruption) continue;
+            _sources[i].pausedByInterruption = false;
+            if (sourceState(_sources[i].sourceId) == AL_PAUSED) al().alSourcePlay(_sources[i].sourceId);
+        }
+        al().alGetError();
+    });
 }
 
 void SESoundEngine::stopSourceGroup(int sourceGroupId) {
     if (!_functioning || !validGroup(sourceGroupId)) return;
-    for (int status : _sourceGroups[sourceGroupId].sourceStatuses) {
-        al().alSourceStop(_sources[status >> 1].sourceId);
-    }
-    al().alGetError();
+    inOwnContext([&] {
+        for (int status : _sourceGroups[sourceGroupId].sourceStatuses) {
+            al().alSourceStop(_sources[status >> 1].sourceId);
+            _sources[status >> 1].pausedByInterruption = false;
+        }
+        al().alGetError();
+    });
 }
 
 bool SESoundEngine::defineSourceGroups(const int* sizes, int total) {
@@ -337,32 +449,45 @@ bool SESoundEngine::sourceGroupEnabled(int sourceGroupId) const {
 }
 
 float SESoundEngine::masterGain() const {
-    if (_mute) return _preMuteGain;
-    ALfloat gain = _preMuteGain;  // what a query without a context leaves
-    al().alGetListenerf(AL_GAIN, &gain);
-    return gain;
+    return _mute ? _preMuteGain : _masterGain;
 }
 
 void SESoundEngine::setMasterGain(float gain) {
+    gain = heldGain(gain, "SESoundEngine::setMasterGain");
     if (_mute) {
         _preMuteGain = gain;
-    } else {
-        al().alListenerf(AL_GAIN, gain);
-        al().alGetError();
+        return;
     }
+    _masterGain = gain;
+    for (int i = 0; i < _sourceTotal; ++i) applyGain(i);
 }
 
 void SESoundEngine::setMute(bool mute) {
     if (mute == _mute) return;
     if (mute) {
-        _preMuteGain = masterGain();
-        al().alListenerf(AL_GAIN, 0.0f);
+        _preMuteGain = _masterGain;
+        _masterGain = 0.0f;
         _mute = true;
     } else {
         _mute = false;
-        al().alListenerf(AL_GAIN, _preMuteGain);
+        _masterGain = _preMuteGain;
     }
-    al().alGetError();
+    for (int i = 0; i < _sourceTotal; ++i) applyGain(i);
+}
+
+void SESoundEngine::setSourceGain(int sourceIndex, float gain) {
+    if (sourceIndex < 0 || sourceIndex >= _sourceTotal) return;
+    _sources[sourceIndex].gain = gain;
+    applyGain(sourceIndex);
+}
+
+void SESoundEngine::applyGain(int sourceIndex) {
+    if (!_functioning) return;
+    const SourceInfo& info = _sources[sourceIndex];
+    inOwnContext([&] {
+        al().alSourcef(info.sourceId, AL_GAIN, info.gain * _masterGain);
+        al().alGetError();
+    });
 }
 
 void SESoundEngine::setEnabled(bool enabled) {

@@ -43,6 +43,8 @@ public:
         bool usable = false;
         ALuint sourceId = 0;
         ALuint attachedBufferId = 0;
+        float gain = 1.0f;                  // the sound's own gain; the master gain scales it
+        bool pausedByInterruption = false;  // plays again when the interruption ends
     };
     struct SourceGroup {
         int startIndex = 0;
@@ -53,8 +55,21 @@ public:
         std::vector<int> sourceStatuses;  // source index * 2 + locked bit
     };
 
+    // The ranges a sound's values are held to; a value that is not a number is logged and played as
+    // the default (pitch 1, pan 0, gain 1).
+    static constexpr float kMinPitch = 0.125f;
+    static constexpr float kMaxPitch = 8.0f;
+
     // The rate the next engine asks the device to mix at, where OpenAL lets it be set.
     static void setMixerSampleRate(float rate);
+
+    // A sound's values held to their ranges; `caller` names the log line of a value that is not a number.
+    static float heldPitch(float pitch, const char* caller);
+    static float heldPan(float pan, const char* caller);
+    static float heldGain(float gain, const char* caller);
+    // Where a source sits for a pan in [-1, 1]: on the unit circle around the listener, from hard left
+    // through straight ahead to hard right, so that OpenAL's panning by direction is graded.
+    static void panPosition(float pan, ALfloat* x, ALfloat* z);
 
     SESoundEngine();
     ~SESoundEngine() override;
@@ -62,13 +77,23 @@ public:
     SESoundEngine& operator=(const SESoundEngine&) = delete;
 
     // The source name that plays, or 0xFEEDBAB (refused) or 0xFEEDFAC (no source, or OpenAL failed).
+    // Pitch, pan and gain are held to their ranges.
     ALuint playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop);
+    // These act on the engine's own sources only (another name is logged and left alone), in the
+    // engine's own context whichever is current, so they also hold during an interruption.
     void stopSound(ALuint sourceId);
     void pauseSound(ALuint sourceId);
+    // During an interruption a paused sound is only marked to play again when it ends.
     void resumeSound(ALuint sourceId);
     void stopAllSounds();
     void pauseAllSounds();
     void resumeAllSounds();
+
+    // An interruption: the sounds playing are paused, silent until it ends, when those still paused
+    // by it play again (a sound stopped or paused meanwhile stays so).
+    void pauseForInterruption();
+    void resumeAfterInterruption();
+    bool interrupted() const { return _interrupted; }
     // Stops every source of the group.
     void stopSourceGroup(int sourceGroupId);
 
@@ -95,7 +120,8 @@ public:
     virtual void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
     int bufferTotal() const;
 
-    // The listener's gain.
+    // Scales every sound's own gain. It is kept by the engine and applied to its sources rather than
+    // to the listener, which the music's stream shares.
     float masterGain() const;
     void setMasterGain(float gain);
     bool mute() const override { return _mute; }
@@ -138,6 +164,22 @@ private:
     bool soundSourceAttachToBuffer(SESoundSource* source, int soundId);
     void soundSourcePreRelease(SESoundSource* source);
     bool validGroup(int sourceGroupId) const;
+    // The index of one of the engine's sources, or -1 (logged for `caller`).
+    int knownSourceIndex(ALuint sourceId, const char* caller) const;
+    // A source's own gain, applied with the master gain.
+    void setSourceGain(int sourceIndex, float gain);
+    void applyGain(int sourceIndex);
+    void pauseSourceAt(int sourceIndex);
+    void resumeSourceAt(int sourceIndex);
+
+    // Runs `step` with the engine's context current, putting back whichever was current.
+    template <typename Step>
+    void inOwnContext(Step&& step) const {
+        ALCcontext* current = al().alcGetCurrentContext();
+        if (current != _context) al().alcMakeContextCurrent(_context);
+        step();
+        if (current != _context) al().alcMakeContextCurrent(current);
+    }
 
     mutable std::mutex _mutexBufferLoad;  // the buffer table and the sources' attachments
     std::vector<BufferInfo> _buffers;
@@ -146,6 +188,8 @@ private:
     ALCdevice* _device = nullptr;
     ALCcontext* _context = nullptr;
     float _preMuteGain = 1.0f;
+    float _masterGain = 1.0f;  // 0 while muted
+    bool _interrupted = false;
     bool _mute = false;
     bool _enabled = false;
     std::atomic<int> _lastErrorCode{AL_NO_ERROR};

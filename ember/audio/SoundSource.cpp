@@ -24,8 +24,11 @@ ALenum SESoundSource::takeError() {
 
 void SESoundSource::setPitch(float pitch) {
     if (!_engine) return;
-    al().alSourcef(_sourceId, AL_PITCH, pitch);
-    takeError();
+    pitch = SESoundEngine::heldPitch(pitch, "SESoundSource::setPitch");
+    _engine->inOwnContext([&] {
+        al().alSourcef(_sourceId, AL_PITCH, pitch);
+        takeError();
+    });
 }
 
 float SESoundSource::pitch() {
@@ -37,28 +40,30 @@ float SESoundSource::pitch() {
 }
 
 void SESoundSource::setGain(float gain) {
+    gain = SESoundEngine::heldGain(gain, "SESoundSource::setGain");
     if (_mute) {
         _preMuteGain = gain;
         return;
     }
     if (!_engine) return;
-    al().alSourcef(_sourceId, AL_GAIN, gain);
-    takeError();
+    // The engine applies its master gain on top.
+    _engine->setSourceGain(static_cast<int>(_sourceIndex), gain);
+    _lastError = AL_NO_ERROR;
 }
 
 float SESoundSource::gain() {
-    if (_mute) return _preMuteGain;
-    ALfloat value = _preMuteGain;
-    if (!_engine) return value;
-    al().alGetSourcef(_sourceId, AL_GAIN, &value);
-    takeError();
-    return value;
+    if (_mute || !_engine) return _preMuteGain;
+    return _engine->_sources[_sourceIndex].gain;
 }
 
 void SESoundSource::setPan(float pan) {
     if (!_engine) return;
-    al().alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
-    takeError();
+    ALfloat x = 0.0f, z = 0.0f;
+    SESoundEngine::panPosition(SESoundEngine::heldPan(pan, "SESoundSource::setPan"), &x, &z);
+    _engine->inOwnContext([&] {
+        al().alSource3f(_sourceId, AL_POSITION, x, 0.0f, z);
+        takeError();
+    });
 }
 
 float SESoundSource::pan() {
@@ -100,16 +105,25 @@ bool SESoundSource::play() {
     return false;
 }
 
+// Stopping and pausing hold in an interruption too: they go to the engine's own context.
 bool SESoundSource::stop() {
     if (!_engine) return false;
-    al().alSourceStop(_sourceId);
-    return takeError() == AL_NO_ERROR;
+    _engine->_sources[_sourceIndex].pausedByInterruption = false;
+    _engine->inOwnContext([&] {
+        al().alSourceStop(_sourceId);
+        takeError();
+    });
+    return _lastError == AL_NO_ERROR;
 }
 
 bool SESoundSource::pause() {
     if (!_engine) return false;
-    al().alSourcePause(_sourceId);
-    return takeError() == AL_NO_ERROR;
+    _engine->_sources[_sourceIndex].pausedByInterruption = false;
+    _engine->inOwnContext([&] {
+        al().alSourcePause(_sourceId);
+        takeError();
+    });
+    return _lastError == AL_NO_ERROR;
 }
 
 bool SESoundSource::rewind() {
@@ -130,10 +144,7 @@ void SESoundSource::setMute(bool mute) {
     if (mute == _mute) return;
     if (mute) {
         _preMuteGain = gain();
-        if (_engine) {
-            al().alSourcef(_sourceId, AL_GAIN, 0.0f);
-            takeError();
-        }
+        if (_engine) _engine->setSourceGain(static_cast<int>(_sourceIndex), 0.0f);
         _mute = true;
     } else {
         _mute = false;

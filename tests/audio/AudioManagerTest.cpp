@@ -2,9 +2,13 @@
 
 #include <AL/al.h>
 
+#include <cmath>
+#include <functional>
+
 #include "ember/audio/AudioConstants.h"
 #include "ember/audio/LongAudioSource.h"
 #include "ember/audio/SoundEngine.h"
+#include "ember/audio/SoundSource.h"
 #include "ember/platform/host/ApplicationNotifications.h"
 #include "ember/platform/host/AudioPlayer.h"
 #include "ember/platform/host/AudioSession.h"
@@ -219,6 +223,106 @@ TEST_F(AudioManagerTest, AnInterruptionDropsTheContextAndItsEndBringsItBack) {
     const int attempts = session().activationAttempts();
     session().raiseInterruptionEnd();  // an end without a begin changes nothing
     EXPECT_EQ(session().activationAttempts(), attempts);
+}
+
+TEST_F(AudioManagerTest, EffectsAreSilentThroughAnInterruptionAndStopOrPauseDuringIt) {
+    SEAudioManager* m = manager();
+    SESoundEngine* engine = m->soundEngine();
+    std::vector<std::int16_t> samples(22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1250 * i / 22050.0));
+    ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, 44100, 22050));
+    auto effectLevel = [&](double seconds) {
+        const auto out = render(seconds);
+        return test::toneLevel(out, 2, 0, kRate, 1250, out.size() / 8, out.size() / 4);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ALuint)> during;
+        bool heardAfter;
+    };
+    const Case cases[] = {
+        {"nothing", [](ALuint) {}, true},
+        {"stop", [&](ALuint id) { engine->stopSound(id); }, false},
+        {"pause", [&](ALuint id) { engine->pauseSound(id); }, false},
+        {"stop all", [&](ALuint) { engine->stopAllSounds(); }, false},
+        {"pause all", [&](ALuint) { engine->pauseAllSounds(); }, false},
+        {"pause and resume",
+         [&](ALuint id) {
+             engine->pauseSound(id);
+             engine->resumeSound(id);
+         },
+         true},
+        {"resume all", [&](ALuint) { engine->resumeAllSounds(); }, true},
+    };
+    for (const Case& c : cases) {
+        const ALuint id = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+        ASSERT_NE(id, kSoundPlayFailed);
+        ASSERT_NE(id, kSoundRefused);
+        EXPECT_GT(effectLevel(0.2), 0.1) << c.what;
+        session().raiseInterruptionBegin();
+        c.during(id);
+        EXPECT_LT(effectLevel(0.2), 0.005) << c.what;  // silent while it lasts
+        session().raiseInterruptionEnd();
+        ASSERT_EQ(alcGetCurrentContext(), engine->openALContext());
+        if (c.heardAfter) {
+            EXPECT_GT(effectLevel(0.2), 0.1) << c.what;
+        } else {
+            EXPECT_LT(effectLevel(0.2), 0.005) << c.what;
+            engine->resumeSound(id);  // a paused one comes back when asked, a stopped one does not
+            const bool paused = std::string(c.what).find("pause") != std::string::npos;
+            const double after = effectLevel(0.2);
+            if (paused) {
+                EXPECT_GT(after, 0.1) << c.what;
+            } else {
+                EXPECT_LT(after, 0.005) << c.what;
+            }
+        }
+        engine->stopAllSounds();
+    }
+}
+
+TEST_F(AudioManagerTest, AHeldSourceStopsAndPausesDuringAnInterruption) {
+    SEAudioManager* m = manager();
+    SESoundEngine* engine = m->soundEngine();
+    std::vector<std::int16_t> samples(22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1250 * i / 22050.0));
+    ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, 44100, 22050));
+    auto effectLevel = [&](double seconds) {
+        const auto out = render(seconds);
+        return test::toneLevel(out, 2, 0, kRate, 1250, out.size() / 8, out.size() / 4);
+    };
+    for (bool stop : {true, false}) {
+        auto held = engine->soundSourceForSound(0, 0);
+        ASSERT_TRUE(held);
+        held->setLooping(true);
+        ASSERT_TRUE(held->play());
+        EXPECT_GT(effectLevel(0.2), 0.1);
+        session().raiseInterruptionBegin();
+        EXPECT_TRUE(stop ? held->stop() : held->pause());
+        EXPECT_LT(effectLevel(0.2), 0.005);
+        session().raiseInterruptionEnd();
+        EXPECT_LT(effectLevel(0.2), 0.005) << stop;
+        held->setGain(0.5f);
+        EXPECT_FLOAT_EQ(held->gain(), 0.5f);
+    }
+}
+
+TEST_F(AudioManagerTest, AMusicPauseMadeDuringAnInterruptionOutlastsIt) {
+    SEAudioManager* m = manager();
+    m->playBackgroundMusic(music, true);
+    EXPECT_GT(level(render(0.3)), 0.2);
+    session().raiseInterruptionBegin();
+    m->pauseBackgroundMusic();  // as the game does on going to the background
+    session().raiseInterruptionEnd();
+    EXPECT_FALSE(m->isBackgroundMusicPlaying());
+    EXPECT_LT(level(render(0.3)), 0.01);
+    // Coming back, the game's resume brings it back where it was.
+    m->resumeBackgroundMusic();
+    EXPECT_TRUE(m->isBackgroundMusicPlaying());
+    EXPECT_GT(level(render(0.3)), 0.2);
+    EXPECT_NEAR(musicTime(), 0.6, 0.05);
 }
 
 TEST_F(AudioManagerTest, ActivationIsRetriedFromTheMainLoopEveryHalfSecond) {

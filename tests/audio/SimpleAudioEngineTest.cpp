@@ -1,5 +1,6 @@
 #include "ember/audio/SimpleAudioEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "ember/audio/SoundSource.h"
 #include "ember/platform/host/Bundle.h"
 #include "tests/support/AudioTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace ember {
 namespace {
@@ -99,6 +101,112 @@ TEST_F(SimpleAudioEngineTest, EffectsPlayInTurnAndTheOldestIsTakenOver) {
     EXPECT_EQ(state, AL_STOPPED);
     front->unloadEffect(path.c_str());
     EXPECT_TRUE(isSource(front->playEffect(path.c_str(), true, 1.2f, 0.5f, 0.8f)));  // loads again
+}
+
+TEST_F(SimpleAudioEngineTest, TheEffectsVolumeAndMuteLeaveTheMusicAlone) {
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 3.0;
+    sound.frequency = 600;
+    const std::string music = tone("music.mp3", test::SoundFileKind::Mp3, sound);
+    sound.frequency = 1250;
+    const std::string effect = tone("effect.wav", test::SoundFileKind::Wav16, sound);
+    front->playBackgroundMusic(music.c_str(), true);
+    front->playEffect(effect.c_str(), true, 1, 0, 1);
+    audio::SEAudioManager* manager = audio::SEAudioManager::existingManager();
+    ALCdevice* device = manager->soundEngine()->openALDevice();
+    auto levels = [&] {
+        const auto out = run(device, 0.3);
+        return std::make_pair(test::toneLevel(out, 2, 0, kRate, 600, 2205, 8820),
+                              test::toneLevel(out, 2, 0, kRate, 1250, 2205, 8820));
+    };
+    const auto full = levels();
+    ASSERT_GT(full.first, 0.1);
+    ASSERT_GT(full.second, 0.1);
+    struct Case {
+        float effectsVolume;
+        bool mute;
+        double effectShare;
+    };
+    const Case cases[] = {{0.0f, false, 0.0}, {0.5f, false, 0.5}, {1.0f, true, 0.0}, {0.25f, false, 0.25}};
+    for (const Case& c : cases) {
+        front->setEffectsVolume(c.effectsVolume);
+        manager->soundEngine()->setMute(c.mute);
+        const auto heard = levels();
+        EXPECT_NEAR(heard.first, full.first, full.first * 0.05) << c.effectsVolume << c.mute;
+        EXPECT_NEAR(heard.second, full.second * c.effectShare, full.second * 0.03) << c.effectsVolume;
+        EXPECT_FLOAT_EQ(front->getBackgroundMusicVolume(), 1.0f);
+        manager->soundEngine()->setMute(false);
+    }
+}
+
+TEST_F(SimpleAudioEngineTest, AnIdNoEffectWasGivenIsRefused) {
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 3.0;
+    sound.frequency = 600;
+    const std::string music = tone("music.mp3", test::SoundFileKind::Mp3, sound);
+    const std::string effect = tone("effect.wav", test::SoundFileKind::Wav16);
+    front->playBackgroundMusic(music.c_str(), true);
+    // Every effect source, then the one source left over: the music's stream.
+    std::vector<unsigned int> effects;
+    for (int i = 0; i < 32; ++i) effects.push_back(front->playEffect(effect.c_str(), false, 1, 0, 1));
+    front->stopAllEffects();
+    ALuint stream = 0;
+    for (ALuint name = 1; name < 1000 && !stream; ++name) {
+        if (alIsSource(name) && std::find(effects.begin(), effects.end(), name) == effects.end())
+            stream = name;
+    }
+    ASSERT_NE(stream, 0u);
+    ALCdevice* device = audio::SEAudioManager::existingManager()->soundEngine()->openALDevice();
+    test::LogCapture log;
+    for (auto call : {&Front::pauseEffect, &Front::stopEffect, &Front::resumeEffect}) {
+        (front->*call)(stream);
+        ALint state = 0;
+        alGetSourcei(stream, AL_SOURCE_STATE, &state);
+        EXPECT_EQ(state, AL_PLAYING);
+        // Heard at once, before the player's own refill could restart it.
+        const auto out = run(device, 0.04);
+        EXPECT_GT(test::toneLevel(out, 2, 0, kRate, 600, 0, out.size() / 2), 0.1);
+    }
+    EXPECT_EQ(log.count(), 3u);
+    EXPECT_TRUE(front->isBackgroundMusicPlaying());
+}
+
+TEST_F(SimpleAudioEngineTest, FloatAndLoudLossyEffectsSoundAsWritten) {
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.frequency = 1000;
+    const std::string sixteen = tone("sixteen.wav", test::SoundFileKind::Wav16, sound);
+    ALCdevice* device = nullptr;
+    auto heard = [&](const std::string& path) {
+        front->stopAllEffects();
+        front->playEffect(path.c_str(), false, 1, 0, 1);
+        device = audio::SEAudioManager::existingManager()->soundEngine()->openALDevice();
+        return run(device, 0.4);
+    };
+    auto level = [&](const std::vector<std::int16_t>& out) {
+        return test::toneLevel(out, 2, 0, kRate, 1000, 2205, 8820);
+    };
+    const double reference = level(heard(sixteen));
+    ASSERT_GT(reference, 0.1);
+    for (auto kind : {test::SoundFileKind::CafFloat, test::SoundFileKind::AiffFloat}) {
+        const std::string path =
+            tone(kind == test::SoundFileKind::CafFloat ? "float.caf" : "float.aifc", kind, sound);
+        EXPECT_NEAR(level(heard(path)), reference, reference * 0.01) << static_cast<int>(kind);
+    }
+    std::vector<float> loud(kRate / 2);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<float>(std::sin(2 * M_PI * 1000 * i / kRate));
+    for (auto kind : {test::SoundFileKind::Vorbis, test::SoundFileKind::Mp3}) {
+        const std::string path = dir.file(kind == test::SoundFileKind::Vorbis ? "loud.ogg" : "loud.mp3");
+        ASSERT_TRUE(test::writeSamples(path, kind, kRate, 1, loud));
+        const auto out = heard(path);
+        int clicks = 0;
+        for (size_t i = 2; i < out.size(); i += 2) clicks += std::abs(out[i] - out[i - 2]) > 12000;
+        EXPECT_EQ(clicks, 0) << static_cast<int>(kind);
+        EXPECT_NEAR(level(out), 2 * reference, reference * 0.2) << static_cast<int>(kind);
+    }
 }
 
 TEST_F(SimpleAudioEngineTest, MusicThroughTheFront) {

@@ -1,12 +1,15 @@
 #include "ember/audio/SoundEngine.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "ember/audio/AudioConstants.h"
 #include "ember/audio/SoundSource.h"
 #include "ember/platform/host/NotificationCenter.h"
 #include "tests/support/AudioTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace ember::audio {
 namespace {
@@ -95,22 +98,33 @@ TEST_F(SoundEngineTest, AGainSetWhileMutedSurvivesUnmute) {
         float afterUnmute;
     };
     const Case cases[] = {{0.5f, -1.0f, 0.5f}, {1.0f, 0.3f, 0.3f}, {0.8f, 0.0f, 0.0f}};
+    const int sound = loadTone(0);
+    // The master gain reaches the effects' sources (an effect of gain 0.5 here), never the listener.
+    const ALuint effect = engine->playSound(sound, 0, 1.0f, 0.0f, 0.5f, true);
+    auto effectGain = [&] {
+        ALfloat gain = -1.0f;
+        alGetSourcef(effect, AL_GAIN, &gain);
+        return gain;
+    };
+    auto listenerGain = [] {
+        ALfloat gain = -1.0f;
+        alGetListenerf(AL_GAIN, &gain);
+        return gain;
+    };
     for (const Case& c : cases) {
         engine->setMasterGain(c.before);
+        EXPECT_FLOAT_EQ(effectGain(), 0.5f * c.before);
         engine->setMute(true);
-        ALfloat listener = -1.0f;
-        alGetListenerf(AL_GAIN, &listener);
-        EXPECT_FLOAT_EQ(listener, 0.0f);
+        EXPECT_FLOAT_EQ(effectGain(), 0.0f);
         EXPECT_FLOAT_EQ(engine->masterGain(), c.before);
         if (c.whileMuted >= 0.0f) {
             engine->setMasterGain(c.whileMuted);
-            alGetListenerf(AL_GAIN, &listener);
-            EXPECT_FLOAT_EQ(listener, 0.0f);
+            EXPECT_FLOAT_EQ(effectGain(), 0.0f);
         }
         engine->setMute(false);
-        alGetListenerf(AL_GAIN, &listener);
-        EXPECT_FLOAT_EQ(listener, c.afterUnmute);
+        EXPECT_FLOAT_EQ(effectGain(), 0.5f * c.afterUnmute);
         EXPECT_FLOAT_EQ(engine->masterGain(), c.afterUnmute);
+        EXPECT_FLOAT_EQ(listenerGain(), 1.0f);
     }
 }
 
@@ -353,6 +367,132 @@ TEST_F(SoundEngineTest, EffectsSoundWithTheirPanAndGain) {
     const double quiet = test::rms(out, 2, 0, 0, out.size() / 2);
     EXPECT_GT(quiet, 0.01);
     EXPECT_LT(quiet, left * 0.5);
+}
+
+TEST_F(SoundEngineTest, PanIsGradedAcrossItsRangeAndHeldBeyondIt) {
+    const int sound = loadTone(0);
+    // The left and right levels of the tone played at a pan.
+    auto levels = [&](float pan) {
+        engine->stopAllSounds();
+        engine->playSound(sound, 0, 1.0f, pan, 1.0f, false);
+        const auto out = run(engine->openALDevice(), 0.3);
+        return std::make_pair(test::rms(out, 2, 0, 2205, 8820), test::rms(out, 2, 1, 2205, 8820));
+    };
+    const auto centre = levels(0.0f);
+    EXPECT_GT(centre.first, 0.1);
+    EXPECT_NEAR(centre.first, centre.second, centre.first * 0.02);
+    double lastShare = -1.0;
+    for (float pan : {-1.0f, -0.6f, -0.3f, -0.1f, 0.0f, 0.1f, 0.3f, 0.6f, 1.0f}) {
+        const auto lr = levels(pan);
+        const double share = lr.second / (lr.first + lr.second);
+        EXPECT_GT(share, lastShare + 0.01) << pan;  // further right at every step
+        lastShare = share;
+        const auto mirror = levels(-pan);
+        EXPECT_NEAR(lr.first, mirror.second, centre.first * 0.02) << pan;
+        EXPECT_NEAR(lr.second, mirror.first, centre.first * 0.02) << pan;
+        // About as loud overall wherever it is (OpenAL's panning gives the sides some 1.5 dB more).
+        const double overall = std::hypot(centre.first, centre.second);
+        EXPECT_NEAR(std::hypot(lr.first, lr.second), overall, overall * 0.25) << pan;
+    }
+    const auto slightlyRight = levels(0.1f);
+    EXPECT_GT(slightlyRight.first, slightlyRight.second * 0.6);  // not a hard pan
+    const auto right = levels(1.0f);
+    EXPECT_LT(right.first, right.second * 0.25);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float beyond : {1.5f, 20.0f, 1e9f, inf}) {
+        const auto lr = levels(beyond);
+        EXPECT_NEAR(lr.first, right.first, centre.first * 0.02) << beyond;
+        EXPECT_NEAR(lr.second, right.second, centre.first * 0.02) << beyond;
+        const auto mirror = levels(-beyond);
+        EXPECT_NEAR(mirror.first, right.second, centre.first * 0.02) << beyond;
+    }
+}
+
+TEST_F(SoundEngineTest, BadValuesAreHeldToTheirRangesRatherThanTakenFromTheLastSound) {
+    // One source, so every sound is played on the one that played before.
+    ASSERT_TRUE(engine->defineSourceGroups(std::vector<int>{1}));
+    const int sound = loadTone(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float lo = SESoundEngine::kMinPitch, hi = SESoundEngine::kMaxPitch;
+    struct Case {
+        float pitch, pan, gain;
+        float heldPitch, heldX, heldGain;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {nan, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1},    {1.0f, nan, 1.0f, 1.0f, 0.0f, 1.0f, 1},
+        {1.0f, 0.0f, nan, 1.0f, 0.0f, 1.0f, 1},    {nan, nan, nan, 1.0f, 0.0f, 1.0f, 3},
+        {0.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},     {-2.0f, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},
+        {-inf, 0.0f, 1.0f, lo, 0.0f, 1.0f, 0},     {inf, 0.0f, 1.0f, hi, 0.0f, 1.0f, 0},
+        {1.0f, -3.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0}, {1.0f, inf, 1.0f, 1.0f, 1.0f, 1.0f, 0},
+        {1.0f, 0.0f, -0.5f, 1.0f, 0.0f, 0.0f, 0},  {1.0f, 0.0f, 4.0f, 1.0f, 0.0f, 1.0f, 0},
+        {1.5f, 0.5f, 0.25f, 1.5f, 0.5f, 0.25f, 0},
+    };
+    for (const Case& c : cases) {
+        const ALuint previous = engine->playSound(sound, 0, 1.7f, -0.4f, 0.3f, false);
+        engine->stopSound(previous);
+        test::LogCapture log;
+        const ALuint id = engine->playSound(sound, 0, c.pitch, c.pan, c.gain, false);
+        ASSERT_TRUE(isSource(id));
+        EXPECT_EQ(log.count(), c.logLines) << c.pitch << " " << c.pan << " " << c.gain;
+        ALfloat pitch = 0, gain = 0, x = 0, y = 0, z = 0;
+        alGetSourcef(id, AL_PITCH, &pitch);
+        alGetSourcef(id, AL_GAIN, &gain);
+        alGetSource3f(id, AL_POSITION, &x, &y, &z);
+        EXPECT_FLOAT_EQ(pitch, c.heldPitch) << c.pitch;
+        EXPECT_FLOAT_EQ(gain, c.heldGain) << c.gain;
+        EXPECT_FLOAT_EQ(x, c.heldX) << c.pan;
+        engine->stopSound(id);
+    }
+}
+
+TEST_F(SoundEngineTest, ANegativeGainIsSilentAndAPitchOfZeroEnds) {
+    const int sound = loadTone(0);
+    engine->playSound(sound, 0, 1.0f, 0.0f, 0.3f, false);  // a sound that leaves gain 0.3 behind
+    engine->stopAllSounds();
+    ASSERT_TRUE(engine->defineSourceGroups(std::vector<int>{1}));
+    engine->playSound(sound, 0, 1.0f, 0.0f, 0.3f, false);
+    engine->stopAllSounds();
+    engine->playSound(sound, 0, 1.0f, 0.0f, -0.5f, false);
+    auto out = run(engine->openALDevice(), 0.2);
+    EXPECT_LT(test::rms(out, 2, 0, 0, out.size() / 2), 0.001);
+    engine->stopAllSounds();
+
+    // A tenth of a second of sound at pitch 0 is played at the lowest pitch, and ends.
+    const auto samples = toneSamples(440, 0.1);
+    ASSERT_TRUE(engine->loadBufferFromData(1, samples.data(), AL_FORMAT_MONO16,
+                                           static_cast<ALsizei>(samples.size() * 2), 22050));
+    const ALuint id = engine->playSound(1, 0, 0.0f, 0.0f, 1.0f, false);
+    out = run(engine->openALDevice(), 0.1 / SESoundEngine::kMinPitch + 0.2);
+    EXPECT_FALSE(playing(id));
+    EXPECT_LT(test::rms(out, 2, 0, out.size() / 2 - 4410, 4410), 0.001);
+    EXPECT_GT(test::rms(out, 2, 0, 0, 4410), 0.05);
+}
+
+TEST_F(SoundEngineTest, OnlyTheEnginesOwnSourcesAreStoppedPausedOrResumed) {
+    // Another source in the same context, as the music's stream is.
+    ALuint other = 0;
+    alGenSources(1, &other);
+    const auto samples = toneSamples();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * 2), 22050);
+    alSourcei(other, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcePlay(other);
+    ASSERT_TRUE(playing(other));
+    test::LogCapture log;
+    engine->stopSound(other);
+    engine->pauseSound(other);
+    EXPECT_TRUE(playing(other));
+    EXPECT_EQ(log.count(), 2u);
+    alSourcePause(other);
+    engine->resumeSound(other);
+    EXPECT_FALSE(playing(other));
+    EXPECT_EQ(log.count(), 3u);
+    alSourceStop(other);
+    alDeleteSources(1, &other);
+    alDeleteBuffers(1, &buffer);
 }
 
 }  // namespace

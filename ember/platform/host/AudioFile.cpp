@@ -1,5 +1,9 @@
 #include "ember/platform/host/AudioFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace ember::host {
@@ -29,11 +33,23 @@ int pcmBits(int subtype) {
 
 }  // namespace
 
+std::string AudioFile::openFailure(const std::string& path) {
+    // libsndfile's error of a failed open is process-wide, and some of its codecs report a file they
+    // cannot decode as one that does not exist: look at the file itself first.
+    const std::string reason = sf_strerror(nullptr);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (reason.find("does not exist") != std::string::npos)
+        return "damaged, or not a sound file that can be decoded";
+    return reason;
+}
+
 std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string* error) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = openFailure(path);
         return nullptr;
     }
     std::unique_ptr<AudioFile> result(new AudioFile());

@@ -21,6 +21,10 @@ public:
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
 
+    // Why libsndfile could not open the file, in words that hold for it: a file that is there but
+    // damaged is not reported as missing.
+    static std::string openFailure(const std::string& path);
+
     const AudioDataFormat& dataFormat() const { return _format; }
     // What the header claims the audio data holds, in bytes (0 for compressed data).
     std::uint64_t audioDataByteCount() const { return _byteCount; }

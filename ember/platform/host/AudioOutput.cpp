@@ -2,8 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -25,7 +27,33 @@ bool g_loopback = false;
 int g_sampleRate = 44100;
 std::vector<ALCdevice*> g_loopbackDevices;
 
+// ALSA's error handler, declared here so that the host needs neither ALSA's headers nor its library
+// unless OpenAL loads it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietLibraries() {
+    // A level other than 0 asks for the libraries' messages (0 is also what a program of ours that
+    // started this one leaves behind).
+    const char* level = std::getenv("ALSOFT_LOGLEVEL");
+    if (level && std::strcmp(level, "0") != 0) return;
+    // OpenAL Soft reads its log level when it first starts up.
+    if (!level) ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers && *drivers && !std::strstr(drivers, "alsa")) return;
+    // OpenAL opens ALSA itself when it tries it; loaded first, ALSA is told to keep its messages
+    // before they are made. It stays loaded, as it would be for OpenAL.
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    auto setHandler = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&dropAlsaMessage);
+}
+
 const LoopbackFunctions& loopbackFunctions() {
+    AudioOutput::quietLibraryLogging();
     static const LoopbackFunctions functions = [] {
         LoopbackFunctions f;
         if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
@@ -74,7 +102,13 @@ int AudioOutput::loopbackSampleRate() {
     return g_sampleRate;
 }
 
+void AudioOutput::quietLibraryLogging() {
+    static std::once_flag once;
+    std::call_once(once, quietLibraries);
+}
+
 ALCdevice* AudioOutput::openDevice() {
+    quietLibraryLogging();
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_loopback) return alcOpenDevice(nullptr);
     ALCdevice* device = loopbackFunctions().openDevice(nullptr);
@@ -130,6 +164,7 @@ bool AudioOutput::renderSamples(ALCdevice* device, std::int16_t* interleaved, in
 }
 
 void* AudioOutput::procAddress(const char* name) {
+    quietLibraryLogging();
     if (!name) return nullptr;
     if (std::strncmp(name, "alc", 3) == 0) return alcGetProcAddress(nullptr, name);
     return alGetProcAddress(name);

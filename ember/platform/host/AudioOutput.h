@@ -33,6 +33,12 @@ public:
     // The address of an OpenAL or ALC entry point ("alGenSources", "alcMakeContextCurrent"), null when
     // the library has none by that name.
     static void* procAddress(const char* name);
+
+    // Keeps the sound libraries' own messages (OpenAL Soft's "AL lib: ...", ALSA's "ALSA lib ...") off
+    // standard error, so that a missing device is told once, by whoever asked for it. A user who sets
+    // ALSOFT_LOGLEVEL to a level above 0 gets the libraries' messages as usual. The host calls this before
+    // its first call into OpenAL; later calls do nothing.
+    static void quietLibraryLogging();
 };
 
 }  // namespace ember::host

@@ -140,6 +140,8 @@ bool AudioPlayer::play() {
 }
 
 void AudioPlayer::pause() {
+    // A pause of the owner's outlasts an interruption that paused the player first.
+    _interrupted = false;
     if (!_playing) return;
     _playFrame = positionFrame();
     _playing = false;

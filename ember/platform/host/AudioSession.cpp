@@ -2,6 +2,7 @@
 
 #include <AL/alc.h>
 
+#include "ember/platform/host/AudioOutput.h"
 #include "ember/platform/host/AudioPlayer.h"
 #include "ember/platform/host/RunLoop.h"
 
@@ -62,6 +63,7 @@ std::string AudioSession::audioRoute() const {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_route) return *_route;
     }
+    AudioOutput::quietLibraryLogging();
     const ALCchar* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
     return name ? std::string(name) : std::string();
 }

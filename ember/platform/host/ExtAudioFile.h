@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ember/platform/host/AudioDataFormat.h"
 
@@ -28,7 +29,9 @@ public:
     // The length the header claims, in frames; compressed files may decode to a different length.
     std::int64_t fileLengthFrames() const { return _frames; }
 
-    // Reads up to `frames` frames; the number read, 0 at the end, -1 on a decoding error.
+    // Reads up to `frames` frames (possibly fewer than are left); the number read, 0 at the end, -1 on
+    // a decoding error. Every encoding is decoded to floats and scaled here: full scale is 32,768, and
+    // what lies beyond it (float files, lossy decoders' overshoot) is held at the limits.
     std::int64_t readFrames(std::int16_t* interleaved, std::size_t frames);
     // Moves to a frame (0 = start); false when the file cannot seek there.
     bool seek(std::int64_t frame);
@@ -40,6 +43,7 @@ private:
     AudioDataFormat _fileFormat;
     AudioDataFormat _clientFormat;
     std::int64_t _frames = 0;
+    std::vector<float> _decoded;
 };
 
 }  // namespace ember::host

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ember/platform/host/ExtAudioFile.h"
@@ -13,6 +16,26 @@ namespace {
 
 using test::SoundFileKind;
 using Encoding = AudioDataFormat::Encoding;
+
+// Every frame of a file through ExtAudioFile.
+std::vector<std::int16_t> decodeAll(const std::string& path) {
+    std::vector<std::int16_t> out;
+    auto file = ExtAudioFile::open(path);
+    if (!file) return out;
+    const int channels = file->clientDataFormat().channelsPerFrame;
+    std::vector<std::int16_t> chunk(1000 * static_cast<size_t>(channels));
+    std::int64_t read;
+    while ((read = file->readFrames(chunk.data(), 1000)) > 0)
+        out.insert(out.end(), chunk.begin(), chunk.begin() + read * channels);
+    EXPECT_EQ(read, 0) << path;
+    return out;
+}
+
+// A float sample as 16 bits: full scale 32,768, held at the limits.
+std::int16_t expected16(float value) {
+    const double held = std::min(1.0, std::max(-1.0, static_cast<double>(value)));
+    return static_cast<std::int16_t>(std::min(32767L, std::lrint(held * 32768.0)));
+}
 
 TEST(AudioFileTest, ReportsTheStoredFormat) {
     test::TempDir dir;
@@ -79,6 +102,106 @@ TEST(AudioFileTest, MissingAndForeignFilesDoNotOpen) {
     const std::string text = dir.write("text.wav", "this is not a sound file at all, just words");
     EXPECT_FALSE(AudioFile::open(text));
     EXPECT_FALSE(ExtAudioFile::open(text));
+}
+
+TEST(ExtAudioFileTest, FloatFilesDecodeToTheSamplesWritten) {
+    test::TempDir dir;
+    std::vector<float> written;
+    for (int i = 0; i < 2000; ++i) written.push_back(static_cast<float>(0.7 * std::sin(i * 0.05)));
+    // Full scale, just inside it, beyond it, and one step of 16 bits.
+    for (float v : {1.0f, -1.0f, 0.99999f, -0.99999f, 1.5f, -3.0f, 1.0f / 32768, -1.0f / 32768, 0.0f})
+        written.push_back(v);
+    const SoundFileKind kinds[] = {SoundFileKind::CafFloat, SoundFileKind::AiffFloat,
+                                   SoundFileKind::CafDouble, SoundFileKind::WavFloat};
+    int n = 0;
+    for (SoundFileKind kind : kinds) {
+        for (int channels : {1, 2}) {
+            const std::string path = dir.file("f" + std::to_string(n++));
+            std::vector<float> samples = written;
+            if (samples.size() % channels) samples.pop_back();
+            ASSERT_TRUE(test::writeSamples(path, kind, 22050, channels, samples));
+            const std::vector<std::int16_t> decoded = decodeAll(path);
+            ASSERT_EQ(decoded.size(), samples.size()) << n;
+            int wrong = 0;
+            for (size_t i = 0; i < samples.size(); ++i) {
+                if (decoded[i] != expected16(samples[i])) {
+                    if (++wrong < 5)
+                        ADD_FAILURE() << n << " sample " << i << ": " << samples[i] << " gave " << decoded[i];
+                }
+            }
+            EXPECT_EQ(wrong, 0) << n;
+        }
+    }
+}
+
+TEST(ExtAudioFileTest, SixteenBitFilesStayExact) {
+    test::TempDir dir;
+    std::vector<std::int16_t> every;
+    for (int v = -32768; v <= 32767; ++v) every.push_back(static_cast<std::int16_t>(v));
+    const SoundFileKind kinds[] = {SoundFileKind::Wav16, SoundFileKind::Aiff16, SoundFileKind::Caf16,
+                                   SoundFileKind::Flac16};
+    int n = 0;
+    for (SoundFileKind kind : kinds) {
+        const std::string path = dir.file("s" + std::to_string(n++));
+        ASSERT_TRUE(test::writeSamples16(path, kind, 44100, 2, every));
+        EXPECT_EQ(decodeAll(path), every) << n;
+    }
+}
+
+TEST(ExtAudioFileTest, LoudLossyFilesAreHeldAtFullScaleNotWrapped) {
+    test::TempDir dir;
+    // A full-scale tone: the decoders give values a little past full scale on its peaks.
+    std::vector<float> written(44100);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<float>(std::sin(2 * M_PI * 440 * i / 44100.0));
+    int n = 0;
+    for (SoundFileKind kind : {SoundFileKind::Vorbis, SoundFileKind::Mp3}) {
+        const std::string path = dir.file("loud" + std::to_string(n++));
+        ASSERT_TRUE(test::writeSamples(path, kind, 44100, 1, written));
+        const std::vector<float> reference = test::readFloats(path);
+        const std::vector<std::int16_t> decoded = decodeAll(path);
+        ASSERT_EQ(decoded.size(), reference.size()) << n;
+        ASSERT_NEAR(static_cast<double>(decoded.size()), 44100.0, 2000.0) << n;
+        int past = 0, wrong = 0, jumps = 0, peak = 0;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (std::fabs(reference[i]) > 1.0f) ++past;
+            if (decoded[i] != expected16(reference[i])) ++wrong;
+            if (i > 0 && std::abs(decoded[i] - decoded[i - 1]) > 8000) ++jumps;
+            peak = std::max(peak, std::abs(static_cast<int>(decoded[i])));
+        }
+        EXPECT_GT(past, 0) << n;  // the fixture does overshoot
+        EXPECT_EQ(wrong, 0) << n;
+        // A 440 Hz tone moves by at most about 2,100 a sample; a wrap jumps by some 65,000.
+        EXPECT_EQ(jumps, 0) << n;
+        EXPECT_GE(peak, 32000) << n;
+    }
+}
+
+TEST(ExtAudioFileTest, ADamagedFileIsNotReportedAsMissing) {
+    test::TempDir dir;
+    std::string bytes = "ID3\x03";
+    for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 37) & 0xff);
+    const std::string damaged = dir.write("damaged.mp3", bytes);
+    const std::string text = dir.write("text.aif", "this is not a sound file at all, just words");
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {damaged, "damaged"},
+        {text, "Format not recognised"},
+        {dir.file("none.mp3"), "No such file"},
+        {dir.path(), "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string audioFileError, extError;
+        EXPECT_FALSE(AudioFile::open(c.path, &audioFileError));
+        EXPECT_FALSE(ExtAudioFile::open(c.path, &extError));
+        for (const std::string& error : {audioFileError, extError}) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << c.path << ": " << error;
+            EXPECT_EQ(error.find("does not exist"), std::string::npos) << c.path << ": " << error;
+        }
+    }
 }
 
 TEST(ExtAudioFileTest, DecodesMp3ToSixteenBitFramesAndSeeks) {

@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <cmath>
+
 #include "ember/platform/host/AudioSession.h"
 #include "tests/support/AudioTest.h"
 
@@ -162,6 +164,56 @@ TEST_F(AudioPlayerTest, AnInterruptionPausesPlayersAndTellsThem) {
     EXPECT_EQ(a.ended, 1);
     EXPECT_EQ(b.ended, 0);
     EXPECT_FALSE(playing->isPlaying());  // the delegate decides whether to play again
+}
+
+TEST_F(AudioPlayerTest, APauseMadeDuringAnInterruptionWins) {
+    auto p = player("m.wav", SoundFileKind::Wav16, 2.0);
+    Recorder recorder;
+    p->setDelegate(&recorder);
+    p->play();
+    run(device, 0.2);
+    AudioSession::sharedInstance().raiseInterruptionBegin();
+    p->pause();  // the owner pauses, as a game going to the background does
+    AudioSession::sharedInstance().raiseInterruptionEnd();
+    EXPECT_EQ(recorder.ended, 0);  // nothing of the interruption is left to end
+    EXPECT_FALSE(p->isPlaying());
+    auto out = run(device, 0.3);
+    EXPECT_LT(level(out, 0.0, 0.3), 0.01);
+    p->play();
+    out = run(device, 0.3);
+    EXPECT_NEAR(level(out, 0.05, 0.3), kFull, 0.03);
+}
+
+TEST_F(AudioPlayerTest, FloatFilesSoundAsLoudAsSixteenBitOnes) {
+    for (SoundFileKind kind : {SoundFileKind::CafFloat, SoundFileKind::AiffFloat, SoundFileKind::CafDouble}) {
+        auto p = player("f" + std::to_string(static_cast<int>(kind)), kind, 0.5);
+        ASSERT_TRUE(p);
+        p->play();
+        auto out = run(device, 0.4);
+        EXPECT_NEAR(level(out, 0.05, 0.4), kFull, 0.03) << static_cast<int>(kind);
+        p->stop();
+    }
+}
+
+TEST_F(AudioPlayerTest, ALoudLossyFileDoesNotClick) {
+    std::vector<float> written(kRate);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<float>(std::sin(2 * M_PI * 500 * i / kRate));
+    for (SoundFileKind kind : {SoundFileKind::Vorbis, SoundFileKind::Mp3}) {
+        const std::string path = dir.file("loud" + std::to_string(static_cast<int>(kind)));
+        ASSERT_TRUE(test::writeSamples(path, kind, kRate, 1, written));
+        auto p = AudioPlayer::createWithContentsOfFile(path);
+        ASSERT_TRUE(p);
+        p->play();
+        auto out = run(device, 0.8);
+        p->stop();
+        // The tone moves the left channel by at most some 1,600 a sample; a wrapped sample by tens of
+        // thousands.
+        int clicks = 0;
+        for (size_t i = 2; i < out.size(); i += 2) clicks += std::abs(out[i] - out[i - 2]) > 8000;
+        EXPECT_EQ(clicks, 0) << static_cast<int>(kind);
+        EXPECT_NEAR(level(out, 0.1, 0.7), 2 * kFull, 0.1) << static_cast<int>(kind);
+    }
 }
 
 TEST_F(AudioPlayerTest, APlayerOutlivesItsContextSafely) {
