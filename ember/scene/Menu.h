@@ -56,17 +56,25 @@ public:
 
 protected:
     Menu() = default;
+    ~Menu() override;
 
     static Menu* createWithItems(const std::vector<MenuItem*>& items);
     // Unselects and forgets the selected item, and waits for the next touch.
     void dropSelection();
+    // Whether the menu and all its ancestors are visible and the menu takes touches.
+    bool isTouchable() const;
+    // Whether the camera the tracked touch began under still shows the menu: visible and still one of
+    // the scene's cameras.
+    bool isTrackedCameraShowing() const;
+    void setTrackedCamera(Camera* camera);
 
     bool _enabled = false;
     State _state = State::WAITING;
     // A child, not retained.
     MenuItem* _selectedItem = nullptr;
-    // The camera the tracked touch began under; its later phases are hit-tested through it.
-    const Camera* _selectedWithCamera = nullptr;
+    // The camera the tracked touch began under; its later phases are hit-tested through it. Retained
+    // while the touch lasts: the camera may leave the scene meanwhile.
+    Camera* _selectedWithCamera = nullptr;
 };
 
 }  // namespace ember
