@@ -66,6 +66,9 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items) {
     listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
     listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
     listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+    listener->retain();
+    if (_touchListener) _touchListener->release();
+    _touchListener = listener;
     // The node's destruction takes the listener out of the dispatcher.
     if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
@@ -73,6 +76,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items) {
 
 Menu::~Menu() {
     setTrackedCamera(nullptr);
+    if (_touchListener) _touchListener->release();
 }
 
 void Menu::removeChild(Node* child, bool cleanup) {
@@ -127,6 +131,9 @@ bool Menu::isTrackedCameraShowing() const {
 
 bool Menu::onTouchBegan(Touch* touch, Event* event) {
     (void)event;
+    // The tracked touch ended while the menu did not hear (paused or switched off): it is over.
+    if (_state == State::TRACKING_TOUCH && _touchListener && _touchListener->getClaimedTouches().empty())
+        dropSelection();
     if (_state != State::WAITING || !isTouchable()) return false;
     Camera* camera = Camera::getVisitingCamera();
     if (!camera) return false;

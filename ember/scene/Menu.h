@@ -10,6 +10,7 @@
 namespace ember {
 
 class Camera;
+class EventListenerTouchOneByOne;
 class MenuItem;
 
 // A full-window layer of menu items that turns single touches into selection and activation: a
@@ -72,6 +73,8 @@ protected:
     State _state = State::WAITING;
     // A child, not retained.
     MenuItem* _selectedItem = nullptr;
+    // Retained: tells whether the tracked touch is still claimed.
+    EventListenerTouchOneByOne* _touchListener = nullptr;
     // The camera the tracked touch began under; its later phases are hit-tested through it. Retained
     // while the touch lasts: the camera may leave the scene meanwhile.
     Camera* _selectedWithCamera = nullptr;

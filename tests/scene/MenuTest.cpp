@@ -183,6 +183,28 @@ TEST_F(MenuTest, AnItemOrMenuHiddenOrSwitchedOffWhileHeldIsNotActivated) {
     EXPECT_EQ(activated, std::vector<std::string>{"play"});
 }
 
+// Paused while the finger is down, the menu does not hear the touch end; once it runs again it takes
+// the next touch rather than waiting for good for the one that is over.
+TEST_F(MenuTest, AMenuPausedWhileHeldTakesTheNextTouchOnceResumed) {
+    MenuItemImage* play = button("play", 0, 0);
+    began(80, 60);
+    menu->pause();
+    ended(80, 60);
+    EXPECT_TRUE(activated.empty());
+    menu->resume();
+    tap(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+    EXPECT_FALSE(play->isSelected());
+
+    // A second finger while the first is held is still refused.
+    began(80, 60);
+    view->touchBegan(2, 80, 60);
+    view->touchEnded(2, 80, 60);
+    EXPECT_EQ(activated.size(), 1u);
+    ended(80, 60);
+    EXPECT_EQ(activated.size(), 2u);
+}
+
 TEST_F(MenuTest, ATouchOutsideEveryItemGoesToTheListenersBehind) {
     button("play", 0, 0);
     listenBehind();
