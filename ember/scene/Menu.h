@@ -73,7 +73,7 @@ protected:
     State _state = State::WAITING;
     // A child, not retained.
     MenuItem* _selectedItem = nullptr;
-    // Retained: tells whether the tracked touch is still claimed.
+    // The menu's own listener, retained: its claims tell whether the tracked touch goes on.
     EventListenerTouchOneByOne* _touchListener = nullptr;
     // The camera the tracked touch began under; its later phases are hit-tested through it. Retained
     // while the touch lasts: the camera may leave the scene meanwhile.
