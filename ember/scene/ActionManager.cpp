@@ -67,6 +67,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         log("ActionManager::addAction: refused, %s is missing", action ? "the target" : "the action");
         return;
     }
+    if (isRunning(action)) {
+        // Started again on the node it runs on, it would step twice a frame; on another node, it
+        // would leave the first node's entry (and the node) behind for good.
+        log("ActionManager::addAction: refused, the action runs on %s already",
+            action->getFirstTarget() == target ? "this node" : "another node");
+        return;
+    }
     ActionTargetEntry* entry = findEntry(target);
     if (!entry) {
         entry = static_cast<ActionTargetEntry*>(std::calloc(1, sizeof(ActionTargetEntry)));
@@ -88,6 +95,12 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         return;
     }
     action->startWithTarget(target);
+}
+
+bool ActionManager::isRunning(const Action* action) const {
+    // An action the manager holds is filed under its first target.
+    const ActionTargetEntry* entry = findEntry(action->getFirstTarget());
+    return entry && RefArray::contains(entry->actions, action);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {

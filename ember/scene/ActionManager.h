@@ -22,7 +22,8 @@ public:
     ~ActionManager() override;
 
     // The target's entry, when it is new, starts with the given paused flag and holds the target; an
-    // existing entry keeps its own flag. The action is retained and started on the target.
+    // existing entry keeps its own flag. The action is retained and started on the target. An action
+    // that runs already (on any node) is refused until it has ended or been stopped.
     virtual void addAction(Action* action, Node* target, bool paused);
     virtual void removeAllActionsFromTarget(Node* target);
     // Looks the action up under its first target.
@@ -38,6 +39,7 @@ public:
 
 private:
     ActionTargetEntry* findEntry(const Node* target) const;
+    bool isRunning(const Action* action) const;
     void removeActionAtIndex(int64_t index, ActionTargetEntry* entry);
     void deleteEntry(ActionTargetEntry* entry);
     void releaseTarget(Node* target);

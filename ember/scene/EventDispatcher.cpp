@@ -572,9 +572,13 @@ void EventDispatcher::dispatchEventToListeners(ListenerVector* listeners,
 }
 
 // As above, but scene-graph listeners hear through the running scene's cameras, the last camera
-// first, each listener only through cameras its node's camera mask admits.
+// first, each listener only through cameras its node's camera mask admits. Following claims, each
+// scene-graph listener hears at most once, and those no visible camera admits any more hear after the
+// cameras, with no visiting camera: a touch claimed through a camera that went still ends at its
+// listener.
 void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
-                                                    const std::function<bool(EventListener*)>& onEvent) {
+                                                    const std::function<bool(EventListener*)>& onEvent,
+                                                    bool followingClaims) {
     std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
     std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
 
@@ -588,35 +592,7 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
 
     SceneDirector* director = SceneDirector::getInstance();
     Scene* scene = director ? director->getRunningScene() : nullptr;
-    if (sceneGraph && scene) {
-        std::vector<EventListener*> sceneListeners;
-        sceneListeners.reserve(sceneGraph->size());
-        for (EventListener* listener : *sceneGraph) {
-            if (isDeliverable(listener)) sceneListeners.push_back(listener);
-        }
-        // A listener may remove a camera; the copy keeps each alive until the walk is over.
-        std::vector<Camera*> cameras = scene->getCameras();
-        for (Camera* camera : cameras) camera->retain();
-
-        bool stopped = false;
-        for (auto position = cameras.rbegin(); position != cameras.rend() && !stopped; ++position) {
-            Camera* camera = *position;
-            if (!camera->isVisible()) continue;
-            Camera::setVisitingCamera(camera);
-            const uint16_t cameraFlag = camera->getCameraFlag();
-            for (EventListener* listener : sceneListeners) {
-                Node* node = listener->getAssociatedNode();
-                if (!node || (node->getCameraMask() & cameraFlag) == 0) continue;
-                if (onEvent(listener)) {
-                    stopped = true;
-                    break;
-                }
-            }
-        }
-        Camera::setVisitingCamera(nullptr);
-        for (Camera* camera : cameras) camera->release();
-        if (stopped) return;
-    }
+    if (sceneGraph && scene && deliverThroughCameras(*sceneGraph, scene, onEvent, followingClaims)) return;
 
     if (fixed) {
         for (; i < fixed->size(); ++i) {
@@ -624,6 +600,47 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
             if (isDeliverable(listener) && onEvent(listener)) return;
         }
     }
+}
+
+bool EventDispatcher::deliverThroughCameras(const std::vector<EventListener*>& sceneGraph, Scene* scene,
+                                            const std::function<bool(EventListener*)>& onEvent,
+                                            bool followingClaims) {
+    // A copy: a nested dispatch may re-sort the vector. Each listener is asked whether it still hears
+    // when its turn comes, as one before it may switch it off.
+    const std::vector<EventListener*> sceneListeners = sceneGraph;
+    std::vector<bool> heard(followingClaims ? sceneListeners.size() : 0, false);
+    // A listener may remove a camera; the copy keeps each alive until the walk is over.
+    std::vector<Camera*> cameras = scene->getCameras();
+    for (Camera* camera : cameras) camera->retain();
+
+    bool stopped = false;
+    for (auto position = cameras.rbegin(); position != cameras.rend() && !stopped; ++position) {
+        Camera* camera = *position;
+        if (!camera->isVisible()) continue;
+        Camera::setVisitingCamera(camera);
+        const uint16_t cameraFlag = camera->getCameraFlag();
+        for (size_t k = 0; k < sceneListeners.size(); ++k) {
+            if (followingClaims && heard[k]) continue;
+            EventListener* listener = sceneListeners[k];
+            if (!isDeliverable(listener)) continue;
+            Node* node = listener->getAssociatedNode();
+            if (!node || (node->getCameraMask() & cameraFlag) == 0) continue;
+            if (followingClaims) heard[k] = true;
+            if (onEvent(listener)) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    Camera::setVisitingCamera(nullptr);
+    for (Camera* camera : cameras) camera->release();
+
+    for (size_t k = 0; followingClaims && !stopped && k < sceneListeners.size(); ++k) {
+        EventListener* listener = sceneListeners[k];
+        if (heard[k] || !isDeliverable(listener) || !listener->getAssociatedNode()) continue;
+        stopped = onEvent(listener);
+    }
+    return stopped;
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
@@ -680,6 +697,33 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
 void EventDispatcher::dispatchTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
                                               std::vector<Touch*>* remaining) {
     const std::vector<Touch*> originalTouches = event->getTouches();
+    const EventTouch::EventCode code = event->getEventCode();
+    walkTouchesOneByOne(listeners, event, originalTouches, remaining);
+    if (code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED) {
+        // A listener that missed the end (switched off meanwhile, or behind one that stopped the
+        // event) keeps no claim on a touch that is over.
+        dropClaims(listeners->getFixedPriorityListeners(), originalTouches);
+        dropClaims(listeners->getSceneGraphPriorityListeners(), originalTouches);
+    }
+}
+
+void EventDispatcher::dropClaims(const std::vector<EventListener*>* listeners,
+                                 const std::vector<Touch*>& touches) {
+    if (!listeners) return;
+    for (EventListener* base : *listeners) {
+        auto& claimed = static_cast<EventListenerTouchOneByOne*>(base)->_claimedTouches;
+        for (Touch* touch : touches) {
+            auto position = std::find(claimed.begin(), claimed.end(), touch);
+            if (position != claimed.end()) claimed.erase(position);
+        }
+    }
+}
+
+void EventDispatcher::walkTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
+                                          const std::vector<Touch*>& originalTouches,
+                                          std::vector<Touch*>* remaining) {
+    // After began only the listeners that claimed a touch act on it.
+    const bool followingClaims = event->getEventCode() != EventTouch::EventCode::BEGAN;
     size_t cursor = 0;
     for (Touch* touch : originalTouches) {
         bool isSwallowed = false;
@@ -696,7 +740,7 @@ void EventDispatcher::dispatchTouchesOneByOne(ListenerVector* listeners, EventTo
             }
             return true;
         };
-        dispatchTouchEventToListeners(listeners, onTouchEvent);
+        dispatchTouchEventToListeners(listeners, onTouchEvent, followingClaims);
         if (event->isStopped()) return;
         if (!isSwallowed) ++cursor;
     }
@@ -705,7 +749,10 @@ void EventDispatcher::dispatchTouchesOneByOne(ListenerVector* listeners, EventTo
 bool EventDispatcher::deliverTouch(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event) {
     const EventTouch::EventCode code = event->getEventCode();
     if (code == EventTouch::EventCode::BEGAN) {
-        if (!listener->onTouchBegan) return false;
+        // Claimed already (through another camera that shows the node): one claim a touch.
+        auto& claimed = listener->_claimedTouches;
+        if (!listener->onTouchBegan || std::find(claimed.begin(), claimed.end(), touch) != claimed.end())
+            return false;
         const bool isClaimed = listener->onTouchBegan(touch, event);
         if (isClaimed && listener->isRegistered()) listener->_claimedTouches.push_back(touch);
         return isClaimed;

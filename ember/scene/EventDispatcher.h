@@ -18,6 +18,7 @@ class EventListenerCustom;
 class EventListenerTouchOneByOne;
 class EventTouch;
 class Node;
+class Scene;
 class Touch;
 
 // Keeps every registered listener under its listener id and delivers events in priority order:
@@ -107,13 +108,24 @@ private:
 
     void dispatchEventToListeners(ListenerVector* listeners,
                                   const std::function<bool(EventListener*)>& onEvent);
+    // Following claims, each scene-graph listener is offered the event once, also when no visible
+    // camera admits its node any more.
     void dispatchTouchEventToListeners(ListenerVector* listeners,
-                                       const std::function<bool(EventListener*)>& onEvent);
+                                       const std::function<bool(EventListener*)>& onEvent,
+                                       bool followingClaims = false);
+    // The scene-graph step of the walk above; whether a listener stopped it.
+    static bool deliverThroughCameras(const std::vector<EventListener*>& sceneGraph, Scene* scene,
+                                      const std::function<bool(EventListener*)>& onEvent,
+                                      bool followingClaims);
     void dispatchTouchEvent(EventTouch* event);
     // The touches one by one to the one-by-one listeners; a swallowed touch leaves `remaining` (when
     // given), which the all-at-once listeners read next.
     void dispatchTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
                                  std::vector<Touch*>* remaining);
+    void walkTouchesOneByOne(ListenerVector* listeners, EventTouch* event,
+                             const std::vector<Touch*>& originalTouches, std::vector<Touch*>* remaining);
+    // Takes the touches out of the claims of every listener of the vector.
+    static void dropClaims(const std::vector<EventListener*>* listeners, const std::vector<Touch*>& touches);
     void dispatchTouchesAllAtOnce(ListenerVector* listeners, EventTouch* event, std::vector<Touch*>& touches);
     // One touch to one listener in the event's phase; whether the listener claims (or had claimed) it.
     static bool deliverTouch(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event);

@@ -1,6 +1,8 @@
 #include "ember/scene/Menu.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/ScriptEngineManager.h"
@@ -9,6 +11,7 @@
 #include "ember/scene/Camera.h"
 #include "ember/scene/EventDispatcher.h"
 #include "ember/scene/MenuItem.h"
+#include "ember/scene/Scene.h"
 #include "ember/scene/SceneDirector.h"
 
 namespace ember {
@@ -63,9 +66,17 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items) {
     listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
     listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
     listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+    listener->retain();
+    if (_touchListener) _touchListener->release();
+    _touchListener = listener;
     // The node's destruction takes the listener out of the dispatcher.
     if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
+}
+
+Menu::~Menu() {
+    setTrackedCamera(nullptr);
+    if (_touchListener) _touchListener->release();
 }
 
 void Menu::removeChild(Node* child, bool cleanup) {
@@ -91,30 +102,53 @@ void Menu::dropSelection() {
         _selectedItem = nullptr;
     }
     _state = State::WAITING;
-    _selectedWithCamera = nullptr;
+    setTrackedCamera(nullptr);
+}
+
+void Menu::setTrackedCamera(Camera* camera) {
+    if (camera) camera->retain();
+    if (_selectedWithCamera) _selectedWithCamera->release();
+    _selectedWithCamera = camera;
+}
+
+bool Menu::isTouchable() const {
+    if (!_visible || !_enabled) return false;
+    for (const Node* ancestor = _parent; ancestor; ancestor = ancestor->getParent()) {
+        if (!ancestor->isVisible()) return false;
+    }
+    return true;
+}
+
+bool Menu::isTrackedCameraShowing() const {
+    if (!_selectedWithCamera || !_selectedWithCamera->isVisible()) return false;
+    Scene* scene = getScene();
+    if (!scene) return false;
+    const std::vector<Camera*>& cameras = scene->getCameras();
+    return std::find(cameras.begin(), cameras.end(), _selectedWithCamera) != cameras.end();
 }
 
 // ---- Touches ----
 
 bool Menu::onTouchBegan(Touch* touch, Event* event) {
     (void)event;
-    if (_state != State::WAITING || !_visible || !_enabled) return false;
-    const Camera* camera = Camera::getVisitingCamera();
+    // The tracked touch ended while the menu did not hear (paused or switched off): it is over.
+    if (_state == State::TRACKING_TOUCH && _touchListener && _touchListener->getClaimedTouches().empty())
+        dropSelection();
+    if (_state != State::WAITING || !isTouchable()) return false;
+    Camera* camera = Camera::getVisitingCamera();
     if (!camera) return false;
-    for (const Node* ancestor = _parent; ancestor; ancestor = ancestor->getParent()) {
-        if (!ancestor->isVisible()) return false;
-    }
     _selectedItem = getItemForTouch(touch, camera);
     if (!_selectedItem) return false;
     _state = State::TRACKING_TOUCH;
-    _selectedWithCamera = camera;
+    setTrackedCamera(camera);
     _selectedItem->select();
     return true;
 }
 
 void Menu::onTouchMoved(Touch* touch, Event* event) {
     (void)event;
-    MenuItem* item = getItemForTouch(touch, _selectedWithCamera);
+    // Through a camera that no longer shows the menu, no item is under the finger.
+    MenuItem* item = isTrackedCameraShowing() ? getItemForTouch(touch, _selectedWithCamera) : nullptr;
     if (item == _selectedItem) return;
     if (_selectedItem) _selectedItem->unselect();
     _selectedItem = item;
@@ -127,14 +161,16 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
     // The item's callback may remove the item or the menu itself.
     retain();
     if (MenuItem* item = _selectedItem) {
+        // Only what is still shown to the finger is activated.
+        const bool shown = item->isVisible() && isTouchable() && isTrackedCameraShowing();
         item->retain();
         item->unselect();
-        item->activate();
+        if (shown) item->activate();
         item->release();
     }
     _selectedItem = nullptr;
     _state = State::WAITING;
-    _selectedWithCamera = nullptr;
+    setTrackedCamera(nullptr);
     release();
 }
 

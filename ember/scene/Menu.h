@@ -10,6 +10,7 @@
 namespace ember {
 
 class Camera;
+class EventListenerTouchOneByOne;
 class MenuItem;
 
 // A full-window layer of menu items that turns single touches into selection and activation: a
@@ -56,17 +57,27 @@ public:
 
 protected:
     Menu() = default;
+    ~Menu() override;
 
     static Menu* createWithItems(const std::vector<MenuItem*>& items);
     // Unselects and forgets the selected item, and waits for the next touch.
     void dropSelection();
+    // Whether the menu and all its ancestors are visible and the menu takes touches.
+    bool isTouchable() const;
+    // Whether the camera the tracked touch began under still shows the menu: visible and still one of
+    // the scene's cameras.
+    bool isTrackedCameraShowing() const;
+    void setTrackedCamera(Camera* camera);
 
     bool _enabled = false;
     State _state = State::WAITING;
     // A child, not retained.
     MenuItem* _selectedItem = nullptr;
-    // The camera the tracked touch began under; its later phases are hit-tested through it.
-    const Camera* _selectedWithCamera = nullptr;
+    // The menu's own listener, retained: its claims tell whether the tracked touch goes on.
+    EventListenerTouchOneByOne* _touchListener = nullptr;
+    // The camera the tracked touch began under; its later phases are hit-tested through it. Retained
+    // while the touch lasts: the camera may leave the scene meanwhile.
+    Camera* _selectedWithCamera = nullptr;
 };
 
 }  // namespace ember

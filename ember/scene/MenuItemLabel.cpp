@@ -54,22 +54,31 @@ void MenuItemLabel::activate() {
 
 void MenuItemLabel::select() {
     if (!_enabled) return;
-    MenuItem::select();
-    // A zoom still running is stopped where it is: measuring the scale then would take the half-zoomed
-    // size for the item's own.
+    // A zoom still running is stopped where it is, and a selection held keeps its zoom: measuring the
+    // scale then would take the zoomed size for the item's own.
     if (Action* running = getActionByTag(kZoomActionTag)) {
         stopAction(running);
-    } else {
+    } else if (!_selected) {
         _originalScale = getScale();
     }
+    MenuItem::select();
     zoomTo(_originalScale * kZoomFactor);
 }
 
 void MenuItemLabel::unselect() {
-    if (!_enabled) return;
     MenuItem::unselect();
+    // Disabling gave the item its own size back already.
+    if (!_enabled) return;
     stopActionByTag(kZoomActionTag);
     zoomTo(_originalScale);
+}
+
+void MenuItemLabel::dropZoom() {
+    Action* running = getActionByTag(kZoomActionTag);
+    if (!_selected && !running) return;
+    if (running) stopAction(running);
+    setScale(_originalScale);
+    MenuItem::unselect();
 }
 
 void MenuItemLabel::zoomTo(float scale) {
@@ -84,6 +93,8 @@ void MenuItemLabel::setEnabled(bool enabled) {
     if (enabled) {
         setColor(_colorBackup);
     } else {
+        // A disabled item is not held: it leaves its zoom at once.
+        dropZoom();
         _colorBackup = getColor();
         setColor(_disabledColor);
     }

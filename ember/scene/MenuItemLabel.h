@@ -31,6 +31,8 @@ protected:
 
     // Runs the selection zoom towards the scale, tagged so that the next one can stop it.
     void zoomTo(float scale);
+    // Unselects and gives the item its own scale at once, when it is selected or zooming.
+    void dropZoom();
 
     // The item's own colour while it is disabled.
     Color3B _colorBackup = Color3B::WHITE;

@@ -63,14 +63,15 @@ void MenuItemSprite::select() {
 void MenuItemSprite::unselect() {
     MenuItem::unselect();
     if (!_normalImage) return;
-    _normalImage->setVisible(true);
-    if (_selectedImage) _selectedImage->setVisible(false);
-    if (_disabledImage) _disabledImage->setVisible(false);
+    // Disabled while held, the item goes back to its disabled image, not the normal one.
+    updateImagesVisibility();
 }
 
 void MenuItemSprite::setEnabled(bool enabled) {
     if (_enabled == enabled) return;
     MenuItem::setEnabled(enabled);
+    // A disabled item is not held.
+    if (!enabled) MenuItem::unselect();
     updateImagesVisibility();
 }
 

@@ -100,6 +100,33 @@ TEST_F(ActionManagerTest, ANodeWhoseLastActionEndsLosesItsEntryInThatFrame) {
     EXPECT_EQ(node->getReferenceCount(), references);
 }
 
+TEST_F(ActionManagerTest, AnActionThatRunsIsRefusedForAnyOtherRunUntilItEnds) {
+    Node* a = makeNode();
+    Node* b = makeNode();
+    EventLog log;
+    ProbeInterval* move = ProbeInterval::create("move", 2 * kFrame, &log);
+    const uint32_t aReferences = a->getReferenceCount();
+    const uint32_t bReferences = b->getReferenceCount();
+    a->runAction(move);
+    for (Node* other : {b, a}) {
+        LogCapture logs;
+        other->runAction(move);
+        EXPECT_EQ(logs.count(), 1u);
+    }
+    EXPECT_EQ(move->getTarget(), a);
+    EXPECT_EQ(b->getReferenceCount(), bReferences);  // no entry for b
+    EXPECT_EQ(log, EventLog{"move start"});
+
+    for (int i = 0; i < 4; ++i) manager()->update(kFrame);
+    EXPECT_EQ(log, (EventLog{"move start", "move 0", "move 0.5", "move 1", "move stop"}));
+    EXPECT_EQ(a->getReferenceCount(), aReferences);  // a's entry went with its only action
+
+    // Ended, it may run again, on another node too.
+    b->runAction(move);
+    EXPECT_EQ(move->getTarget(), b);
+    EXPECT_EQ(b->getReferenceCount(), bReferences + 1);
+}
+
 TEST_F(ActionManagerTest, TagsFindAndRemoveTheFirstMatchOnly) {
     Node* node = makeNode();
     EventLog log;

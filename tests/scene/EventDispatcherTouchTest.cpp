@@ -315,3 +315,168 @@ TEST_F(TouchDispatchTest, ListenersAddedInsideATouchCallbackWaitForTheNextTouch)
     dispatcher->removeEventListener(adder);
     EXPECT_EQ(send(Code::BEGAN), (Labels{"added:began:0", "all:began:0"}));
 }
+
+namespace {
+
+// The ways a game switches a listener off.
+enum class SwitchOff { DISABLE, PAUSE_NODE, REMOVE_NODE };
+
+struct SwitchOffCase {
+    const char* name;
+    SwitchOff how;
+    bool allAtOnce;
+};
+
+class TouchSwitchOffTest : public TouchDispatchTest, public testing::WithParamInterface<SwitchOffCase> {};
+
+}  // namespace
+
+// A pause button that switches the play layer off: the tap that pressed it must not reach the layer.
+TEST_P(TouchSwitchOffTest, AListenerSwitchedOffByOneAboveItHearsNothingOfThatTouch) {
+    const SwitchOffCase& c = GetParam();
+    Scene* scene = runScene();
+    Node* below = addNode(scene, "below");
+    Node* above = addNode(scene, "above");
+    below->retain();  // the game still holds it
+    EventListener* lower = c.allAtOnce ? static_cast<EventListener*>(allAtOnce("below"))
+                                       : static_cast<EventListener*>(oneByOne("below", true, false));
+    dispatcher->addEventListenerWithSceneGraphPriority(lower, below);
+    auto switchOff = [&] {
+        switch (c.how) {
+            case SwitchOff::DISABLE:
+                lower->setEnabled(false);
+                break;
+            case SwitchOff::PAUSE_NODE:
+                below->pause();
+                break;
+            case SwitchOff::REMOVE_NODE:
+                below->removeFromParent();
+                break;
+        }
+    };
+    if (c.allAtOnce) {
+        auto* upper = allAtOnce("above");
+        auto began = upper->onTouchesBegan;
+        upper->onTouchesBegan = [began, &switchOff](const std::vector<Touch*>& list, Event* event) {
+            began(list, event);
+            switchOff();
+        };
+        dispatcher->addEventListenerWithSceneGraphPriority(upper, above);
+    } else {
+        auto* upper = oneByOne("above", false, false);
+        auto began = upper->onTouchBegan;
+        upper->onTouchBegan = [began, &switchOff](Touch* touch, Event* event) {
+            switchOff();
+            return began(touch, event);
+        };
+        dispatcher->addEventListenerWithSceneGraphPriority(upper, above);
+    }
+
+    EXPECT_EQ(send(Code::BEGAN), Labels{"above:began:0"});
+    EXPECT_EQ(send(Code::ENDED), c.allAtOnce ? Labels{"above:ended:0"} : Labels{});
+    below->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TouchSwitchOffTest,
+                         testing::Values(SwitchOffCase{"one_by_one_disabled", SwitchOff::DISABLE, false},
+                                         SwitchOffCase{"one_by_one_paused", SwitchOff::PAUSE_NODE, false},
+                                         SwitchOffCase{"one_by_one_removed", SwitchOff::REMOVE_NODE, false},
+                                         SwitchOffCase{"all_at_once_disabled", SwitchOff::DISABLE, true},
+                                         SwitchOffCase{"all_at_once_paused", SwitchOff::PAUSE_NODE, true},
+                                         SwitchOffCase{"all_at_once_removed", SwitchOff::REMOVE_NODE, true}),
+                         [](const testing::TestParamInfo<SwitchOffCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A listener switched off while it holds a touch keeps no claim on it once the touch is over: a
+// later touch at the same address is not taken for it.
+TEST_F(TouchDispatchTest, AClaimOutlivesNoTouchItsListenerMissedTheEndOf) {
+    auto* listener = oneByOne("a", true, false);
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    send(Code::BEGAN);
+    listener->setEnabled(false);
+    EXPECT_EQ(send(Code::ENDED), Labels{});
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
+    listener->setEnabled(true);
+    EXPECT_EQ(send(Code::MOVED), Labels{});
+}
+
+namespace {
+
+struct CameraGoneCase {
+    const char* name;
+    bool removeCamera;
+    Code end;
+};
+
+class TouchCameraGoneTest : public TouchDispatchTest, public testing::WithParamInterface<CameraGoneCase> {};
+
+}  // namespace
+
+// A listener seen only through a second camera claims a touch; the camera is then hidden or taken
+// out of the scene. The rest of the touch still reaches the listener that claimed it, and only it.
+TEST_P(TouchCameraGoneTest, AClaimedTouchReachesItsListenerToTheEndWhateverBecameOfItsCamera) {
+    const CameraGoneCase& c = GetParam();
+    Scene* scene = runScene();
+    Camera* second = Camera::create();
+    second->setCameraFlag(2);
+    second->setDepth(1);
+    scene->addChild(second);
+    Node* node = addNode(scene, "menu");
+    node->setCameraMask(2);
+    auto* listener = oneByOne("menu", true, true);
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+    // A listener on the same camera that never claims: it hears nothing of the touch's later phases.
+    Node* other = addNode(scene, "other", -1);
+    other->setCameraMask(2);
+    dispatcher->addEventListenerWithSceneGraphPriority(oneByOne("other", false, false), other);
+
+    EXPECT_EQ(send(Code::BEGAN), Labels{"menu:began:0"});
+    if (c.removeCamera) {
+        second->removeFromParent();
+    } else {
+        second->setVisible(false);
+    }
+    EXPECT_EQ(send(Code::MOVED), Labels{"menu:moved:0"});
+    EXPECT_EQ(Camera::getVisitingCamera(), nullptr);
+    EXPECT_EQ(send(c.end), Labels{std::string("menu:") + phaseName(c.end) + ":0"});
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
+    // Nothing shows either node now: a new touch reaches neither.
+    EXPECT_EQ(send(Code::BEGAN), Labels{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TouchCameraGoneTest,
+                         testing::Values(CameraGoneCase{"hidden_ended", false, Code::ENDED},
+                                         CameraGoneCase{"hidden_cancelled", false, Code::CANCELLED},
+                                         CameraGoneCase{"removed_ended", true, Code::ENDED},
+                                         CameraGoneCase{"removed_cancelled", true, Code::CANCELLED}),
+                         [](const testing::TestParamInfo<CameraGoneCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A node two cameras show: the listener claims the touch through the first camera that offers it, and
+// hears each later phase once, not once per camera.
+TEST_F(TouchDispatchTest, AListenerSeenThroughTwoCamerasHearsEachPhaseOfItsTouchOnce) {
+    Scene* scene = runScene();
+    Camera* second = Camera::create();
+    second->setCameraFlag(2);
+    second->setDepth(1);
+    scene->addChild(second);
+    Node* node = addNode(scene, "both");
+    node->setCameraMask(3);
+    auto* listener = oneByOne("both", true, false);
+    std::vector<const Camera*> visiting;
+    auto moved = listener->onTouchMoved;
+    listener->onTouchMoved = [&visiting, moved](Touch* touch, Event* event) {
+        visiting.push_back(Camera::getVisitingCamera());
+        moved(touch, event);
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+
+    EXPECT_EQ(send(Code::BEGAN), Labels{"both:began:0"});
+    EXPECT_EQ(listener->getClaimedTouches().size(), 1u);
+    EXPECT_EQ(send(Code::MOVED), Labels{"both:moved:0"});
+    EXPECT_EQ(visiting, std::vector<const Camera*>{second});
+    EXPECT_EQ(send(Code::ENDED), Labels{"both:ended:0"});
+    EXPECT_TRUE(listener->getClaimedTouches().empty());
+}

@@ -106,6 +106,47 @@ TEST_F(MenuItemLabelTest, SelectingAgainMidZoomKeepsTheItemsOwnScale) {
     EXPECT_FLOAT_EQ(labelItem->getScale(), 2.0f);
 }
 
+TEST_F(MenuItemLabelTest, DisablingAHeldItemGivesItBackItsSizeAndEnablingDoesNotGrowIt) {
+    MenuItemLabel* labelItem = item();
+    began(80, 60);
+    frame();
+    frame(0.2);
+    ASSERT_FLOAT_EQ(labelItem->getScale(), 1.2f);
+    labelItem->setEnabled(false);
+    EXPECT_FALSE(labelItem->isSelected());
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+    frame(0.2);
+    EXPECT_EQ(labelItem->getScale(), 1.0f);  // no zoom left running
+    ended(80, 60);
+    EXPECT_TRUE(activations.empty());
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+
+    labelItem->setEnabled(true);
+    began(80, 60);
+    frame();
+    frame(0.2);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 1.2f);
+    ended(80, 60);
+    EXPECT_EQ(activations.size(), 1u);
+    EXPECT_EQ(labelItem->getScale(), 1.0f);
+}
+
+TEST_F(MenuItemLabelTest, SelectingAnItemThatIsSelectedKeepsItsOwnScale) {
+    MenuItemLabel* labelItem = item();
+    labelItem->select();
+    frame();
+    frame(0.2);
+    ASSERT_FLOAT_EQ(labelItem->getScale(), 1.2f);
+    labelItem->select();
+    frame();
+    frame(0.2);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 1.2f);
+    labelItem->unselect();
+    frame();
+    frame(0.2);
+    EXPECT_FLOAT_EQ(labelItem->getScale(), 1.0f);
+}
+
 TEST_F(MenuItemLabelTest, ADisabledItemIsGreyedIsNotHitAndGetsItsColourBack) {
     MenuItemLabel* labelItem = item();
     labelItem->setColor(Color3B(255, 255, 0));

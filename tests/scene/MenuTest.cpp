@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/scene/Camera.h"
 #include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/MenuItemImage.h"
@@ -143,6 +145,66 @@ TEST_F(MenuTest, ADisabledItemIsNeitherHitNorActivatedAndShowsItsDisabledPicture
     EXPECT_EQ(activated, std::vector<std::string>{"under"});
 }
 
+TEST_F(MenuTest, ASpriteItemDisabledWhileHeldKeepsShowingItsDisabledPicture) {
+    MenuItemImage* play = button("play", 0, 0);
+    began(80, 60);
+    play->setEnabled(false);
+    EXPECT_FALSE(play->isSelected());
+    ended(80, 60);
+    EXPECT_TRUE(activated.empty());
+    EXPECT_FALSE(play->getNormalImage()->isVisible());
+    EXPECT_FALSE(play->getSelectedImage()->isVisible());
+    EXPECT_TRUE(play->getDisabledImage()->isVisible());
+    frame();
+    EXPECT_EQ(pixel(80, 60), kGrey);
+}
+
+// Hidden or switched off while the finger is down: lifting it activates nothing, and the menu takes
+// the next touch.
+TEST_F(MenuTest, AnItemOrMenuHiddenOrSwitchedOffWhileHeldIsNotActivated) {
+    MenuItemImage* play = button("play", 0, 0);
+    const std::vector<std::function<void(bool)>> switches = {
+        [&](bool on) { play->setVisible(on); },
+        [&](bool on) { menu->setVisible(on); },
+        [&](bool on) { menu->setEnabled(on); },
+        [&](bool on) { scene->setVisible(on); },
+    };
+    for (size_t i = 0; i < switches.size(); ++i) {
+        SCOPED_TRACE(i);
+        began(80, 60);
+        ASSERT_TRUE(play->isSelected());
+        switches[i](false);
+        ended(80, 60);
+        switches[i](true);
+        EXPECT_FALSE(play->isSelected());
+        EXPECT_TRUE(activated.empty());
+    }
+    tap(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+}
+
+// Paused while the finger is down, the menu does not hear the touch end; once it runs again it takes
+// the next touch rather than waiting for good for the one that is over.
+TEST_F(MenuTest, AMenuPausedWhileHeldTakesTheNextTouchOnceResumed) {
+    MenuItemImage* play = button("play", 0, 0);
+    began(80, 60);
+    menu->pause();
+    ended(80, 60);
+    EXPECT_TRUE(activated.empty());
+    menu->resume();
+    tap(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+    EXPECT_FALSE(play->isSelected());
+
+    // A second finger while the first is held is still refused.
+    began(80, 60);
+    view->touchBegan(2, 80, 60);
+    view->touchEnded(2, 80, 60);
+    EXPECT_EQ(activated.size(), 1u);
+    ended(80, 60);
+    EXPECT_EQ(activated.size(), 2u);
+}
+
 TEST_F(MenuTest, ATouchOutsideEveryItemGoesToTheListenersBehind) {
     button("play", 0, 0);
     listenBehind();
@@ -245,6 +307,45 @@ TEST_F(MenuTest, LeavingTheSceneMidTouchDropsTheSelection) {
     EXPECT_TRUE(activated.empty());
     play->release();
 }
+
+// A menu seen only through a second camera: the finger goes down on an item, the camera is hidden or
+// taken out of the scene, the finger lifts. The touch ends (activating nothing: nothing shows the item
+// any more) and the menu takes the next touch.
+class MenuCameraGoneTest : public MenuTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MenuCameraGoneTest, ATouchHeldWhileItsCameraGoesEndsAndTheMenuTakesTheNextOne) {
+    const bool removeCamera = GetParam();
+    MenuItemImage* play = button("play", 0, 0);
+    Camera* camera = Camera::create();
+    camera->setCameraFlag(2);
+    camera->setDepth(1);
+    scene->addChild(camera);
+    menu->setCameraMask(2);
+    frame();
+    EXPECT_EQ(pixel(80, 60), kRed);
+
+    began(80, 60);
+    ASSERT_TRUE(play->isSelected());
+    if (removeCamera) {
+        camera->removeFromParent();
+    } else {
+        camera->setVisible(false);
+    }
+    frame();  // the pool lets a removed camera go
+    moved(82, 60);
+    ended(82, 60);
+    EXPECT_FALSE(play->isSelected());
+    EXPECT_TRUE(activated.empty());
+
+    menu->setCameraMask(1);  // the default camera shows it now
+    tap(80, 60);
+    EXPECT_EQ(activated, std::vector<std::string>{"play"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuCameraGoneTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "removed" : "hidden");
+                         });
 
 TEST_F(MenuTest, ItemsJoinInListOrderUpToTheFirstNull) {
     MenuItemImage* a = MenuItemImage::create(picture("a", kRed), "", nullptr);
