@@ -140,6 +140,21 @@ struct CoreMap {
     bool valid = false;
 };
 
+// Whether every corner of a quad (in eye space) lies inside the depth range through the projection's
+// depth and w rows, kept clear of its ends as the hidden-sprite walk keeps them: the depth program draws
+// a core and its sprite unclipped in depth, which is the plain drawing only where nothing is clipped.
+inline bool cornersInDepthRange(const TexturedVertex* corners, const float* depthRow, const float* wRow) {
+    bool inside = true;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& v = corners[i].vertices;
+        const float z = depthRow[0] * v.x + depthRow[3] + depthRow[1] * v.y + depthRow[2] * v.z;
+        const float w = wRow[0] * v.x + wRow[3] + wRow[1] * v.y + wRow[2] * v.z;
+        // Not a number fails too.
+        inside = inside && std::fabs(z) < w * 0.999f;
+    }
+    return inside;
+}
+
 bool isOneQuad(const TrianglesCommand* command) {
     if (command->getVertexCount() != 4 || command->getIndexCount() != 6) return false;
     // Compared as two words: this runs for every sprite.
@@ -298,14 +313,18 @@ void Renderer::addQuadCommand(TrianglesCommand* command) {
 void Renderer::render() {
     _isRendering = true;
     bool queued = false;
+    bool threeD = false;
     _coreMaterial = MATERIAL_ID_DO_NOT_BATCH;
     _coreMaterialAllowed = false;
     for (const RenderQueue& queue : _renderGroups) {
         queued = queued || queue.size() > 0;
-        // 3-D draws test against the depth buffer: the occlusion pass's depths must not be there.
-        if (queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 || queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0)
-            _occlusionUsable = false;
+        threeD = threeD || queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 ||
+                 queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0;
     }
+    // 3-D draws test against the depth buffer and write it: from here on the pass's depths would be
+    // wrong, and those already written must not be there.
+    if (threeD) _occlusionUsable = false;
+    if (queued && (threeD || _isDepthTestFor2D)) clearOcclusionDepths();
     // Drawing into another frame buffer leaves the screen's depth as it was.
     experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
     // The occlusion pass's depths go only into the screen's depth buffer.
@@ -343,9 +362,29 @@ void Renderer::clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _depthAtClearValue = true;
     _occlusionUsable = true;
+    _occlusionDepths = false;
     _nextDepth = kFirstDepth;
     glDepthMask(GL_FALSE);
     if (RenderState::StateBlock* d = defaults()) d->setDepthWrite(false);
+}
+
+void Renderer::clearOcclusionDepths() {
+    if (!_occlusionDepths) return;
+    // They lie in the screen's depth buffer; another frame buffer's is not theirs.
+    const experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
+    if (bound && !bound->isDefaultFBO()) return;
+    // The pass ran only over the clear value with nothing else written: clearing gives it back. The
+    // whole buffer, whatever the scissor box.
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthMask(depthWrite);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    _occlusionDepths = false;
 }
 
 void Renderer::setDepthTest(bool enable) {
@@ -703,6 +742,13 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     // Testing depth costs every fragment of the stretch; only where sprites lie several deep do the
     // fragments the cores hide pay for it.
     _coresThisStretch = reached >= kCoreOverdraw * 4.0 * static_cast<double>(halfWidth) * halfHeight;
+    if (_coresThisStretch) {
+        const float* p = projection.matrix.m;
+        for (int c = 0; c < 4; ++c) {
+            _stretchDepthRow[c] = p[c * 4 + 2];
+            _stretchWRow[c] = p[c * 4 + 3];
+        }
+    }
     return stop;
 }
 
@@ -923,6 +969,8 @@ void Renderer::dispatchVisitQuad(TrianglesCommand* command, int index) {
 void Renderer::dispatchMesh(MeshCommand* command) {
     flushBatches2D();
     _lastMaterialID = 0;
+    // A mesh's state may test depth, even in a 2-D bucket.
+    clearOcclusionDepths();
     const bool batchable = !command->isSkipBatching() && command->getMaterialID() != MATERIAL_ID_DO_NOT_BATCH;
     if (batchable && _lastBatchedMeshCommand &&
         _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
@@ -992,6 +1040,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const Rect* core, uint
     const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.
     if (!map.valid || (map.u1 - map.u0) * (map.v1 - map.v0) * 4 < map.area) return -1;
+    if (!cornersInDepthRange(corners, _stretchDepthRow, _stretchWRow)) return -1;
     const Vec3& bl = corners[1].vertices;
     const Vec3 across = corners[3].vertices - bl, up = corners[0].vertices - bl;
     TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);
@@ -1157,6 +1206,7 @@ void Renderer::drawCores() {
     }
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    _occlusionDepths = true;
 }
 
 void Renderer::clearTriangleBatch() {

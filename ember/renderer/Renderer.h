@@ -100,6 +100,11 @@ public:
         _depthAtClearValue = false;
         _occlusionUsable = false;
     }
+    // Gives the screen's depth buffer back as drawing without the fast paths leaves it (cleared) where
+    // the occlusion pass's depths are still in it; nothing otherwise. What tests or writes the screen's
+    // depth outside the renderer's buckets (a command that turns the depth test on itself, a brush) asks
+    // for it first; the renderer asks before a render that tests depth.
+    void clearOcclusionDepths();
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program
     // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
@@ -249,6 +254,12 @@ protected:
     // depth to hand out.
     bool _occlusionUsable = false;
     int _nextDepth = 0;
+    // The pass's depths are in the screen's depth buffer (until clearOcclusionDepths or the clear).
+    bool _occlusionDepths = false;
+    // The depth and w rows of the projection of the stretch whose cores are drawn: a core is drawn
+    // unclipped in depth, so a quad clipped there gets none.
+    float _stretchDepthRow[4] = {};
+    float _stretchWRow[4] = {};
     // Decided when a render starts: the pass may run (usable, fast paths on, the screen bound).
     bool _occlusionThisRender = false;
     // The last material asked about for a core, and whether it may have one.
