@@ -321,10 +321,9 @@ void Renderer::render() {
         threeD = threeD || queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 ||
                  queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0;
     }
-    // 3-D draws test against the depth buffer and write it: from here on the pass's depths would be
-    // wrong, and those already written must not be there.
+    // 3-D draws test and write depth: from here on the pass's depths would be wrong. (Those already
+    // written are cleared before the first bucket that tests depth.)
     if (threeD) _occlusionUsable = false;
-    if (queued && (threeD || _isDepthTestFor2D)) clearOcclusionDepths();
     // Drawing into another frame buffer leaves the screen's depth as it was.
     experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
     // The occlusion pass's depths go only into the screen's depth buffer.
@@ -407,6 +406,9 @@ void Renderer::setDepthTest(bool enable) {
 
 void Renderer::setBucketGLState(RenderQueue::Bucket bucket) {
     RenderState::StateBlock* d = defaults();
+    // What tests depth meets the depth the plain drawing leaves, not the occlusion pass's.
+    if (_isDepthTestFor2D || bucket == RenderQueue::OPAQUE_3D || bucket == RenderQueue::TRANSPARENT_3D)
+        clearOcclusionDepths();
     switch (bucket) {
         case RenderQueue::OPAQUE_3D:
             glEnable(GL_DEPTH_TEST);

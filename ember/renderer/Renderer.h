@@ -101,9 +101,9 @@ public:
         _occlusionUsable = false;
     }
     // Gives the screen's depth buffer back as drawing without the fast paths leaves it (cleared) where
-    // the occlusion pass's depths are still in it; nothing otherwise. What tests or writes the screen's
-    // depth outside the renderer's buckets (a command that turns the depth test on itself, a brush) asks
-    // for it first; the renderer asks before a render that tests depth.
+    // the occlusion pass's depths are still in it; nothing otherwise. The renderer asks before a bucket
+    // that tests depth and before a mesh; what tests or writes the screen's depth on its own (a command
+    // that turns the depth test on itself, a brush) asks first.
     void clearOcclusionDepths();
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program

@@ -11,6 +11,7 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
+#include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/MeshCommand.h"
@@ -56,7 +57,8 @@ public:
     }
 };
 
-// Switches the renderer's 2-D depth testing when the cameras it is seen by visit it.
+// Switches the renderer's 2-D depth testing when the cameras it is seen by visit it, or, given a global
+// order, with a command drawn in that order's bucket.
 class DepthTestSwitch : public Node {
 public:
     static DepthTestSwitch* create(bool on, uint16_t cameraMask) {
@@ -66,10 +68,26 @@ public:
         node->autorelease();
         return node;
     }
-    void draw(Renderer* renderer, const Mat4&, uint32_t) override { renderer->setDepthTest(_on); }
+    static DepthTestSwitch* createDrawn(bool on, float globalOrder) {
+        DepthTestSwitch* node = create(on, 1);
+        node->_drawn = true;
+        node->setGlobalZOrder(globalOrder);
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
+        if (!_drawn) {
+            renderer->setDepthTest(_on);
+            return;
+        }
+        _command.init(_globalZOrder, transform, 0);
+        _command.func = [renderer, on = _on] { renderer->setDepthTest(on); };
+        renderer->addCommand(&_command);
+    }
 
 private:
     bool _on = false;
+    bool _drawn = false;
+    CustomCommand _command;
 };
 
 // A mesh of no triangles whose state block, as any bound block does, turns the depth test on for what
@@ -454,6 +472,17 @@ TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepth
              scene->addChild(DepthTestSwitch::create(false, 1));
              scene->addChild(DepthTestSwitch::create(true, 2));
              addBehind(scene, Sprite::createWithTexture(checker));
+         }},
+        {"a command behind the checkers switches 2-D depth testing on", true,
+         [&](Scene* scene, Texture2D* checker) {
+             for (Node* child : scene->getChildren())
+                 if (dynamic_cast<Sprite*>(child)) child->setGlobalZOrder(-1);
+             scene->addChild(DepthTestSwitch::createDrawn(true, -1));
+             scene->addChild(DepthTestSwitch::createDrawn(false, 1));
+             Sprite* sprite = Sprite::createWithTexture(checker);
+             sprite->setPosition3D(behind);
+             sprite->setScale(4);
+             scene->addChild(sprite);
          }},
         {"the physics world's lines", true,
          [&](Scene* scene, Texture2D*) {
