@@ -140,19 +140,48 @@ struct CoreMap {
     bool valid = false;
 };
 
-// Whether every corner of a quad (in eye space) lies inside the depth range through the projection's
-// depth and w rows, kept clear of its ends as the hidden-sprite walk keeps them: the depth program draws
-// a core and its sprite unclipped in depth, which is the plain drawing only where nothing is clipped.
-inline bool cornersInDepthRange(const TexturedVertex* corners, const float* depthRow, const float* wRow) {
-    bool inside = true;
+// Narrows (low, high) to the z with a z < b; to nothing where no z has it (or a number is not one).
+inline void keepBelow(float a, float b, float* low, float* high) {
+    const float bound = b / a;
+    // Written so that a bound that is not a number leaves one too, which every comparison fails.
+    if (a > 0.0f) {
+        *high = *high < bound ? *high : bound;
+    } else if (a < 0.0f) {
+        *low = *low > bound ? *low : bound;
+    } else if (!(a == 0.0f && b > 0.0f)) {
+        *low = std::numeric_limits<float>::infinity();
+        *high = -std::numeric_limits<float>::infinity();
+    }
+}
+
+// Whether a core of the quad (corners in eye space) and the quad itself, drawn through the depth
+// program, draw what the plain drawing does. That program draws unclipped in depth, so every corner must
+// lie inside the depth range, kept clear of its ends as the hidden-sprite walk keeps them (|clip z| <
+// 0.999 clip w). And it writes the made-up depth times clip w as clip z, which comes back from the
+// division by w as that very depth only where w is the same at every point of the quad; elsewhere the
+// quad's pixels may come out a bit behind its own core's and be left out.
+inline bool coreDrawsAsPlain(const TexturedVertex* corners, const Renderer::DepthRange& range) {
+    if (!range.wByZ) return false;
+    // Clip w from eye z alone: the same everywhere on a quad whose corners share z.
+    const float z0 = corners[0].vertices.z;
+    bool plain = range.wConstant ||
+                 (corners[1].vertices.z == z0 && corners[2].vertices.z == z0 && corners[3].vertices.z == z0);
+    if (range.byZ) {
+        for (int i = 0; i < 4; ++i) {
+            const float z = corners[i].vertices.z;
+            plain = plain & (z > range.zLow) & (z < range.zHigh);
+        }
+        return plain;
+    }
+    const float* d = range.depthRow;
+    const float* w = range.wRow;
     for (int i = 0; i < 4; ++i) {
         const Vec3& v = corners[i].vertices;
-        const float z = depthRow[0] * v.x + depthRow[3] + depthRow[1] * v.y + depthRow[2] * v.z;
-        const float w = wRow[0] * v.x + wRow[3] + wRow[1] * v.y + wRow[2] * v.z;
-        // Not a number fails too.
-        inside = inside && std::fabs(z) < w * 0.999f;
+        const float clipZ = d[0] * v.x + d[3] + d[1] * v.y + d[2] * v.z;
+        const float clipW = w[2] * v.z + w[3];
+        plain = plain & (std::fabs(clipZ) < clipW * 0.999f);
     }
-    return inside;
+    return plain;
 }
 
 bool isOneQuad(const TrianglesCommand* command) {
@@ -476,10 +505,12 @@ void Renderer::drawQueue(int queueIndex) {
         size_t stretchEnd = 0;
         for (size_t i = 0; i < commands.size(); ++i) {
             if (hide && i < queued) {
-                if (i >= stretchEnd)
+                if (i >= stretchEnd) {
                     stretchEnd = hideCoveredCommands(
                         commands, quads, i, queued, base,
                         queue.getStateCommandCount(bucket) == 0 ? queue.getTrianglesCommandCount(bucket) : -1);
+                    if (_coresThisStretch) keepStretchDepthRange();
+                }
                 if (_hidden[base + i]) {
                     ++_hiddenCommands;
                     continue;
@@ -682,6 +713,26 @@ bool opaqueWhite(const TexturedVertex* vertices) {
 
 }  // namespace
 
+void Renderer::keepStretchDepthRange() {
+    const float* p = RenderEnvironment::get()->getProjectionMatrix().m;
+    DepthRange& range = _stretchDepthRange;
+    for (int c = 0; c < 4; ++c) {
+        range.depthRow[c] = p[c * 4 + 2];
+        range.wRow[c] = p[c * 4 + 3];
+    }
+    range.wByZ = p[3] == 0.0f && p[7] == 0.0f;
+    range.wConstant = range.wByZ && p[11] == 0.0f;
+    range.byZ = range.wByZ && p[2] == 0.0f && p[6] == 0.0f;
+    if (!range.byZ) return;
+    // With clip z = A z + B and clip w = C z + D: A z + B < k (C z + D) and -(A z + B) < k (C z + D).
+    constexpr float k = 0.999f;
+    const float a = p[10], b = p[14], c = p[11], d = p[15];
+    range.zLow = -std::numeric_limits<float>::infinity();
+    range.zHigh = std::numeric_limits<float>::infinity();
+    keepBelow(a - k * c, k * d - b, &range.zLow, &range.zHigh);
+    keepBelow(-a - k * c, k * d + b, &range.zLow, &range.zHigh);
+}
+
 size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
                                      size_t start, size_t end, size_t base, ssize_t sprites) {
     // Without commands that may change state, the stretch is the rest: no need to go through it twice.
@@ -744,13 +795,6 @@ size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands
     // Testing depth costs every fragment of the stretch; only where sprites lie several deep do the
     // fragments the cores hide pay for it.
     _coresThisStretch = reached >= kCoreOverdraw * 4.0 * static_cast<double>(halfWidth) * halfHeight;
-    if (_coresThisStretch) {
-        const float* p = projection.matrix.m;
-        for (int c = 0; c < 4; ++c) {
-            _stretchDepthRow[c] = p[c * 4 + 2];
-            _stretchWRow[c] = p[c * 4 + 3];
-        }
-    }
     return stop;
 }
 
@@ -1042,7 +1086,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const Rect* core, uint
     const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.
     if (!map.valid || (map.u1 - map.u0) * (map.v1 - map.v0) * 4 < map.area) return -1;
-    if (!cornersInDepthRange(corners, _stretchDepthRow, _stretchWRow)) return -1;
+    if (!coreDrawsAsPlain(corners, _stretchDepthRange)) return -1;
     const Vec3& bl = corners[1].vertices;
     const Vec3 across = corners[3].vertices - bl, up = corners[0].vertices - bl;
     TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);

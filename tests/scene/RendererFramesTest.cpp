@@ -456,6 +456,12 @@ TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepth
         {"beyond the far plane, 3-D", true, checkerAt(Vec3(96, 64, -300), 8)},
         {"in front of the near plane, 3-D", true, checkerAt(Vec3(96, 64, 105), 1)},
         {"a floor tilted past the far plane", true, checkerAt(Vec3(96, 40, 0), 10, Vec3(-70, 0, 0))},
+        {"a floor tilted inside the depth range", true, checkerAt(Vec3(96, 64, 0), 4, Vec3(-50, 0, 0))},
+        {"beyond the far plane, through a 2-D camera turned aside", false,
+         [&](Scene* scene, Texture2D* checker) {
+             scene->getDefaultCamera()->setRotation3D(Vec3(0, 4, 0));
+             checkerAt(Vec3(96, 64, -1500), 4)(scene, checker);
+         }},
         {"a later camera without a brush draws a 3-D sprite", true,
          [&](Scene* scene, Texture2D* checker) {
              laterCamera(scene, nullptr);
