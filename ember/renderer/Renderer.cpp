@@ -509,7 +509,7 @@ void Renderer::drawQueue(int queueIndex) {
                     stretchEnd = hideCoveredCommands(
                         commands, quads, i, queued, base,
                         queue.getStateCommandCount(bucket) == 0 ? queue.getTrianglesCommandCount(bucket) : -1);
-                    if (_coresThisStretch) keepStretchDepthRange();
+                    if (_coresThisStretch) prepareStretchCores();
                 }
                 if (_hidden[base + i]) {
                     ++_hiddenCommands;
@@ -713,7 +713,15 @@ bool opaqueWhite(const TexturedVertex* vertices) {
 
 }  // namespace
 
-void Renderer::keepStretchDepthRange() {
+void Renderer::prepareStretchCores() {
+    // The cores' flush leaves the depth test off, and the other runs draw without it over the cores'
+    // depths: cores only where the bucket draws without it (a state block bound before, as a mesh's,
+    // turns it on for the rest of the bucket).
+    const RenderState::StateBlock* state = defaults();
+    if (state && state->isDepthTestEnabled()) {
+        _coresThisStretch = false;
+        return;
+    }
     const float* p = RenderEnvironment::get()->getProjectionMatrix().m;
     DepthRange& range = _stretchDepthRange;
     for (int c = 0; c < 4; ++c) {

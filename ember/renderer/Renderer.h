@@ -170,8 +170,9 @@ protected:
     // draws (the stretch is then the rest), else -1.
     size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
                                size_t start, size_t end, size_t base, ssize_t sprites);
-    // Keeps the depth range of the projection of the stretch whose cores are to be drawn.
-    void keepStretchDepthRange();
+    // For a stretch deep enough for cores: none where the bucket tests depth at that point, else keeps
+    // the depth range of the stretch's projection.
+    void prepareStretchCores();
     // Whether every pixel the sprite command's quad reaches is covered; when not, adds the pixels it
     // reaches to reached and covers what its opaque core paints over.
     bool hideOrCover(const TrianglesCommand* command, const StretchProjection& projection, double* reached);

@@ -13,6 +13,9 @@
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/FrameBuffer.h"
+#include "ember/renderer/GLProgram.h"
+#include "ember/renderer/GLProgramCache.h"
+#include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/MeshCommand.h"
 #include "ember/renderer/RenderState.h"
@@ -90,24 +93,69 @@ private:
     CustomCommand _command;
 };
 
-// A mesh of no triangles whose state block, as any bound block does, turns the depth test on for what
-// its bucket draws after it.
+// A program state of its own (the shared ones must not take this mesh's attribute pointers).
+class OwnProgramState : public GLProgramState {
+public:
+    static GLProgramState* create(const char* key) {
+        auto* state = new (std::nothrow) OwnProgramState();
+        state->init(GLProgramCache::getInstance()->getProgram(key));
+        state->autorelease();
+        return state;
+    }
+};
+
+// A mesh drawn in a 2-D bucket, whose state block, as any bound block does, turns the depth test on for
+// what its bucket draws after it: of no triangles, or a red square of the size given that writes depth.
 class DepthTestingMesh : public Node {
 public:
-    static DepthTestingMesh* create() {
+    static DepthTestingMesh* create(float size = 0) {
         auto* node = new (std::nothrow) DepthTestingMesh();
+        node->_size = size;
         node->autorelease();
         return node;
     }
-    ~DepthTestingMesh() override { _block->release(); }
+    ~DepthTestingMesh() override {
+        if (_buffers[0]) glDeleteBuffers(2, _buffers);
+        if (_state) _state->release();
+        _block->release();
+    }
     void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
-        _command.init(0, 0, nullptr, _block, 0, 0, GL_TRIANGLES, GL_UNSIGNED_SHORT, 0, transform, 0);
+        if (_size > 0 && !_state) makeSquare();
+        _command.init(0, 0, _state, _block, _buffers[0], _buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                      _size > 0 ? 6 : 0, transform, 0);
         renderer->addCommand(&_command);
     }
 
 private:
     DepthTestingMesh() : _block(RenderState::StateBlock::create()) { _block->retain(); }
+    void makeSquare() {
+        _block->setDepthWrite(true);
+        const float h = _size / 2;
+        const Color4B red(255, 0, 0, 255);
+        const TexturedVertex corners[4] = {{Vec3(-h, h, 0), red, Tex2F()},
+                                           {Vec3(-h, -h, 0), red, Tex2F()},
+                                           {Vec3(h, h, 0), red, Tex2F()},
+                                           {Vec3(h, -h, 0), red, Tex2F()}};
+        const GLushort indices[6] = {0, 1, 2, 3, 2, 1};
+        glGenBuffers(2, _buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        _state = OwnProgramState::create(GLProgram::SHADER_NAME_POSITION_COLOR);
+        _state->retain();
+        _state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                                       reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, vertices)));
+        _state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TexturedVertex),
+                                       reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
+    }
+
+    float _size = 0;
     RenderState::StateBlock* _block;
+    GLProgramState* _state = nullptr;
+    GLuint _buffers[2] = {0, 0};
     MeshCommand _command;
 };
 class RendererFramesTest : public test::HeadlessDirectorTest {
@@ -498,6 +546,25 @@ TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepth
              Mat4::createTranslation(behind.x, behind.y, behind.z, &at);
              world->addObject(Physics3DObject::createRigidBody(Physics3DShape::box(Vec3(24, 24, 8)), 0, at));
              world->setDebugDrawEnable(true);
+         }},
+        {"checkers deep enough for cores, then tinted ones, behind a mesh that writes depth", true,
+         [&](Scene* scene, Texture2D* checker) {
+             DepthTestingMesh* mesh = DepthTestingMesh::create(64);
+             mesh->setPosition3D(Vec3(96, 64, 20));
+             scene->addChild(mesh);
+             std::mt19937 random(9);
+             for (int i = 0; i < 312; ++i) {
+                 if (i == 300) {
+                     Sprite* separator = Sprite::createWithTexture(disc);
+                     separator->setPosition(8, 8);
+                     scene->addChild(separator);
+                 }
+                 Sprite* sprite = Sprite::createWithTexture(checker);
+                 sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+                 sprite->setScale(2);
+                 if (i >= 300) sprite->setColor(Color3B(255, 128, 128));
+                 scene->addChild(sprite);
+             }
          }},
         {"tinted checkers after a mesh's state", true,
          [&](Scene* scene, Texture2D* checker) {
