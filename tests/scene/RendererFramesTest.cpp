@@ -455,10 +455,11 @@ TEST_F(RendererFramesTest, ASpriteIsLeftOutOnlyWhereALaterOpaqueCorePaintsOverAl
     }
 }
 
-// The occlusion pass draws opaque cores first, depth only, through a program that rewrites depth: each
-// case puts something the plain drawing clips in depth, or something that tests depth later in the
-// frame, over 300 opaque checkers lying several deep (3-D cases: through the director's perspective).
-// The cores are drawn, and the frame is the plain path's.
+// The occlusion pass draws opaque cores first, depth only, and their sprites through a program that
+// rewrites depth: each case puts, over 300 opaque checkers lying several deep (3-D cases: through the
+// director's perspective), something that program would draw otherwise than the plain one (clipped in
+// depth, or not flat to the screen), or something that tests depth later in the frame. The cores are
+// drawn, and the frame is the plain path's.
 TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepths) {
     struct Case {
         const char* name;
