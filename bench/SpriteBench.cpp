@@ -99,7 +99,7 @@ std::vector<ember::SpriteFrame*> makeSheet(ember::TextureCache* cache) {
 using ember::test::GLInterposer;
 
 void runSprites(benchmark::State& state, bool batched, int width, int height, bool recorded = false,
-                int count = kSprites) {
+                int count = kSprites, float scale = 1.0f) {
     GLInterposer::setRecording(recorded);
     std::unique_ptr<ember::host::HeadlessGLContext> context;
     if (!recorded) {
@@ -134,6 +134,7 @@ void runSprites(benchmark::State& state, bool batched, int width, int height, bo
         for (int i = 0; i < count; ++i) {
             ember::Sprite* sprite = ember::Sprite::createWithSpriteFrame(frames[i % frames.size()]);
             sprite->setPosition(static_cast<float>((i * 37) % kScreenWidth), static_cast<float>((i * 91) % kScreenHeight));
+            sprite->setScale(scale);
             parent->addChild(sprite);
             sprites.push_back(sprite);
         }
@@ -205,8 +206,14 @@ void BM_EngineCpuPerSprite(benchmark::State& state) {
 void BM_EngineCpuPerSpriteBatched(benchmark::State& state) {
     runSprites(state, true, 1, 1, true, static_cast<int>(state.range(0)));
 }
+// The same with the sprites twice the size, so deep that their opaque cores are drawn first (one draw
+// call more).
+void BM_EngineCpuPerSpriteDeep(benchmark::State& state) {
+    runSprites(state, false, 1, 1, true, static_cast<int>(state.range(0)), 2.0f);
+}
 
 BENCHMARK(BM_EngineCpuPerSprite)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCpuPerSpriteDeep)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // A batch node's atlas holds at most 16,384 quads.
 BENCHMARK(BM_EngineCpuPerSpriteBatched)->Arg(10000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpritesStandaloneRecorded)->Unit(benchmark::kMicrosecond);

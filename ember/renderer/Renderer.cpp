@@ -140,6 +140,50 @@ struct CoreMap {
     bool valid = false;
 };
 
+// Narrows (low, high) to the z with a z < b; to nothing where no z has it (or a number is not one).
+inline void keepBelow(float a, float b, float* low, float* high) {
+    const float bound = b / a;
+    // Written so that a bound that is not a number leaves one too, which every comparison fails.
+    if (a > 0.0f) {
+        *high = *high < bound ? *high : bound;
+    } else if (a < 0.0f) {
+        *low = *low > bound ? *low : bound;
+    } else if (!(a == 0.0f && b > 0.0f)) {
+        *low = std::numeric_limits<float>::infinity();
+        *high = -std::numeric_limits<float>::infinity();
+    }
+}
+
+// Whether a core of the quad (corners in eye space) and the quad itself, drawn through the depth
+// program, draw what the plain drawing does. That program draws unclipped in depth, so every corner must
+// lie inside the depth range, kept clear of its ends as the hidden-sprite walk keeps them (|clip z| <
+// 0.999 clip w). And it writes the made-up depth times clip w as clip z, which comes back from the
+// division by w as that very depth only where w is the same at every point of the quad; elsewhere the
+// quad's pixels may come out a bit behind its own core's and be left out.
+inline bool coreDrawsAsPlain(const TexturedVertex* corners, const Renderer::DepthRange& range) {
+    if (!range.wByZ) return false;
+    // Clip w from eye z alone: the same everywhere on a quad whose corners share z.
+    const float z0 = corners[0].vertices.z;
+    bool plain = range.wConstant ||
+                 (corners[1].vertices.z == z0 && corners[2].vertices.z == z0 && corners[3].vertices.z == z0);
+    if (range.byZ) {
+        for (int i = 0; i < 4; ++i) {
+            const float z = corners[i].vertices.z;
+            plain = plain & (z > range.zLow) & (z < range.zHigh);
+        }
+        return plain;
+    }
+    const float* d = range.depthRow;
+    const float* w = range.wRow;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& v = corners[i].vertices;
+        const float clipZ = d[0] * v.x + d[3] + d[1] * v.y + d[2] * v.z;
+        const float clipW = w[2] * v.z + w[3];
+        plain = plain & (std::fabs(clipZ) < clipW * 0.999f);
+    }
+    return plain;
+}
+
 bool isOneQuad(const TrianglesCommand* command) {
     if (command->getVertexCount() != 4 || command->getIndexCount() != 6) return false;
     // Compared as two words: this runs for every sprite.
@@ -298,14 +342,17 @@ void Renderer::addQuadCommand(TrianglesCommand* command) {
 void Renderer::render() {
     _isRendering = true;
     bool queued = false;
+    bool threeD = false;
     _coreMaterial = MATERIAL_ID_DO_NOT_BATCH;
     _coreMaterialAllowed = false;
     for (const RenderQueue& queue : _renderGroups) {
         queued = queued || queue.size() > 0;
-        // 3-D draws test against the depth buffer: the occlusion pass's depths must not be there.
-        if (queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 || queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0)
-            _occlusionUsable = false;
+        threeD = threeD || queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0 ||
+                 queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0;
     }
+    // 3-D draws test and write depth: from here on the pass's depths would be wrong. (Those already
+    // written are cleared before the first bucket that tests depth.)
+    if (threeD) _occlusionUsable = false;
     // Drawing into another frame buffer leaves the screen's depth as it was.
     experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
     // The occlusion pass's depths go only into the screen's depth buffer.
@@ -343,9 +390,29 @@ void Renderer::clear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _depthAtClearValue = true;
     _occlusionUsable = true;
+    _occlusionDepths = false;
     _nextDepth = kFirstDepth;
     glDepthMask(GL_FALSE);
     if (RenderState::StateBlock* d = defaults()) d->setDepthWrite(false);
+}
+
+void Renderer::clearOcclusionDepths() {
+    if (!_occlusionDepths) return;
+    // They lie in the screen's depth buffer; another frame buffer's is not theirs.
+    const experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
+    if (bound && !bound->isDefaultFBO()) return;
+    // The pass ran only over the clear value with nothing else written: clearing gives it back. The
+    // whole buffer, whatever the scissor box.
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthMask(depthWrite);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    _occlusionDepths = false;
 }
 
 void Renderer::setDepthTest(bool enable) {
@@ -368,6 +435,9 @@ void Renderer::setDepthTest(bool enable) {
 
 void Renderer::setBucketGLState(RenderQueue::Bucket bucket) {
     RenderState::StateBlock* d = defaults();
+    // What tests depth meets the depth the plain drawing leaves, not the occlusion pass's.
+    if (_isDepthTestFor2D || bucket == RenderQueue::OPAQUE_3D || bucket == RenderQueue::TRANSPARENT_3D)
+        clearOcclusionDepths();
     switch (bucket) {
         case RenderQueue::OPAQUE_3D:
             glEnable(GL_DEPTH_TEST);
@@ -435,10 +505,12 @@ void Renderer::drawQueue(int queueIndex) {
         size_t stretchEnd = 0;
         for (size_t i = 0; i < commands.size(); ++i) {
             if (hide && i < queued) {
-                if (i >= stretchEnd)
+                if (i >= stretchEnd) {
                     stretchEnd = hideCoveredCommands(
                         commands, quads, i, queued, base,
                         queue.getStateCommandCount(bucket) == 0 ? queue.getTrianglesCommandCount(bucket) : -1);
+                    if (_coresThisStretch) prepareStretchCores();
+                }
                 if (_hidden[base + i]) {
                     ++_hiddenCommands;
                     continue;
@@ -640,6 +712,34 @@ bool opaqueWhite(const TexturedVertex* vertices) {
 }
 
 }  // namespace
+
+void Renderer::prepareStretchCores() {
+    // The cores' flush leaves the depth test off, and the other runs draw without it over the cores'
+    // depths: cores only where the bucket draws without it (a state block bound before, as a mesh's,
+    // turns it on for the rest of the bucket).
+    const RenderState::StateBlock* state = defaults();
+    if (state && state->isDepthTestEnabled()) {
+        _coresThisStretch = false;
+        return;
+    }
+    const float* p = RenderEnvironment::get()->getProjectionMatrix().m;
+    DepthRange& range = _stretchDepthRange;
+    for (int c = 0; c < 4; ++c) {
+        range.depthRow[c] = p[c * 4 + 2];
+        range.wRow[c] = p[c * 4 + 3];
+    }
+    range.wByZ = p[3] == 0.0f && p[7] == 0.0f;
+    range.wConstant = range.wByZ && p[11] == 0.0f;
+    range.byZ = range.wByZ && p[2] == 0.0f && p[6] == 0.0f;
+    if (!range.byZ) return;
+    // With clip z = A z + B and clip w = C z + D: A z + B < k (C z + D) and -(A z + B) < k (C z + D).
+    constexpr float k = 0.999f;
+    const float a = p[10], b = p[14], c = p[11], d = p[15];
+    range.zLow = -std::numeric_limits<float>::infinity();
+    range.zHigh = std::numeric_limits<float>::infinity();
+    keepBelow(a - k * c, k * d - b, &range.zLow, &range.zHigh);
+    keepBelow(-a - k * c, k * d + b, &range.zLow, &range.zHigh);
+}
 
 size_t Renderer::hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
                                      size_t start, size_t end, size_t base, ssize_t sprites) {
@@ -923,6 +1023,8 @@ void Renderer::dispatchVisitQuad(TrianglesCommand* command, int index) {
 void Renderer::dispatchMesh(MeshCommand* command) {
     flushBatches2D();
     _lastMaterialID = 0;
+    // A mesh's state may test depth, even in a 2-D bucket.
+    clearOcclusionDepths();
     const bool batchable = !command->isSkipBatching() && command->getMaterialID() != MATERIAL_ID_DO_NOT_BATCH;
     if (batchable && _lastBatchedMeshCommand &&
         _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
@@ -992,6 +1094,7 @@ int Renderer::appendCore(const TrianglesCommand* command, const Rect* core, uint
     const CoreMap map(corners[0].texCoords, corners[1].texCoords, corners[3].texCoords, *core);
     // A core of less than a quarter of the sprite is not worth its draw.
     if (!map.valid || (map.u1 - map.u0) * (map.v1 - map.v0) * 4 < map.area) return -1;
+    if (!coreDrawsAsPlain(corners, _stretchDepthRange)) return -1;
     const Vec3& bl = corners[1].vertices;
     const Vec3 across = corners[3].vertices - bl, up = corners[0].vertices - bl;
     TexturedVertex* out = _verts + VBO_SIZE - 4 * (_coreCount + 1);
@@ -1157,6 +1260,7 @@ void Renderer::drawCores() {
     }
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    _occlusionDepths = true;
 }
 
 void Renderer::clearTriangleBatch() {

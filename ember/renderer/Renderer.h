@@ -33,6 +33,17 @@ class Renderer {
 public:
     // A stretch's projection into viewport pixels (the hidden-sprite walk's).
     struct StretchProjection;
+    // Where a stretch's projection keeps eye-space points inside the depth range: where clip z and w
+    // depend on eye z alone (as through the director's cameras), an interval of z; else the projection's
+    // depth and w rows. And whether clip w depends on eye z alone, or on nothing.
+    struct DepthRange {
+        bool byZ = true;
+        bool wByZ = true;
+        bool wConstant = true;
+        float zLow = 0.0f, zHigh = 0.0f;
+        float depthRow[4] = {};
+        float wRow[4] = {};
+    };
 
     // Vertices of one batch buffer.
     static constexpr int VBO_SIZE = 65536;
@@ -100,6 +111,11 @@ public:
         _depthAtClearValue = false;
         _occlusionUsable = false;
     }
+    // Gives the screen's depth buffer back as drawing without the fast paths leaves it (cleared) where
+    // the occlusion pass's depths are still in it; nothing otherwise. The renderer asks before a bucket
+    // that tests depth and before a mesh; what tests or writes the screen's depth on its own (a command
+    // that turns the depth test on itself, a brush) asks first.
+    void clearOcclusionDepths();
 
     // Runs whose every vertex is opaque white take the untinted program of their material's program
     // when there is one (the same pixels, less to shade), and untinted sprites with an opaque core
@@ -154,6 +170,9 @@ protected:
     // draws (the stretch is then the rest), else -1.
     size_t hideCoveredCommands(const std::vector<RenderCommand*>& commands, const std::vector<int32_t>& quads,
                                size_t start, size_t end, size_t base, ssize_t sprites);
+    // For a stretch deep enough for cores: none where the bucket tests depth at that point, else keeps
+    // the depth range of the stretch's projection.
+    void prepareStretchCores();
     // Whether every pixel the sprite command's quad reaches is covered; when not, adds the pixels it
     // reaches to reached and covers what its opaque core paints over.
     bool hideOrCover(const TrianglesCommand* command, const StretchProjection& projection, double* reached);
@@ -249,6 +268,11 @@ protected:
     // depth to hand out.
     bool _occlusionUsable = false;
     int _nextDepth = 0;
+    // The pass's depths are in the screen's depth buffer (until clearOcclusionDepths or the clear).
+    bool _occlusionDepths = false;
+    // The depth range of the stretch whose cores are drawn: a core is drawn unclipped in depth, so a
+    // quad clipped there gets none (nor one whose clip w varies).
+    DepthRange _stretchDepthRange;
     // Decided when a render starts: the pass may run (usable, fast paths on, the screen bound).
     bool _occlusionThisRender = false;
     // The last material asked about for a core, and whether it may have one.

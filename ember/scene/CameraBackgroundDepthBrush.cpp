@@ -60,6 +60,9 @@ void CameraBackgroundDepthBrush::drawBackground(Camera* camera) {
         _glProgramState->retain();
     }
 
+    // The occlusion pass's depths go first, so that what this brush writes stays for what tests it.
+    if (renderer) renderer->clearOcclusionDepths();
+
     const GLboolean writeColor = _clearColor ? GL_TRUE : GL_FALSE;
     GLint oldStencilMask = 0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &oldStencilMask);

@@ -29,6 +29,8 @@ void Physics3DDebugDrawer::draw(Renderer* renderer) {
 }
 
 void Physics3DDebugDrawer::drawImplementation() {
+    // The lines test against the depth the scene's own drawing left, not the occlusion pass's.
+    if (_renderer) _renderer->clearOcclusionDepths();
     glEnable(GL_DEPTH_TEST);
     GL::blendFunc(BlendFunc::STRAIGHT.src, BlendFunc::STRAIGHT.dst);
     // The whole buffer goes up, in use or not, so that its size changes only when it grows.

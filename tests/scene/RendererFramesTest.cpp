@@ -11,15 +11,26 @@
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
+#include "ember/renderer/CustomCommand.h"
 #include "ember/renderer/FrameBuffer.h"
+#include "ember/renderer/GLProgram.h"
+#include "ember/renderer/GLProgramCache.h"
+#include "ember/renderer/GLProgramState.h"
 #include "ember/renderer/Image.h"
+#include "ember/renderer/MeshCommand.h"
+#include "ember/renderer/RenderState.h"
 #include "ember/renderer/RenderTarget.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/renderer/VisitQuadPool.h"
 #include "ember/scene/Camera.h"
+#include "ember/scene/CameraBackgroundBrush.h"
+#include "ember/scene/CameraBackgroundDepthBrush.h"
 #include "ember/scene/LayerColor.h"
+#include "ember/scene/Physics3DObject.h"
+#include "ember/scene/Physics3DShape.h"
+#include "ember/scene/Physics3DWorld.h"
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
@@ -36,6 +47,117 @@ using test::GLCallCounter;
 constexpr int kWidth = 192;
 constexpr int kHeight = 128;
 constexpr int kTargetSize = 64;
+
+// A sprite queued as a 3-D command: drawn in a 3-D bucket, testing depth.
+class DepthTestedSprite : public Sprite {
+public:
+    static DepthTestedSprite* create(Texture2D* texture) {
+        return createAutoreleased(new (std::nothrow) DepthTestedSprite(),
+                                  static_cast<bool (Sprite::*)(Texture2D*)>(&Sprite::initWithTexture), texture);
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        Sprite::draw(renderer, transform, flags | FLAGS_RENDER_AS_3D);
+    }
+};
+
+// Switches the renderer's 2-D depth testing when the cameras it is seen by visit it, or, given a global
+// order, with a command drawn in that order's bucket.
+class DepthTestSwitch : public Node {
+public:
+    static DepthTestSwitch* create(bool on, uint16_t cameraMask) {
+        auto* node = new (std::nothrow) DepthTestSwitch();
+        node->_on = on;
+        node->setCameraMask(cameraMask);
+        node->autorelease();
+        return node;
+    }
+    static DepthTestSwitch* createDrawn(bool on, float globalOrder) {
+        DepthTestSwitch* node = create(on, 1);
+        node->_drawn = true;
+        node->setGlobalZOrder(globalOrder);
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
+        if (!_drawn) {
+            renderer->setDepthTest(_on);
+            return;
+        }
+        _command.init(_globalZOrder, transform, 0);
+        _command.func = [renderer, on = _on] { renderer->setDepthTest(on); };
+        renderer->addCommand(&_command);
+    }
+
+private:
+    bool _on = false;
+    bool _drawn = false;
+    CustomCommand _command;
+};
+
+// A program state of its own (the shared ones must not take this mesh's attribute pointers).
+class OwnProgramState : public GLProgramState {
+public:
+    static GLProgramState* create(const char* key) {
+        auto* state = new (std::nothrow) OwnProgramState();
+        state->init(GLProgramCache::getInstance()->getProgram(key));
+        state->autorelease();
+        return state;
+    }
+};
+
+// A mesh drawn in a 2-D bucket, whose state block, as any bound block does, turns the depth test on for
+// what its bucket draws after it: of no triangles, or a red square of the size given that writes depth.
+class DepthTestingMesh : public Node {
+public:
+    static DepthTestingMesh* create(float size = 0) {
+        auto* node = new (std::nothrow) DepthTestingMesh();
+        node->_size = size;
+        node->autorelease();
+        return node;
+    }
+    ~DepthTestingMesh() override {
+        if (_buffers[0]) glDeleteBuffers(2, _buffers);
+        if (_state) _state->release();
+        _block->release();
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
+        if (_size > 0 && !_state) makeSquare();
+        _command.init(0, 0, _state, _block, _buffers[0], _buffers[1], GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                      _size > 0 ? 6 : 0, transform, 0);
+        renderer->addCommand(&_command);
+    }
+
+private:
+    DepthTestingMesh() : _block(RenderState::StateBlock::create()) { _block->retain(); }
+    void makeSquare() {
+        _block->setDepthWrite(true);
+        const float h = _size / 2;
+        const Color4B red(255, 0, 0, 255);
+        const TexturedVertex corners[4] = {{Vec3(-h, h, 0), red, Tex2F()},
+                                           {Vec3(-h, -h, 0), red, Tex2F()},
+                                           {Vec3(h, h, 0), red, Tex2F()},
+                                           {Vec3(h, -h, 0), red, Tex2F()}};
+        const GLushort indices[6] = {0, 1, 2, 3, 2, 1};
+        glGenBuffers(2, _buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        _state = OwnProgramState::create(GLProgram::SHADER_NAME_POSITION_COLOR);
+        _state->retain();
+        _state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                                       reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, vertices)));
+        _state->setVertexAttribPointer("a_color", 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TexturedVertex),
+                                       reinterpret_cast<GLvoid*>(offsetof(TexturedVertex, colors)));
+    }
+
+    float _size = 0;
+    RenderState::StateBlock* _block;
+    GLProgramState* _state = nullptr;
+    GLuint _buffers[2] = {0, 0};
+    MeshCommand _command;
+};
 class RendererFramesTest : public test::HeadlessDirectorTest {
 protected:
     RendererFramesTest() : HeadlessDirectorTest(kWidth, kHeight) {}
@@ -330,6 +452,173 @@ TEST_F(RendererFramesTest, ASpriteIsLeftOutOnlyWhereALaterOpaqueCorePaintsOverAl
         renderer->setFastPathsEnabled(true);
         EXPECT_EQ(hidden, c.hidden);
         EXPECT_TRUE(fast == view->readPixels()) << "the frame differs from the plain path's";
+    }
+}
+
+// The occlusion pass draws opaque cores first, depth only, and their sprites through a program that
+// rewrites depth: each case puts, over 300 opaque checkers lying several deep (3-D cases: through the
+// director's perspective), something that program would draw otherwise than the plain one (clipped in
+// depth, or not flat to the screen), or something that tests depth later in the frame. The cores are
+// drawn, and the frame is the plain path's.
+TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepths) {
+    struct Case {
+        const char* name;
+        bool threeD;
+        std::function<void(Scene* scene, Texture2D* checker)> add;
+    };
+    Texture2D* checker = makeTexture(false);
+    Texture2D* disc = makeTexture(true);
+    // Over the checkers, after a disc (so that the checkers keep their run), a large checker at that
+    // place.
+    const auto checkerAt = [disc](const Vec3& position, float scale, const Vec3& rotation = Vec3()) {
+        return [disc, position, scale, rotation](Scene* scene, Texture2D* checker) {
+            Sprite* separator = Sprite::createWithTexture(disc);
+            separator->setPosition(8, 8);
+            scene->addChild(separator);
+            Sprite* sprite = Sprite::createWithTexture(checker);
+            sprite->setPosition3D(position);
+            sprite->setRotation3D(rotation);
+            sprite->setScale(scale);
+            scene->addChild(sprite);
+        };
+    };
+    // A camera drawn after the default one, seeing camera mask 2, with no brush or the one given.
+    const auto laterCamera = [](Scene* scene, CameraBackgroundBrush* brush) {
+        Camera* camera = Camera::create();
+        camera->setCameraFlag(2);
+        camera->setDepth(1);
+        camera->setBackgroundBrush(brush);
+        scene->addChild(camera);
+    };
+    // Behind the checkers but inside the depth range, where the made-up depths of late cores are
+    // nearer; seen by the later camera.
+    const Vec3 behind(kWidth / 2.0f, kHeight / 2.0f, -60);
+    const auto addBehind = [behind](Scene* scene, Sprite* sprite) {
+        sprite->setPosition3D(behind);
+        sprite->setScale(4);
+        sprite->setCameraMask(2);
+        scene->addChild(sprite);
+    };
+    const Case cases[] = {
+        {"beyond the far plane, 2-D", false, checkerAt(Vec3(96, 64, -1500), 4)},
+        {"in front of the near plane, 2-D", false, checkerAt(Vec3(96, 64, 1500), 4)},
+        {"beyond the far plane, 3-D", true, checkerAt(Vec3(96, 64, -300), 8)},
+        {"in front of the near plane, 3-D", true, checkerAt(Vec3(96, 64, 105), 1)},
+        {"a floor tilted past the far plane", true, checkerAt(Vec3(96, 40, 0), 10, Vec3(-70, 0, 0))},
+        {"a floor tilted inside the depth range", true, checkerAt(Vec3(96, 64, 0), 4, Vec3(-50, 0, 0))},
+        {"beyond the far plane, through a 2-D camera turned aside", false,
+         [&](Scene* scene, Texture2D* checker) {
+             scene->getDefaultCamera()->setRotation3D(Vec3(0, 4, 0));
+             checkerAt(Vec3(96, 64, -1500), 4)(scene, checker);
+         }},
+        {"a later camera without a brush draws a 3-D sprite", true,
+         [&](Scene* scene, Texture2D* checker) {
+             laterCamera(scene, nullptr);
+             addBehind(scene, DepthTestedSprite::create(checker));
+         }},
+        {"a later camera with a brush at depth 0.5 draws a 3-D sprite", true,
+         [&](Scene* scene, Texture2D* checker) {
+             laterCamera(scene, CameraBackgroundBrush::createDepthBrush(0.5f));
+             addBehind(scene, DepthTestedSprite::create(checker));
+         }},
+        {"a later camera without a brush tests 2-D depth", true,
+         [&](Scene* scene, Texture2D* checker) {
+             laterCamera(scene, nullptr);
+             scene->addChild(DepthTestSwitch::create(false, 1));
+             scene->addChild(DepthTestSwitch::create(true, 2));
+             addBehind(scene, Sprite::createWithTexture(checker));
+         }},
+        {"a command behind the checkers switches 2-D depth testing on", true,
+         [&](Scene* scene, Texture2D* checker) {
+             for (Node* child : scene->getChildren())
+                 if (dynamic_cast<Sprite*>(child)) child->setGlobalZOrder(-1);
+             scene->addChild(DepthTestSwitch::createDrawn(true, -1));
+             scene->addChild(DepthTestSwitch::createDrawn(false, 1));
+             Sprite* sprite = Sprite::createWithTexture(checker);
+             sprite->setPosition3D(behind);
+             sprite->setScale(4);
+             scene->addChild(sprite);
+         }},
+        {"the physics world's lines", true,
+         [&](Scene* scene, Texture2D*) {
+             Physics3DWorld* world = Physics3DWorld::create(Vec3());
+             scene->setPhysics3DWorld(world);
+             Mat4 at;
+             Mat4::createTranslation(behind.x, behind.y, behind.z, &at);
+             world->addObject(Physics3DObject::createRigidBody(Physics3DShape::box(Vec3(24, 24, 8)), 0, at));
+             world->setDebugDrawEnable(true);
+         }},
+        {"checkers deep enough for cores, then tinted ones, behind a mesh that writes depth", true,
+         [&](Scene* scene, Texture2D* checker) {
+             DepthTestingMesh* mesh = DepthTestingMesh::create(64);
+             mesh->setPosition3D(Vec3(96, 64, 20));
+             scene->addChild(mesh);
+             std::mt19937 random(9);
+             for (int i = 0; i < 312; ++i) {
+                 if (i == 300) {
+                     Sprite* separator = Sprite::createWithTexture(disc);
+                     separator->setPosition(8, 8);
+                     scene->addChild(separator);
+                 }
+                 Sprite* sprite = Sprite::createWithTexture(checker);
+                 sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+                 sprite->setScale(2);
+                 if (i >= 300) sprite->setColor(Color3B(255, 128, 128));
+                 scene->addChild(sprite);
+             }
+         }},
+        {"tinted checkers after a mesh's state", true,
+         [&](Scene* scene, Texture2D* checker) {
+             scene->addChild(DepthTestingMesh::create());
+             for (int i = 0; i < 12; ++i) {
+                 Sprite* sprite = Sprite::createWithTexture(checker);
+                 sprite->setPosition3D(Vec3(static_cast<float>(16 * i), static_cast<float>(10 * i), -60));
+                 sprite->setScale(2);
+                 sprite->setColor(Color3B(255, 128, 128));
+                 scene->addChild(sprite);
+             }
+         }},
+    };
+    Renderer* renderer = director->getRenderer();
+    bool running = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director->setProjection(c.threeD ? Director::Projection::THREE_D : Director::Projection::TWO_D);
+        scene = Scene::create();
+        std::mt19937 random(3);
+        for (int i = 0; i < 300; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(checker);
+            sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+            sprite->setScale(2);
+            scene->addChild(sprite);
+        }
+        c.add(scene, checker);
+        if (running) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+            running = true;
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        frame();
+        frame();
+        GLCallCounter calls;
+        frame();
+        const uint64_t fastMasks = calls["glColorMask"];
+        const std::vector<uint8_t> fast = view->readPixels();
+        renderer->setFastPathsEnabled(false);
+        calls.reset();
+        frame();
+        const uint64_t plainMasks = calls["glColorMask"];
+        renderer->setFastPathsEnabled(true);
+        renderer->setDepthTest(false);
+        const std::vector<uint8_t> plain = view->readPixels();
+        // The cores are drawn with colour writes off.
+        EXPECT_GT(fastMasks, plainMasks) << "the occlusion pass did not run";
+        ASSERT_EQ(fast.size(), plain.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+        EXPECT_EQ(differing, 0u) << "bytes differ between the fast and the plain path";
     }
 }
 
