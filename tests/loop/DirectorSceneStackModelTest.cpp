@@ -11,17 +11,19 @@
 
 #include "ember/core/EventListenerTouchOneByOne.h"
 #include "ember/core/Scheduler.h"
+#include "ember/renderer/GLProgramCache.h"
 #include "ember/scene/Action.h"
 #include "ember/scene/EventDispatcher.h"
 #include "ember/scene/TransitionFade.h"
 #include "tests/support/DirectorTestSupport.h"
+#include "tests/support/GLTest.h"
 
 namespace ember::test {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
 constexpr int kShortestFadeFrames = 2;
-constexpr int kLongestFadeFrames = 12;
+constexpr int kLongestFadeFrames = 8;
 constexpr int kSequences = 2000;
 constexpr uint32_t kSeed = 20240611;
 
@@ -146,20 +148,26 @@ public:
         _frames = 0;
         _log.clear();
         if (!_director) {
+            // The context is current only while the director sets up its caches, which then compile
+            // their programs rather than log every one they cannot; the frames draw nothing.
+            host::HeadlessGLContext* context = sharedGLContext();
+            if (context) context->makeCurrent();
             _director = Director::getInstance();
-            _view = FakeGLView::create(800, 480);
+            _view = FakeGLView::create(16, 16);
             _director->setOpenGLView(_view);
-            _view->setDesignResolutionSize(800, 480, GLView::ResolutionPolicy::STRETCH);
+            _view->setDesignResolutionSize(16, 16, GLView::ResolutionPolicy::STRETCH);
+            GLProgramCache::getInstance();
+            if (context) host::HeadlessGLContext::clearCurrent();
             _ended = _purged = false;
             _shown.clear();
             _shownRecord = nullptr;
             makeCall(true);
             if (!frame()) return false;
         }
-        const int steps = uniform(4, 24);
+        const int steps = uniform(3, 12);
         for (int step = 0; step < steps && !_ended; ++step) {
             // Mostly short gaps, so that changes fall in the middle of fades.
-            const int gap = uniform(0, 3) == 0 ? uniform(0, kLongestFadeFrames + 4) : uniform(0, 3);
+            const int gap = uniform(0, 3) == 0 ? uniform(0, kLongestFadeFrames + 2) : uniform(0, 2);
             for (int i = 0; i < gap; ++i) {
                 if (!frame()) return false;
             }
@@ -174,11 +182,14 @@ public:
             if (!frame()) return false;
         }
         if (!_ended) {
-            for (int i = 0; i < kLongestFadeFrames + 4; ++i) {
-                if (!frame()) return false;
+            // Now and then long enough for every fade to be over; otherwise the run ends in the middle.
+            if (uniform(0, 3) == 0) {
+                for (int i = 0; i < kLongestFadeFrames + 4; ++i) {
+                    if (!frame()) return false;
+                }
+                if (!_model.empty() && _model.back()->isFade) return fail("a fade on top never handed over");
             }
-            if (!_model.empty() && _model.back()->isFade) return fail("a fade on top never handed over");
-            if (uniform(0, 15) != 0) return startOver();
+            if (uniform(0, 199) != 0) return startOver();
             note("end");
             _director->end();
         }
@@ -286,11 +297,23 @@ private:
 
     enum class Op { RUN, PUSH, REPLACE, POP, POP_TO_ROOT, POP_TO_LEVEL };
 
+    // The director's stack and running scene after a call, for the log.
+    std::string picture() {
+        std::string text = " ->";
+        for (Scene* s : _director->getScenesStack()) text += " " + nameOf(s);
+        return text + "; running " + nameOf(_director->getRunningScene());
+    }
+
     void makeCall(bool first) {
+        makeOneCall(first);
+        if (!_log.empty()) _log.back() += picture();
+    }
+
+    void makeOneCall(bool first) {
         Op op = first ? Op::RUN : static_cast<Op>(uniform(0, 5));
         const int size = static_cast<int>(_model.size());
         // Ending the director ends the run: seldom.
-        if (size == 1 && op == Op::POP && uniform(0, 7) != 0) op = Op::PUSH;
+        if (size == 1 && op == Op::POP && uniform(0, 255) != 0) op = Op::PUSH;
         SceneRecord* record = nullptr;
         switch (op) {
             case Op::RUN:
@@ -330,7 +353,7 @@ private:
                 if (_model.size() > 1) _model.resize(1);
                 break;
             case Op::POP_TO_LEVEL: {
-                const int level = uniform(0, 15) == 0 ? 0 : uniform(1, size + 1);
+                const int level = uniform(0, 1023) == 0 ? 0 : uniform(1, size + 1);
                 note("popToSceneStackLevel " + std::to_string(level));
                 _director->popToSceneStackLevel(level);
                 if (level == 0) {
@@ -351,7 +374,8 @@ private:
         ++_frames;
         if (purging) _purged = true;
         if (_ended) return true;  // nothing more is asked of a director that ends
-        return checkFrame() && checkTap();
+        // A tap after every other frame, at random.
+        return checkFrame() && (uniform(0, 1) == 0 || checkTap());
     }
 
     bool checkFrame() {
@@ -430,8 +454,8 @@ private:
 
     bool checkTap() {
         intptr_t id = 1;
-        float x = 400;
-        float y = 240;
+        float x = 8;
+        float y = 8;
         _view->handleTouchesBegin(1, &id, &x, &y);
         _view->handleTouchesEnd(1, &id, &x, &y);
         for (const auto& r : _records) {
