@@ -557,8 +557,10 @@ void Director::purgeDirector() {
 }
 
 void Director::reset() {
-    // The loader thread reads files through the file utilities destroyed below: it stops first.
+    // The loader thread and the task pool's threads read files through the file utilities and use the
+    // caches destroyed below: they stop first (the pool waits for the tasks that run).
     if (_textureCache) _textureCache->stopLoader();
+    AsyncTaskPool::destroyInstance();
 
     // No change is pending any more: a transition that runs lets its incoming scene go too.
     _nextScene = nullptr;
@@ -598,19 +600,20 @@ void Director::reset() {
     // Shown again after a restart, the display makes its labels anew.
     _isStatusLabelUpdated = true;
 
+    // Again, in case a scene's exit asked for an asynchronous load or started a task.
+    if (_textureCache) _textureCache->stopLoader();
+    AsyncTaskPool::destroyInstance();
+
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
     ImmediateDrawing::reset();
 
-    // Again, in case a scene's exit asked for an asynchronous load.
-    if (_textureCache) _textureCache->stopLoader();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
-    AsyncTaskPool::destroyInstance();
     UserDefault::destroyInstance();
 
     GL::resetStateCache();
