@@ -1,5 +1,6 @@
 #include "ember/loop/Director.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -556,28 +557,38 @@ void Director::purgeDirector() {
 }
 
 void Director::reset() {
-    // The loader thread reads files through the file utilities destroyed below: it stops first.
+    // The loader thread and the task pool's threads read files through the file utilities and use the
+    // caches destroyed below: they stop first (the pool waits for the tasks that run).
     if (_textureCache) _textureCache->stopLoader();
+    AsyncTaskPool::destroyInstance();
 
+    // No change is pending any more: a transition that runs lets its incoming scene go too.
+    _nextScene = nullptr;
     Scene* running = _runningScene;
     if (_runningScene) {
         _runningScene->onExit();
+        // With the stack still in place, a transition cleans up only what the stack does not hold.
         _runningScene->cleanup();
         _runningScene->release();
     }
     _runningScene = nullptr;
-    _nextScene = nullptr;
 
     if (_scheduler) _scheduler->unscheduleAll();
 
     if (_eventDispatcher) _eventDispatcher->removeAllEventListeners();
 
     // Covered scenes left the stage when they were covered but still hold their actions, and the action
-    // manager holds their nodes: without a clean-up they would never be freed.
-    for (Scene* scene : _scenesStack) {
-        if (scene != running) scene->cleanup();
+    // manager holds their nodes: without a clean-up they would never be freed. Each once, from the top
+    // down, as pops would.
+    std::vector<Scene*> cleaned{running};
+    for (ssize_t i = _scenesStack.size() - 1; i >= 0; --i) {
+        Scene* scene = _scenesStack.at(i);
+        if (std::find(cleaned.begin(), cleaned.end(), scene) != cleaned.end()) continue;
+        cleaned.push_back(scene);
+        scene->cleanup();
     }
     _scenesStack.clear();
+    _sendCleanupScene = false;
 
     stopAnimation();
 
@@ -589,19 +600,20 @@ void Director::reset() {
     // Shown again after a restart, the display makes its labels anew.
     _isStatusLabelUpdated = true;
 
+    // Again, in case a scene's exit asked for an asynchronous load or started a task.
+    if (_textureCache) _textureCache->stopLoader();
+    AsyncTaskPool::destroyInstance();
+
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
     ImmediateDrawing::reset();
 
-    // Again, in case a scene's exit asked for an asynchronous load.
-    if (_textureCache) _textureCache->stopLoader();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
-    AsyncTaskPool::destroyInstance();
     UserDefault::destroyInstance();
 
     GL::resetStateCache();
@@ -711,9 +723,9 @@ void Director::pushScene(Scene* scene) {
         log("Director::pushScene: no scene given; ignored");
         return;
     }
-    _sendCleanupScene = false;
     _scenesStack.pushBack(scene);
     _nextScene = scene;
+    noteStackChange();
 }
 
 void Director::replaceScene(Scene* scene) {
@@ -727,16 +739,18 @@ void Director::replaceScene(Scene* scene) {
     }
     if (scene == _nextScene) return;
 
-    if (_nextScene) {
-        if (_nextScene->isRunning()) _nextScene->onExit();
-        _nextScene->cleanup();
-        _nextScene = nullptr;
+    // After the last scene was popped the director ends; the scene waits on the stack for that.
+    if (_scenesStack.empty()) {
+        pushScene(scene);
+        return;
     }
-
-    const ssize_t index = _scenesStack.size() - 1;
-    _sendCleanupScene = true;
-    _scenesStack.replace(index, scene);
+    Scene* leaving = _scenesStack.back();
+    leaving->retain();
+    _scenesStack.replace(_scenesStack.size() - 1, scene);
     _nextScene = scene;
+    letGoOfScene(leaving);
+    leaving->release();
+    noteStackChange();
 }
 
 void Director::popScene() {
@@ -744,13 +758,18 @@ void Director::popScene() {
         log("Director::popScene: no scene on the stack; ignored");
         return;
     }
+    Scene* leaving = _scenesStack.back();
+    leaving->retain();
     _scenesStack.popBack();
     if (_scenesStack.empty()) {
+        _nextScene = nullptr;
         end();
     } else {
-        _sendCleanupScene = true;
         _nextScene = _scenesStack.back();
     }
+    letGoOfScene(leaving);
+    leaving->release();
+    noteStackChange();
 }
 
 void Director::popToSceneStackLevel(int level) {
@@ -764,44 +783,75 @@ void Director::popToSceneStackLevel(int level) {
     }
     if (level >= _scenesStack.size()) return;
 
+    // From the top down, so that a transition still finds the scenes under it on the stack.
     while (_scenesStack.size() > level) {
-        Scene* top = _scenesStack.back();
-        // The running scene leaves at the switch, which exits and cleans it up; the others go now.
-        if (top != _runningScene) {
-            if (top->isRunning()) top->onExit();
-            top->cleanup();
-        }
-        if (top == _nextScene) _nextScene = nullptr;
+        Scene* leaving = _scenesStack.back();
+        leaving->retain();
         _scenesStack.popBack();
+        letGoOfScene(leaving);
+        leaving->release();
     }
     _nextScene = _scenesStack.back();
-    _sendCleanupScene = true;
+    noteStackChange();
+}
+
+bool Director::isSceneOnStack(const Scene* scene) const {
+    for (Scene* s : _scenesStack) {
+        if (s == scene) return true;
+    }
+    return false;
+}
+
+bool Director::handOverScene(Scene* transition, Scene* incoming) {
+    if (!incoming || transition != _runningScene || _scenesStack.empty() || _scenesStack.back() != transition)
+        return false;
+    if (_nextScene && _nextScene != transition) return false;
+    replaceScene(incoming);
+    return true;
+}
+
+void Director::letGoOfScene(Scene* scene) {
+    if (scene == _runningScene || scene->isRunning() || isSceneOnStack(scene)) return;
+    scene->cleanup();
+}
+
+void Director::noteStackChange() {
+    _sendCleanupScene = _runningScene && !isSceneOnStack(_runningScene);
 }
 
 void Director::setNextScene() {
     if (!_nextScene) return;
-
-    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
-    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
-
-    // A transition coming in drives the leaving scene itself: it tells it the exit has started and
-    // exits it when it is over.
-    if (_runningScene && !nextIsTransition) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupScene) _runningScene->cleanup();
+    if (_nextScene == _runningScene) {
+        _nextScene = nullptr;
+        return;
     }
-    if (_runningScene) _runningScene->release();
+
+    Scene* leaving = _runningScene;
+    auto* transition = dynamic_cast<TransitionScene*>(_nextScene);
+    if (leaving) {
+        // A transition that runs already is shown by the leaving one (it is the scene that one fades
+        // from): it comes back as a plain scene would, once the leaving one has exited.
+        if (transition && !transition->isRunning()) {
+            // The transition fades from the leaving scene, exits it and cleans it up.
+            transition->takeOverOutScene(leaving);
+        } else {
+            // The next scene is still pending here: a transition that leaves hands over to it only.
+            leaving->onExitTransitionDidStart();
+            leaving->onExit();
+            if (!isSceneOnStack(leaving)) leaving->cleanup();
+        }
+    }
     _runningScene = _nextScene;
     _runningScene->retain();
     _nextScene = nullptr;
+    if (leaving) leaving->release();
 
-    // A transition handing over has entered its incoming scene already. A scene that comes after a
-    // transition cut short (popped before it handed over) has been exited by it and enters here.
-    if (!runningIsTransition || !_runningScene->isRunning()) {
+    // A transition handing over has entered its incoming scene already.
+    if (!_runningScene->isRunning()) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }
+    noteStackChange();
 }
 
 // ---- Projection and coordinates ----

@@ -145,9 +145,13 @@ public:
     // Pops scenes (each exited and cleaned up) until `level` remain; level 0 ends the director.
     void popToSceneStackLevel(int level);
     // The frame's switch step: the pending scene becomes the running one. A transition coming in
-    // exits the leaving scene itself, and one handing over has entered its incoming scene already.
+    // takes the leaving scene over and exits it itself, and one handing over has entered its incoming
+    // scene already. A switch to the running scene changes nothing.
     void setNextScene();
     const Vector<Scene*>& getScenesStack() const { return _scenesStack; }
+    Scene* getNextScene() const override { return _nextScene; }
+    bool isSceneOnStack(const Scene* scene) const override;
+    bool handOverScene(Scene* transition, Scene* incoming) override;
 
     // ---- Projection and coordinates ----
 
@@ -175,6 +179,12 @@ protected:
     void calculateMPF();
     // (Re)makes the three statistics labels over the built-in picture, keeping their texts.
     void createStatsLabel();
+
+    // A scene just taken off the stack (the caller holds it): cleaned up now, unless it is still on the
+    // stack or still runs (the switch, or the transition that shows it, exits and cleans it up).
+    void letGoOfScene(Scene* scene);
+    // After every change of the stack.
+    void noteStackChange();
 
 private:
     friend class GLView;

@@ -778,11 +778,20 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 }
 
 void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    // The child's callbacks may remove it again: that removal is this one, which exits, cleans up and
+    // lets go of the child once.
+    if (child->_detaching) {
+        child->_detachCleanup = child->_detachCleanup || doCleanup;
+        return;
+    }
+    child->_detaching = true;
+    child->_detachCleanup = doCleanup;
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (doCleanup) child->cleanup();
+    if (child->_detachCleanup) child->cleanup();
+    child->_detaching = false;
     child->setParent(nullptr);
     // The exit callbacks may have changed the children; erase the child where it is now.
     if (index >= _children.size() || _children.at(index) != child) index = _children.getIndex(child);

@@ -402,6 +402,10 @@ protected:
     EventDispatcher* _eventDispatcher = nullptr;
     bool _running = false;
     bool _isTransitionFinished = false;
+    // Set while the parent takes this node out (detachChild), so that the node's own callbacks
+    // removing it again only add their clean-up request.
+    bool _detaching = false;
+    bool _detachCleanup = false;
     int32_t _scriptType = 0;
     ComponentContainer* _componentContainer = nullptr;
     uint8_t _displayedOpacity = 255;

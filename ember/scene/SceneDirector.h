@@ -57,8 +57,15 @@ public:
     // The scene takes the top of the stack and runs from the next switch; the leaving one is cleaned
     // up. Before any scene runs it acts as runWithScene.
     virtual void replaceScene(Scene* scene) = 0;
-    // Whether the switch cleans the leaving scene up.
+    // Whether the scene that runs has left the stack, so that it is cleaned up once it stops running.
     bool isSendCleanupToScene() const { return _sendCleanupScene; }
+    // The scene the next switch runs; null when no change is pending.
+    virtual Scene* getNextScene() const = 0;
+    virtual bool isSceneOnStack(const Scene* scene) const = 0;
+    // A transition at its end: the incoming scene takes the transition's place on the stack and runs
+    // from the next switch. Only the running transition on top of the stack, with no other change
+    // pending, hands over; otherwise nothing changes and the answer is false.
+    virtual bool handOverScene(Scene* transition, Scene* incoming) = 0;
 
     // ---- Matrix stacks ----
 

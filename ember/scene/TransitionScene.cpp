@@ -67,11 +67,29 @@ void TransitionScene::finish() {
 
 void TransitionScene::setNewScene(float dt) {
     (void)dt;
+    // While another change has overtaken this transition (a later transition fades from it, or a
+    // change waits for the next switch) it asks again at the next update; the change will exit it,
+    // or be undone within the frame.
+    if (!_director->handOverScene(this, _inScene)) return;
     unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
-    // Read before the replacement below sets the flag for this transition's own exit.
-    _isSendCleanupToScene = _director->isSendCleanupToScene();
-    _director->replaceScene(_inScene);
     _outScene->setVisible(true);
+}
+
+void TransitionScene::takeOverOutScene(Scene* scene) {
+    if (!scene || scene == _inScene) return;
+    replaceOutScene(scene);
+    _hasOutScene = true;
+}
+
+void TransitionScene::replaceOutScene(Scene* scene) {
+    if (scene == _outScene) return;
+    Scene* previous = _outScene;
+    _outScene = scene;
+    _outScene->retain();
+    if (!previous) return;
+    previous->setVisible(true);
+    if (_hasOutScene && !_director->isSceneOnStack(previous)) previous->cleanup();
+    previous->release();
 }
 
 void TransitionScene::hideOutShowIn() {
@@ -84,6 +102,15 @@ void TransitionScene::onEnter() {
         return;
     Scene::onEnter();
     if (_eventDispatcher) _eventDispatcher->setEnabled(false);
+    // An outgoing scene that does not run (nothing ran when the director switched to this transition,
+    // or it comes back after the scene that showed it has left) is not brought back: the transition
+    // fades from an empty scene.
+    if (!_outScene->isRunning()) {
+        if (Scene* empty = Scene::create()) {
+            replaceOutScene(empty);
+            _hasOutScene = false;
+        }
+    }
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }
@@ -93,8 +120,19 @@ void TransitionScene::onExit() {
         return;
     Scene::onExit();
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
-    _outScene->onExit();
-    _inScene->onEnterTransitionDidFinish();
+    // Back on the screen after being covered, the transition runs its course again.
+    unschedule(static_cast<ScheduleSelector>(&TransitionScene::setNewScene));
+    // An empty outgoing scene (nothing ran when the transition came in) was never entered.
+    if (_outScene->isRunning()) _outScene->onExit();
+    _outScene->setVisible(true);
+    // An outgoing scene the stack holds is the stack's to clean up when it leaves it.
+    if (_director->isSceneOnStack(_outScene)) _hasOutScene = false;
+    if (_director->getNextScene() == _inScene) {
+        _inScene->onEnterTransitionDidFinish();
+    } else {
+        _inScene->onExitTransitionDidStart();
+        _inScene->onExit();
+    }
 }
 
 void TransitionScene::cleanup() {
@@ -103,7 +141,8 @@ void TransitionScene::cleanup() {
         return;
     }
     Scene::cleanup();
-    if (_isSendCleanupToScene) _outScene->cleanup();
+    if (_hasOutScene && !_director->isSceneOnStack(_outScene)) _outScene->cleanup();
+    if (!_director->isSceneOnStack(_inScene)) _inScene->cleanup();
 }
 
 }  // namespace ember

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ember/core/AsyncTaskPool.h"
+#include "ember/core/FileUtils.h"
+
 #include "ember/loop/Director.h"
+#include "ember/platform/ios/FileUtilsApple.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
 #include "tests/scene/HeadlessDirectorTest.h"
@@ -60,6 +67,65 @@ TEST_F(DirectorResetThread, RestartingWhileTexturesLoadStopsTheLoaderFirst) {
     Texture2D* texture = director->getTextureCache()->addImage(paths.front());
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelWidth(), 512);
+}
+
+// The file utilities of this test count where they are made.
+std::atomic<int> fileUtilsMadeOffTheMainThread{0};
+std::thread::id mainThread;
+
+FileUtils* countingFileUtils() {
+    if (std::this_thread::get_id() != mainThread) ++fileUtilsMadeOffTheMainThread;
+    return FileUtilsApple::create();
+}
+
+// Ending the director while a task of the pool reads files: the pool stops before the file utilities
+// go. The task reads in a loop until the pool drops the work queued behind it, and that work, as it
+// is dropped, waits for two more reads: those fall after the pool's stop began, so with the file
+// utilities destroyed first they would read a freed instance or make a new one on the pool's thread.
+TEST_F(DirectorResetThread, EndingWhileAPoolTaskReadsFilesStopsThePoolBeforeTheFileUtilities) {
+    TempDir dir;
+    const std::string path = dir.write("words.txt", "every word counts");
+    mainThread = std::this_thread::get_id();
+    fileUtilsMadeOffTheMainThread = 0;
+    FileUtils::destroyInstance();
+    FileUtils::setInstanceFactory(&countingFileUtils);
+    ASSERT_NE(FileUtils::getInstance(), nullptr);
+
+    std::atomic<int> reads{0};
+    std::atomic<int> misreads{0};
+    std::atomic<bool> released{false};
+    struct ReleasesWhenDropped {
+        std::atomic<int>* reads;
+        std::atomic<bool>* released;
+        ~ReleasesWhenDropped() {
+            const int seen = reads->load();
+            while (reads->load() < seen + 2) std::this_thread::yield();
+            *released = true;
+        }
+    };
+    AsyncTaskPool* pool = AsyncTaskPool::getInstance();
+    pool->enqueue(AsyncTaskPool::TaskType::IO, [&] {
+        while (!released) {
+            FileUtils* files = FileUtils::getInstance();
+            if (!files || files->getStringFromFile(path) != "every word counts") ++misreads;
+            ++reads;
+        }
+    });
+    {
+        std::shared_ptr<ReleasesWhenDropped> releaser(new ReleasesWhenDropped{&reads, &released});
+        pool->enqueue(AsyncTaskPool::TaskType::IO, [releaser] {});
+    }
+    while (reads.load() == 0) std::this_thread::yield();
+
+    director->end();
+    director->mainLoop();
+    director = nullptr;
+
+    EXPECT_TRUE(released);
+    EXPECT_EQ(misreads.load(), 0);
+    EXPECT_EQ(fileUtilsMadeOffTheMainThread.load(), 0);
+    FileUtils::destroyInstance();
+    FileUtils::setInstanceFactory(&FileUtilsApple::create);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,148 @@ TEST_F(DirectorSceneStackTest, NullScenesAndAnEmptyPopAreLoggedAndIgnored) {
     EXPECT_EQ(starts, 0);
     EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
     EXPECT_EQ(switchScenes(), CallLog{});
+}
+
+// ---- Several changes in one frame ----
+
+// Changes made in one frame over a stack of scenes that have run, and the life-cycle calls they cause
+// at once and at the switch. Every scene holds an endless action: the ones still on the stack keep
+// it, the ones that left have lost it to their clean-up.
+struct OneFrameCase {
+    const char* name;
+    std::vector<std::string> stack;    // pushed and switched to one by one beforehand
+    std::vector<std::string> changes;  // "push x", "replace x", "pop" or "level n"
+    CallLog atTheCalls;
+    CallLog atTheSwitch;
+    std::vector<std::string> stackAfter;
+};
+
+void PrintTo(const OneFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const OneFrameCase kOneFrameCases[] = {
+    {"PushThenPop", {"a"}, {"push b", "pop"}, {"b:cleanup"}, {}, {"a"}},
+    {"PushThenReplace",
+     {"a"},
+     {"push b", "replace c"},
+     {"b:cleanup"},
+     {"a:exitStart", "a:exit", "c:enter", "c:finished"},
+     {"a", "c"}},
+    {"PopThenPush",
+     {"a", "b"},
+     {"pop", "push c"},
+     {},
+     {"b:exitStart", "b:exit", "b:cleanup", "c:enter", "c:finished"},
+     {"a", "c"}},
+    {"TwoPops",
+     {"a", "b", "c"},
+     {"pop", "pop"},
+     {"b:cleanup"},
+     {"c:exitStart", "c:exit", "c:cleanup", "a:enter", "a:finished"},
+     {"a"}},
+    {"PopToRootThenPush",
+     {"a", "b", "c"},
+     {"level 1", "push d"},
+     {"b:cleanup"},
+     {"c:exitStart", "c:exit", "c:cleanup", "d:enter", "d:finished"},
+     {"a", "d"}},
+    {"ReplaceThenPush",
+     {"a"},
+     {"replace b", "push c"},
+     {},
+     {"a:exitStart", "a:exit", "a:cleanup", "c:enter", "c:finished"},
+     {"b", "c"}},
+    {"ReplaceThenPop",
+     {"a", "b"},
+     {"replace c", "pop"},
+     {"c:cleanup"},
+     {"b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:finished"},
+     {"a"}},
+    {"PushThenPopToTheRunningScene", {"a", "b"}, {"push c", "level 2"}, {"c:cleanup"}, {}, {"a", "b"}},
+};
+
+class DirectorOneFrameTest : public DirectorSceneStackTest, public testing::WithParamInterface<OneFrameCase> {
+protected:
+    static constexpr int kSpinTag = 7;
+
+    RecordingScene* spinning(const std::string& name) {
+        RecordingScene* s = scene(name);
+        Action* spin = RepeatForever::create(RotateBy::create(1.0f, 90.0f));
+        spin->setTag(kSpinTag);
+        s->runAction(spin);
+        made.push_back(s);
+        s->retain();
+        return s;
+    }
+
+    void TearDown() override {
+        for (Scene* s : made) s->release();
+        DirectorSceneStackTest::TearDown();
+    }
+
+    std::vector<Scene*> made;
+};
+
+TEST_P(DirectorOneFrameTest, ASceneIsCleanedUpOnceWhenItLeavesTheStackAndNeverWhileOnIt) {
+    const OneFrameCase& c = GetParam();
+    for (const std::string& name : c.stack) {
+        director->pushScene(spinning(name));
+        switchScenes();
+    }
+    calls.clear();
+    for (const std::string& change : c.changes) {
+        const std::string argument = change.substr(change.find(' ') + 1);
+        if (change.rfind("push ", 0) == 0) {
+            director->pushScene(spinning(argument));
+        } else if (change.rfind("replace ", 0) == 0) {
+            director->replaceScene(spinning(argument));
+        } else if (change == "pop") {
+            director->popScene();
+        } else {
+            director->popToSceneStackLevel(std::stoi(argument));
+        }
+    }
+    EXPECT_EQ(calls, c.atTheCalls);
+    EXPECT_EQ(switchScenes(), c.atTheSwitch);
+    EXPECT_EQ(stackNames(), c.stackAfter);
+    EXPECT_EQ(director->getRunningScene()->getName(), c.stackAfter.back());
+    for (Scene* s : made) {
+        const bool onStack = director->getScenesStack().contains(s);
+        EXPECT_EQ(director->getActionManager()->getActionByTag(kSpinTag, s) != nullptr, onStack) << s->getName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectorOneFrameTest, testing::ValuesIn(kOneFrameCases),
+                         [](const testing::TestParamInfo<OneFrameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DirectorSceneStackTest, APopBeforeTheFirstSwitchLeavesNothingToSwitchTo) {
+    RecordingScene* a = scene("a");
+    a->retain();
+    director->runWithScene(a);
+    calls.clear();
+    director->popScene();
+    EXPECT_EQ(calls, CallLog{"a:cleanup"});
+    EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
+    EXPECT_EQ(switchScenes(), CallLog{});
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    a->release();
+}
+
+TEST_F(DirectorSceneStackTest, AReplaceAfterTheLastPopIsLetGoWithTheDirector) {
+    director->runWithScene(scene("a"));
+    switchScenes();
+    director->popScene();
+    RecordingScene* b = scene("b");
+    b->retain();
+    director->replaceScene(b);
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"b"});
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    calls.clear();
+    director->mainLoop();  // the purge
+    EXPECT_EQ(calls, (CallLog{"a:exit", "a:cleanup", "b:cleanup"}));
+    EXPECT_EQ(b->getReferenceCount(), 1u);  // only ours is left
+    b->release();
 }
 
 }  // namespace

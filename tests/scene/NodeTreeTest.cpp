@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,62 @@ TEST_F(NodeTreeTest, RemoveAllChildrenWalksATakenOutList) {
     EXPECT_EQ(namesOf(root->getChildren()), Names{"new"});
     EXPECT_EQ(root->getChildren().at(0)->getParent(), root);
 }
+
+// A child whose exit (or clean-up) removes it from its parent again, while the parent removes it.
+struct ReentryCase {
+    const char* name;
+    bool outerCleanup;  // the parent's removal
+    bool innerCleanup;  // the child's own, from its hook
+    bool fromCleanup;   // the hook is the child's clean-up rather than its exit
+    Names calls;
+};
+
+void PrintTo(const ReentryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NodeRemovalReentryTest : public NodeTreeTest, public testing::WithParamInterface<ReentryCase> {};
+
+TEST_P(NodeRemovalReentryTest, TheChildLeavesOnce) {
+    const ReentryCase& c = GetParam();
+    Node* root = Node::create();
+    HookNode* a = HookNode::create("a", &log);
+    a->retain();
+    root->addChild(a);
+    root->addChild(HookNode::create("b", &log));
+    root->onEnter();
+    root->retain();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    log.clear();
+    bool hooked = false;
+    std::function<void()> hook = [&] {
+        if (hooked) return;
+        hooked = true;
+        a->removeFromParentAndCleanup(c.innerCleanup);
+    };
+    (c.fromCleanup ? a->onCleanupHook : a->onExitHook) = hook;
+
+    root->removeChild(a, c.outerCleanup);
+    EXPECT_TRUE(hooked);
+    EXPECT_EQ(log, c.calls);
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_EQ(namesOf(root->getChildren()), Names{"b"});
+    EXPECT_EQ(a->getReferenceCount(), 1u);  // only ours: the parent let it go once
+    a->release();
+    root->release();
+}
+
+const ReentryCase kReentryCases[] = {
+    {"BothClean", true, true, false, {"a:exit", "a:cleanup"}},
+    {"OnlyTheChildCleans", false, true, false, {"a:exit", "a:cleanup"}},
+    {"OnlyTheParentCleans", true, false, false, {"a:exit", "a:cleanup"}},
+    {"NeitherCleans", false, false, false, {"a:exit"}},
+    {"FromTheCleanup", true, true, true, {"a:exit", "a:cleanup"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NodeRemovalReentryTest, testing::ValuesIn(kReentryCases),
+                         [](const testing::TestParamInfo<ReentryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeTreeTest, UserObjectIsRetainedAndReleased) {
     Node* node = Node::create();

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/core/Scheduler.h"
 #include "ember/scene/EventDispatcher.h"
 #include "ember/scene/LayerColor.h"
 #include "ember/scene/Menu.h"
@@ -277,11 +281,12 @@ const LifeCycleCase kLifeCycleCases[] = {
       "a:finished"},
      "a"},
     {"run through a fade", false, {runThroughFade}, {"b:enter", "b:finished"}, "b"},
-    // Popped before the fade hands over: the covered scene comes back and runs.
+    // Popped before the fade hands over: the covered scene comes back and runs, and the scene the fade
+    // had brought in leaves with it.
     {"push through a fade, pop at once",
      true,
      {pushThroughFadeBriefly, pop},
-     {"a:exitStart", "b:enter", "--", "a:exit", "b:finished", "a:enter", "a:finished"},
+     {"a:exitStart", "b:enter", "--", "a:exit", "b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:finished"},
      "a"},
 };
 
@@ -326,6 +331,238 @@ INSTANTIATE_TEST_SUITE_P(Table, TransitionLifeCycleTest, testing::ValuesIn(kLife
                              }
                              return name;
                          });
+
+// ---- Fades overlapped and cut short ----
+
+int count(const CallLog& calls, const std::string& call) {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+// Scenes that log their life cycle, each a colour under a button in the middle of the window, with a
+// per-frame count of their own.
+class OverlapTest : public TransitionTest {
+protected:
+    RecordingScene* scene(const std::string& name, const Color4B& color) {
+        RecordingScene* s = coloured(RecordingScene::create(name, &calls), color);
+        s->addChild(buttonMenu([this, name](Ref*) { presses.push_back(name); }));
+        director->getScheduler()->schedulePerFrame([this, name](float) { ++updates[name]; }, s, 0, true);
+        s->retain();  // looked at after the director let it go
+        kept.push_back(s);
+        return s;
+    }
+
+    void TearDown() override {
+        TransitionTest::TearDown();
+        for (Scene* s : kept) s->release();
+    }
+
+    // The scene has been entered and exited once, cleaned up once, gets no update, and no one but
+    // this test holds it.
+    void expectGone(Scene* s) {
+        const std::string name = s->getName();
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(s->isRunning());
+        EXPECT_EQ(count(calls, name + ":enter"), 1);
+        EXPECT_EQ(count(calls, name + ":exit"), 1);
+        EXPECT_EQ(count(calls, name + ":cleanup"), 1);
+        updates[name] = 0;
+        frames(3);
+        EXPECT_EQ(updates[name], 0);
+        EXPECT_EQ(s->getReferenceCount(), 1u);
+    }
+
+    std::vector<std::string> stackNames() const {
+        std::vector<std::string> names;
+        for (Scene* s : director->getScenesStack()) names.push_back(s->getName());
+        return names;
+    }
+
+    CallLog calls;
+    std::vector<std::string> presses;
+    std::map<std::string, int> updates;
+    std::vector<Scene*> kept;
+};
+
+TEST_F(OverlapTest, AFadeStartedDuringAnotherEndsOnTheLastSceneAndExitsTheOthers) {
+    RecordingScene* a = scene("a", Color4B(255, 0, 0, 255));
+    RecordingScene* b = scene("b", Color4B(0, 255, 0, 255));
+    RecordingScene* c = scene("c", Color4B(0, 0, 255, 255));
+    director->runWithScene(a);
+    frame(kStep);
+    director->replaceScene(TransitionFade::create(1.0f, b));
+    frames(20);
+    director->replaceScene(TransitionFade::create(1.0f, c));
+    frames(2 * 8 * kFramesPerQuarterSecond + 4);  // both fades over
+
+    ASSERT_EQ(director->getRunningScene(), c);
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"c"});
+    EXPECT_EQ(pixel(80, 60), kBlue);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    tap(80, 60);
+    EXPECT_EQ(presses, std::vector<std::string>{"c"});
+    expectGone(a);
+    expectGone(b);
+    EXPECT_EQ(count(calls, "c:exit"), 0);
+}
+
+// A plain change made in the middle of a fade.
+struct CutShortCase {
+    const char* name;
+    bool pushed;  // the fade was pushed over "a" rather than put in its place
+    std::function<void(Director*, Scene* c)> change;
+    const char* runs;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const CutShortCase kCutShortCases[] = {
+    {"Replace", false, [](Director* d, Scene* c) { d->replaceScene(c); }, "c"},
+    {"Pop", true, [](Director* d, Scene*) { d->popScene(); }, "a"},
+    {"PopToRoot", true, [](Director* d, Scene*) { d->popToRootScene(); }, "a"},
+};
+
+class CutShortTest : public OverlapTest, public testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CutShortTest, AFadeCutShortExitsAndCleansUpTheSceneItBroughtIn) {
+    const CutShortCase& param = GetParam();
+    RecordingScene* a = scene("a", Color4B(255, 0, 0, 255));
+    RecordingScene* b = scene("b", Color4B(0, 255, 0, 255));
+    RecordingScene* c = scene("c", Color4B(0, 0, 255, 255));
+    director->runWithScene(a);
+    frame(kStep);
+    if (param.pushed) {
+        director->pushScene(TransitionFade::create(0.5f, b));
+    } else {
+        director->replaceScene(TransitionFade::create(0.5f, b));
+    }
+    frames(10);
+    param.change(director, c);
+    frames(kSettle);
+
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    EXPECT_EQ(director->getRunningScene()->getName(), param.runs);
+    EXPECT_EQ(pixel(80, 60), std::string(param.runs) == "a" ? kRed : kBlue);
+    tap(80, 60);
+    EXPECT_EQ(presses, std::vector<std::string>{param.runs});
+    expectGone(b);
+    // The scene the fade left keeps its own calls in balance: covered, it comes back; replaced, it goes.
+    if (param.pushed) {
+        EXPECT_EQ(count(calls, "a:exit"), 1);
+        EXPECT_EQ(count(calls, "a:enter"), 2);
+        EXPECT_EQ(count(calls, "a:cleanup"), 0);
+    } else {
+        expectGone(a);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutShortTest, testing::ValuesIn(kCutShortCases),
+                         [](const testing::TestParamInfo<CutShortCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OverlapTest, AFadeCoveredByAPushComesBackWhenUncoveredAndFinishes) {
+    RecordingScene* a = scene("a", Color4B(255, 0, 0, 255));
+    RecordingScene* b = scene("b", Color4B(0, 255, 0, 255));
+    RecordingScene* c = scene("c", Color4B(0, 0, 255, 255));
+    director->runWithScene(a);
+    frame(kStep);
+    director->replaceScene(TransitionFade::create(0.5f, b));
+    frames(10);
+    director->pushScene(c);
+    frames(kSettle);
+    ASSERT_EQ(director->getRunningScene(), c);
+    EXPECT_EQ(pixel(80, 60), kBlue);
+    // The covered fade has let both its scenes go off the screen.
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_FALSE(b->isRunning());
+    updates["b"] = 0;
+    frames(3);
+    EXPECT_EQ(updates["b"], 0);
+    tap(80, 60);
+    EXPECT_EQ(presses, std::vector<std::string>{"c"});
+
+    director->popScene();
+    frames(kSettle);
+    ASSERT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"b"});
+    EXPECT_EQ(pixel(80, 60), kGreen);
+    EXPECT_EQ(count(calls, "b:enter"), 2);
+    EXPECT_EQ(count(calls, "b:exit"), 1);
+    EXPECT_EQ(count(calls, "b:cleanup"), 0);
+    expectGone(a);
+    expectGone(c);
+}
+
+TEST_F(OverlapTest, AFadeThatEndsWhileAChangeIsUndoneInTheSameFrameStillHandsOver) {
+    RecordingScene* a = scene("a", Color4B(255, 0, 0, 255));
+    RecordingScene* b = scene("b", Color4B(0, 255, 0, 255));
+    director->runWithScene(a);
+    frame(kStep);
+    director->pushScene(TransitionFade::create(0.5f, b));
+    // Every frame of the fade a scene is pushed before the timers run and popped after them.
+    int pushes = 0;
+    Scheduler* scheduler = director->getScheduler();
+    scheduler->schedulePerFrame(
+        [&](float) {
+            director->pushScene(Scene::create());
+            ++pushes;
+            scheduler->performInMainLoop([this] { director->popScene(); });
+        },
+        &pushes, -1, false);
+    frames(kSettle);
+    scheduler->unscheduleUpdate(&pushes);
+    EXPECT_TRUE(transitionRuns());
+    frames(2);
+    ASSERT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(pixel(80, 60), kGreen);
+    EXPECT_EQ(count(calls, "b:enter"), 1);
+    EXPECT_EQ(count(calls, "b:finished"), 1);
+}
+
+// Holds a helper while it runs: one exit too many lets the helper go while the scene still owns it.
+class HoldingScene : public RecordingScene {
+public:
+    static HoldingScene* create(const std::string& name, CallLog* log) {
+        return named(new (std::nothrow) HoldingScene(log), name);
+    }
+    ~HoldingScene() override { _helper->release(); }
+    void onEnter() override {
+        RecordingScene::onEnter();
+        _helper->retain();
+    }
+    void onExit() override {
+        _helper->release();
+        RecordingScene::onExit();
+    }
+
+private:
+    explicit HoldingScene(CallLog* log) : RecordingScene(log), _helper(Node::create()) { _helper->retain(); }
+
+    Node* _helper;
+};
+
+TEST_F(OverlapTest, PopToRootDuringAPushedFadeExitsTheCoveredSceneOnce) {
+    RecordingScene* a = scene("a", Color4B(255, 0, 0, 255));
+    HoldingScene* b = coloured(HoldingScene::create("b", &calls), Color4B(0, 255, 0, 255));
+    b->retain();
+    kept.push_back(b);
+    RecordingScene* c = scene("c", Color4B(0, 0, 255, 255));
+    director->runWithScene(a);
+    frame(kStep);
+    director->pushScene(b);
+    frame(kStep);
+    director->pushScene(TransitionFade::create(1.0f, c));
+    frames(10);
+    director->popToRootScene();
+    frames(kSettle);
+
+    ASSERT_EQ(director->getRunningScene(), a);
+    EXPECT_EQ(stackNames(), std::vector<std::string>{"a"});
+    EXPECT_EQ(pixel(80, 60), kRed);
+    expectGone(b);
+    expectGone(c);
+}
 
 }  // namespace
 }  // namespace ember::test
