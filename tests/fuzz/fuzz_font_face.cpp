@@ -39,7 +39,7 @@ void checkLetters(const FontAtlas& atlas, const std::u16string& text) {
 }
 
 // Glyphs asked of the font itself, as the atlas asks whatever the face's character map: each bitmap
-// is read whole and drawn into a page.
+// is read whole and, when a page can hold it, drawn into one.
 void checkGlyphs(FontFreeType* font) {
     static std::vector<unsigned char> page(FontAtlas::CacheTextureWidth * FontAtlas::CacheTextureHeight * 2);
     const int bytesPerPixel = font->getOutlineSize() > 0 ? 2 : 1;
@@ -52,7 +52,9 @@ void checkGlyphs(FontFreeType* font) {
         if (!bitmap) continue;
         if (width == 0 || height == 0) __builtin_trap();
         for (size_t i = 0; i < static_cast<size_t>(width) * height * bytesPerPixel; ++i) sum += bitmap[i];
-        font->renderCharAt(page.data(), 1, 1, bitmap, width, height);
+        // As the atlas draws them: only what a page can hold.
+        if (width + 8 <= FontAtlas::CacheTextureWidth && height + 8 <= FontAtlas::CacheTextureHeight)
+            font->renderCharAt(page.data(), 1, 1, bitmap, width, height);
     }
     ember::fuzz::sink = sum;
 }
