@@ -4,6 +4,7 @@
 
 #include "GameArt.h"
 #include "GamePlayScene.h"
+#include "GameRandom.h"
 #include "ember/core/Vector.h"
 #include "ember/scene/Sprite.h"
 
@@ -36,14 +37,14 @@ bool GamePlayBackgroundLayer::init() {
 void GamePlayBackgroundLayer::appendTile() {
     Sprite* tile = GameArt::spriteFromFile(_tileName);
     static const char* const kClouds[3] = {"cloud1.png", "cloud2.png", "cloud3.png"};
-    Sprite* cloud = GameArt::spriteFromFile(kClouds[std::rand() % 3]);
+    Sprite* cloud = GameArt::spriteFromFile(kClouds[GameRandom::next() % 3]);
     if (!tile) return;
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setPosition(_lastTile ? _lastTile->getPositionX() + static_cast<float>(_tileWidth) : 0.0f, 0.0f);
     _lastTile = tile;
     if (cloud) {
         cloud->setAnchorPoint(Vec2::ZERO);
-        cloud->setPosition(800.0f, static_cast<float>(std::rand() % 300 + 100));
+        cloud->setPosition(800.0f, static_cast<float>(GameRandom::next() % 300 + 100));
         // Added first, drawn in front: the z order decides.
         addChild(cloud, 1);
     }

@@ -10,6 +10,7 @@
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
+#include "GameRandom.h"
 #include "GameShopScene.h"
 #include "GameSlide.h"
 #include "GameStartScene.h"
@@ -127,13 +128,13 @@ void GamePlayMenuLayer::showResult(bool win) {
 }
 
 void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
-    if (std::rand() % 5 != 0) return;
+    if (GameRandom::next() % 5 != 0) return;
     if (_fireworksLeft <= 0) return;
     --_fireworksLeft;
     Sprite* firework = GameArt::spriteFromFrame("firework (1).png");
     if (!firework) return;
-    const int x = std::rand() % 700 + 50;
-    const int y = -(std::rand() % 100);
+    const int x = GameRandom::next() % 700 + 50;
+    const int y = -(GameRandom::next() % 100);
     firework->setAnchorPoint(Vec2::ZERO);
     firework->setPosition(static_cast<float>(x), static_cast<float>(y));
     if (Animate* burst = GameArt::animate("firework (%d).png", 1, 19, 0.07f))

@@ -9,6 +9,7 @@
 #include "GamePlayBackgroundLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePreferences.h"
+#include "GameRandom.h"
 #include "PlayerSprite.h"
 #include "ember/core/Array.h"
 #include "ember/core/Log.h"
@@ -304,7 +305,7 @@ void GamePlayScene::idleTick(float /*delta*/) {}
 // ---- Chunks ----
 
 void GamePlayScene::streamNextChunk() {
-    int index = std::rand() % _chunkCount;
+    int index = GameRandom::next() % _chunkCount;
     if (_flying && _powerBar && _powerBar->getPercentage() < 20) index = 0;
     if (_autoRun) index = 0;
     if (_guide) index = _guidePhase == 2 || _guidePhase == 4 ? 2 : 0;
@@ -332,7 +333,7 @@ void GamePlayScene::addMapChunk(int index) {
         const ValueMap& fields = object.asValueMap();
         const auto x = fields.find("x");
         const auto y = fields.find("y");
-        const int kind = std::rand() % 3 + kFirstEnemyKind;
+        const int kind = GameRandom::next() % 3 + kFirstEnemyKind;
         if (x == fields.end() || y == fields.end()) continue;
         if (Sprite* enemy = createEnemy(x->second.asInt(), y->second.asInt(), kind)) chunk->addChild(enemy, 50, kind);
     }

@@ -6,6 +6,7 @@
 #include "GameArt.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "PlayerSprite.h"
 #include "ember/core/Array.h"
@@ -220,18 +221,18 @@ void GamePlayScene::killEnemy(Sprite* enemy, TMXTiledMap* chunk, bool strongCont
     if (pieceB) {
         pieceB->setPosition(at);
         pieceB->setAnchorPoint(Vec2(1, 0));
-        const float dx = static_cast<float>(std::rand() % 600 - 300);
-        const float height = static_cast<float>(std::rand() % 100 + 350);
+        const float dx = static_cast<float>(GameRandom::next() % 600 - 300);
+        const float height = static_cast<float>(GameRandom::next() % 100 + 350);
         pieceB->runAction(JumpBy::create(1.3f, Vec2(dx, fallB), height, 1));
-        pieceB->runAction(RotateBy::create(0.8f, static_cast<float>(std::rand() % 300)));
+        pieceB->runAction(RotateBy::create(0.8f, static_cast<float>(GameRandom::next() % 300)));
     }
     if (pieceA) {
         pieceA->setPosition(at);
         pieceA->setAnchorPoint(Vec2(1, 0.2f));
     }
     if (strongContact || _player->_jumpCount == 0) {
-        const float dx = static_cast<float>(std::rand() % 600 - 300);
-        const float height = static_cast<float>(std::rand() % 100 + 200);
+        const float dx = static_cast<float>(GameRandom::next() % 600 - 300);
+        const float height = static_cast<float>(GameRandom::next() % 100 + 200);
         if (pieceA) pieceA->runAction(JumpBy::create(0.8f, Vec2(dx, fallB), height, 1));
     } else {
         // A stomp: the enemy is squashed and the hero bounces off it.
@@ -254,10 +255,10 @@ void GamePlayScene::fadeOutEnemies() {
 // ---- Items ----
 
 void GamePlayScene::dropItem() {
-    if (std::rand() % 100 >= 5 || _dropItem) return;
+    if (GameRandom::next() % 100 >= 5 || _dropItem) return;
     PlayerSprite* p = _player;
     int tag = 0;
-    if (std::rand() % 2 == 0 && _stage != 0 && !_guide && !p->hasShield() && !_flying && p->_powerUpTimer == 0)
+    if (GameRandom::next() % 2 == 0 && _stage != 0 && !_guide && !p->hasShield() && !_flying && p->_powerUpTimer == 0)
         tag = kShieldItemTag;
     else if (p->_powerUpTimer == 0 && p->_lives < 3 && _stage != 0 && !_guide && !_flying)
         tag = kHeartItemTag;

@@ -8,6 +8,7 @@
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "PlayerSprite.h"
 #include "ember/core/Array.h"
@@ -53,7 +54,7 @@ void GamePlayScene::update(float /*delta*/) {
     _player->setShieldsVisible(!_flying && !_attacking);
     if (!_runOver) _jewelLabel->setString(StringUtils::format("%d", _player->_jewels / 20));
     updateGrowth();
-    if (_frameCount % 60 == 0 && std::rand() % 36 < (_stage + 1) / 24.0 * 18) launchFireHazard();
+    if (_frameCount % 60 == 0 && GameRandom::next() % 36 < (_stage + 1) / 24.0 * 18) launchFireHazard();
     // No lesson once the task is met or the run is over: the hero runs on by himself to the board.
     if (_guide && !_taskMet && !_runOver) updateGuide();
     updateTask();

@@ -6,6 +6,7 @@
 #include "GameArt.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePreferences.h"
+#include "GameRandom.h"
 #include "GameSlide.h"
 #include "GameSound.h"
 #include "LocalizedStrings.h"
@@ -342,7 +343,7 @@ int GameShopScene::boxOutcomeForDraw(int draw) {
 
 void GameShopScene::rollBoxReward() {
     _boxNode->setVisible(false);
-    const int r = std::rand();
+    const int r = GameRandom::next();
     int outcome = kFirstBoxOutcome;
     if (_userDefault->getBoolForKey(GamePreferences::kIsFirstBox, true))
         _userDefault->setBoolForKey(GamePreferences::kIsFirstBox, false);

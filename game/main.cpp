@@ -4,9 +4,9 @@
 // with screenshots in --out=DIR and a short summary at the end. A headless run given a script plays
 // the script alone; --gallery pictures every screen and state instead. --help lists the options.
 //
-// Exit status 0 after a run (or a demo that reached the result board, or a gallery that went
-// through), 1 when the program cannot start or the demo or gallery fails, 2 for bad arguments;
-// every failure says why in one line.
+// Exit status 0 after a run (or a demo that reached the result board or was cut short by --frames
+// before anything failed, or a gallery that went through), 1 when the program cannot start or the
+// demo or gallery fails, 2 for bad arguments; every failure says why in one line.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -74,7 +74,8 @@ int report(const RunnerController& controller, const RunnerOptions& options) {
     if (!controller.demo) return 0;
     const RunnerDemo::Summary& summary = controller.demo->getSummary();
     std::printf("%s", controller.demo->describe().c_str());
-    if (!summary.finished && options.launch.frames == 0) {
+    // --frames may cut the demo short; a failure is a failure all the same.
+    if (!summary.finished && (options.launch.frames == 0 || !summary.failure.empty())) {
         std::fprintf(stderr, "runner: the demo failed: %s\n",
                      summary.failure.empty() ? "it ended before the result board" : summary.failure.c_str());
         return 1;

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The runner and what it needs (its resources); scripts/test.sh builds the rest.
+bash scripts/build.sh build --target runner -DCMAKE_BUILD_TYPE=RelWithDebInfo
 exec build/game/runner "$@"

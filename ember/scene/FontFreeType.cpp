@@ -84,6 +84,15 @@ const unsigned char* bitmapRow(const FT_Bitmap& bitmap, unsigned r) {
     return bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - r) * static_cast<size_t>(-pitch);
 }
 
+// A bitmap that claims pixels it does not hold: a bitmap font's glyph with a box and no rows.
+bool lacksItsPixels(const FT_Bitmap& bitmap) {
+    if (bitmap.width == 0 || bitmap.rows == 0) return false;
+    if (!bitmap.buffer) return true;
+    // Rows read as 8-bit coverage here must hold the width.
+    const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256;
+    return gray && static_cast<unsigned>(std::abs(bitmap.pitch)) < bitmap.width;
+}
+
 // Copies a rendered bitmap as tightly packed 8-bit coverage; mono and other depths are converted.
 bool copyCoverage(FT_Library library, const FT_Bitmap& source, std::vector<unsigned char>* out) {
     if (source.pixel_mode == FT_PIXEL_MODE_GRAY && source.num_grays == 256) {
@@ -391,10 +400,7 @@ bool FontFreeType::renderCompactGlyph(uint32_t charCode, GlyphImage* image) {
         FT_Done_Glyph(glyph);
         return false;
     }
-    const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
-    const bool copied = copyCoverage(getFTLibrary(), bitmap->bitmap, &image->pixels);
-    image->width = static_cast<int>(bitmap->bitmap.width);
-    image->rows = static_cast<int>(bitmap->bitmap.rows);
+    const bool copied = takeCoverage(reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap, image);
     FT_Done_Glyph(glyph);
     return copied;
 }
@@ -458,9 +464,25 @@ bool FontFreeType::renderGlyph(uint32_t charCode, GlyphImage* image) {
     image->metricWidth = static_cast<int>(metrics.width >> 6);
     image->metricHeight = static_cast<int>(metrics.height >> 6);
     image->advance = static_cast<int>(metrics.horiAdvance >> 6);
-    if (!copyCoverage(slot->library, slot->bitmap, &image->pixels)) return false;
-    image->width = static_cast<int>(slot->bitmap.width);
-    image->rows = static_cast<int>(slot->bitmap.rows);
+    return takeCoverage(slot->bitmap, image);
+}
+
+bool FontFreeType::takeCoverage(const FT_Bitmap& bitmap, GlyphImage* image) {
+    if (lacksItsPixels(bitmap)) {
+        // Read as an empty glyph: no pixels, its advance kept.
+        if (!_reportedMissingPixels) {
+            log("FontFreeType: \"%s\" has glyphs with a box but no pixels; they are drawn empty",
+                _fontName.c_str());
+            _reportedMissingPixels = true;
+        }
+        image->pixels.clear();
+        image->width = 0;
+        image->rows = 0;
+        return true;
+    }
+    if (!copyCoverage(getFTLibrary(), bitmap, &image->pixels)) return false;
+    image->width = static_cast<int>(bitmap.width);
+    image->rows = static_cast<int>(bitmap.rows);
     return true;
 }
 

@@ -12,6 +12,7 @@ struct FT_LibraryRec_;
 struct FT_FaceRec_;
 struct FT_StrokerRec_;
 struct FT_GlyphRec_;
+struct FT_Bitmap_;
 
 namespace ember {
 
@@ -97,6 +98,9 @@ protected:
     bool renderCompactGlyph(uint32_t charCode, GlyphImage* image);
     int compactAdvance(uint32_t glyphIndex) const;
     bool renderGlyph(uint32_t charCode, GlyphImage* image);
+    // The rendered bitmap as the image's coverage; a bitmap without the pixels it claims gives an
+    // empty image (logged once for the font).
+    bool takeCoverage(const FT_Bitmap_& bitmap, GlyphImage* image);
     // The glyph's outline as a FreeType glyph (the caller frees it), or null.
     FT_GlyphRec_* loadOutlineGlyph(uint32_t charCode);
     bool getGlyphBitmapWithOutline(uint32_t charCode, OutlineImage* image);
@@ -124,6 +128,7 @@ protected:
     std::vector<unsigned char> _ftfMetrics;
     int _ftfMetricCount = 0;
     bool _holdsFontData = false;
+    bool _reportedMissingPixels = false;
     // The bitmap handed out by getGlyphBitmap.
     std::vector<unsigned char> _bitmap;
 };

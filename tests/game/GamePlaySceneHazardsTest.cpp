@@ -42,7 +42,7 @@ protected:
     // holds it.
     ember::Sprite* dropOf(int tag) {
         for (unsigned seed = 1; seed < 10000; ++seed) {
-            std::srand(seed);
+            GameRandom::seed(seed);
             play->dropItem();
             if (play->_dropItem && play->_dropItem->getTag() == tag) return hold(play->_dropItem);
             if (play->_dropItem) play->removeFlyingItem(play->_dropItem);
@@ -301,7 +301,7 @@ TEST_F(GamePlaySceneHazardsTest, NoDropOnStageZeroOrInAGuidedRunAndNoHeartWithTh
     for (const Case& c : cases) {
         prefs->setBoolForKey("isGuide", c.guided);
         standOnFlatGround(c.stage);
-        std::srand(7);
+        GameRandom::seed(7);
         hero->_lives = c.lives;
         if (c.shield) hero->showShield();
         int shields = 0, hearts = 0;

@@ -7,6 +7,7 @@
 
 #include "GameArt.h"
 #include "GameMoreMoneyLayer.h"
+#include "GameRandom.h"
 #include "GameTestSupport.h"
 #include "ember/loop/Director.h"
 #include "ember/scene/LabelAtlas.h"
@@ -150,9 +151,9 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     EXPECT_EQ(shop->_coinLabel->getString(), "20000");
 
     // From the second box on, the draw decides; the prize picture is replaced.
-    std::srand(3);
-    const int draw = std::rand() % 100;
-    std::srand(3);
+    GameRandom::seed(3);
+    const int draw = GameRandom::next() % 100;
+    GameRandom::seed(3);
     const int bolus = count("bolus"), defense = count("defense"), before = coins();
     buy(0);
     frames(130);

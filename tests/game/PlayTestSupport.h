@@ -10,6 +10,7 @@
 
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameRandom.h"
 #include "GameTestSupport.h"
 #include "PlayerSprite.h"
 #include "ember/core/AffineTransform.h"
@@ -100,7 +101,7 @@ private:
     std::string _tileset;
 };
 
-// A stage started on the headless director: seeded rand(), the scene running, its first update
+// A stage started on the headless director: the game's random numbers seeded, the scene running, its first update
 // due with the next frame.
 class PlayTest : public GameTest {
 protected:
@@ -108,7 +109,7 @@ protected:
     PlayTest(int frameWidth, int frameHeight) : GameTest(frameWidth, frameHeight) {}
 
     GamePlayScene* start(int stage, unsigned seed = 1) {
-        std::srand(seed);
+        GameRandom::seed(seed);
         scene = GamePlayScene::GameScene(stage);
         if (!scene) {
             ADD_FAILURE() << "no scene for stage " << stage;

@@ -119,6 +119,45 @@ std::vector<std::string> picturesIn(const std::string& folder) {
     return names;
 }
 
+// A demo that fails says so in its status, cut short by --frames or not; only a demo cut short before
+// anything failed ends well.
+TEST(RunnerTest, AFailedDemoEndsWithStatusOneWhetherOrNotItWasCutShort) {
+    test::TempDir dir;
+    // The game's resources with its first stage's first chunk cut short.
+    const std::string resources = std::string(EMBER_BINARY_DIR) + "/game/Resources";
+    std::filesystem::create_directories(dir.file("res"));
+    for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+        if (entry.path().filename() != "s_1.tmx")
+            std::filesystem::create_symlink(entry.path(), dir.file("res/" + entry.path().filename().string()));
+    }
+    const std::string chunk = fileBytes(resources + "/s_1.tmx");
+    ASSERT_GT(chunk.size(), 100u);
+    dir.write("res/s_1.tmx", chunk.substr(0, chunk.size() / 2));
+
+    std::vector<std::string> environment = kQuiet;
+    environment.push_back("EMBER_RESOURCES=" + dir.file("res"));
+    const struct {
+        std::vector<std::string> frames;
+        int status;
+        bool failed;
+    } cases[] = {
+        {{}, 1, true},
+        {{"--frames", "2000"}, 1, true},  // the play scene fails to open after about 460 frames
+        {{"--frames", "100"}, 0, false},  // still on the stage chooser
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--headless", "--data=" + dir.file("data"), "--out=" + dir.file("out"),
+                                              "--size", "200x120"};
+        arguments.insert(arguments.end(), c.frames.begin(), c.frames.end());
+        const test::ToolResult result = test::runTool(runnerPath(), arguments, environment);
+        SCOPED_TRACE(c.frames.empty() ? "no --frames" : "--frames " + c.frames[1]);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_NE(result.output.find("result: none"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("the play scene did not open") != std::string::npos, c.failed) << result.output;
+        EXPECT_EQ(result.output.find("runner: the demo failed") != std::string::npos, c.failed) << result.output;
+    }
+}
+
 // The headless run is on the virtual clock: whether a sound device opens or not, the same frames come
 // out, byte for byte.
 TEST(RunnerTest, TheDemoGivesTheSamePicturesWhateverTheSoundDevice) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ember/scene/DistanceMap.h"
@@ -304,6 +305,64 @@ TEST_F(FontFreeTypeTest, ASpaceAdvancesWithoutABitmap) {
     EXPECT_EQ(space.width, 0);
     EXPECT_EQ(space.xAdvance, advance);
     atlas->release();
+}
+
+// A one-letter BDF font: 'A' in a 2 x 5 box, with its rows when `rows` is given, without a BITMAP
+// section (a damaged font) when it is empty.
+std::string bdfFont(const std::vector<std::string>& rows) {
+    std::string text =
+        "STARTFONT 2.1\nFONT x\nSIZE 10 75 75\nFONTBOUNDINGBOX 2 5 0 0\nCHARS 1\n"
+        "STARTCHAR A\nENCODING 65\nBBX 2 5 0 0\n";
+    if (!rows.empty()) {
+        text += "BITMAP\n";
+        for (const std::string& row : rows) text += row + "\n";
+    }
+    return text + "ENDCHAR\nENDFONT\n";
+}
+
+TEST_F(FontFreeTypeTest, ABitmapGlyphWithABoxButNoPixelsIsAnEmptyGlyph) {
+    LogCapture log;
+    const std::string damaged = fonts.write("damaged.bdf", bdfFont({}));
+    FontFreeType* font = FontFreeType::create(damaged, 10, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    int width = 1, height = 1, advance = -1;
+    Rect rect(1, 1, 1, 1);
+    // A missing letter loads the same glyph.
+    for (char16_t code : {u'A', u'B'}) {
+        EXPECT_EQ(font->getGlyphBitmap(code, &width, &height, &rect, &advance), nullptr);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+        EXPECT_TRUE(rect.size.equals(Size::ZERO));
+    }
+    EXPECT_EQ(advance, 2) << "the advance is kept";
+    font->release();
+    size_t lines = 0;
+    for (const std::string& line : log.all()) lines += line.find("damaged.bdf") != std::string::npos;
+    EXPECT_EQ(lines, 1u) << "one line for the font";
+
+    // Outlined and distance-field fonts of it give the same empty glyph.
+    for (const auto& [distanceField, outline] : {std::pair{true, 0}, std::pair{false, 1}}) {
+        FontFreeType* effect = FontFreeType::create(damaged, 10, GlyphCollection::DYNAMIC, nullptr, distanceField,
+                                                    outline);
+        ASSERT_NE(effect, nullptr);
+        advance = -1;
+        EXPECT_EQ(effect->getGlyphBitmap('A', &width, &height, &rect, &advance), nullptr);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(advance, 2);
+        effect->release();
+    }
+
+    // With its rows the same glyph is there, pixel for pixel.
+    const std::string whole = fonts.write("whole.bdf", bdfFont({"80", "40", "C0", "40", "80"}));
+    FontFreeType* good = FontFreeType::create(whole, 10, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(good, nullptr);
+    const unsigned char* bitmap = good->getGlyphBitmap('A', &width, &height, &rect, &advance);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 5);
+    const unsigned char expected[] = {255, 0, 0, 255, 255, 255, 0, 255, 255, 0};
+    EXPECT_TRUE(std::equal(bitmap, bitmap + 10, expected));
+    good->release();
 }
 
 // ---- Faces written by the tests ----

@@ -4,8 +4,8 @@
 //     ember-play-demo [--stage S] [--seed N] [--seconds T] [--every E] [--idle-after I] [--out DIR]
 //                     [--resources DIR]
 //
-// Defaults: stage 0, rand() seeded with 1, 60 seconds (or until the result board has been at rest
-// for 2 seconds), a picture every 5 seconds, pictures in ./play-demo, the resources the build
+// Defaults: stage 0, the game's random numbers seeded with 1, 60 seconds (or until the result board
+// has been at rest for 2 seconds), a picture every 5 seconds, pictures in ./play-demo, the resources the build
 // generated. With --idle-after the bot stops playing after I seconds, so the hero soon dies. A
 // revive panel that comes up is pictured ("revive-panel.png") and then closed as a finger would;
 // the result board is pictured ("result.png") 1.5 seconds after it has come to rest. The preferences live in a temporary folder (EMBER_DATA_DIR, unless it is set),
@@ -23,6 +23,7 @@
 
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameRandom.h"
 #include "LookAheadBot.h"
 #include "PlayerSprite.h"
 #include "ember/core/AutoreleasePool.h"
@@ -126,7 +127,7 @@ bool handleRevivePanel(ember::HeadlessGLView* view, const Options& options, int 
 
 // Plays the stage with the bot and writes the pictures; the exit status.
 int play(const Options& options, ember::HeadlessGLView* view, ember::host::ManualClock* clock) {
-    std::srand(options.seed);
+    GameRandom::seed(options.seed);
     ember::Scene* scene = GamePlayScene::GameScene(options.stage);
     if (!scene) {
         std::fprintf(stderr, "ember-play-demo: stage %d could not be built\n", options.stage);
