@@ -3,6 +3,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GamePreferences.h"
 #include "GameSlide.h"
 #include "GameSound.h"
@@ -49,7 +50,7 @@ Sprite* addOffMark(MenuItemImage* toggle, const char* picture, bool on) {
 }  // namespace
 
 GameCoverLayer* GameCoverLayer::create() {
-    return createAutoreleased(new (std::nothrow) GameCoverLayer(), &GameCoverLayer::init);
+    return GameBuild::create(new (std::nothrow) GameCoverLayer(), &GameCoverLayer::init);
 }
 
 bool GameCoverLayer::init() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
@@ -52,7 +53,7 @@ Sprite* placedSprite(const char* picture, const Vec2& anchor, const Vec2& positi
 }  // namespace
 
 GamePlayMenuLayer* GamePlayMenuLayer::create() {
-    return createAutoreleased(new (std::nothrow) GamePlayMenuLayer(), &GamePlayMenuLayer::init);
+    return GameBuild::create(new (std::nothrow) GamePlayMenuLayer(), &GamePlayMenuLayer::init);
 }
 
 bool GamePlayMenuLayer::init() {

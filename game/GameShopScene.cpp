@@ -4,6 +4,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePreferences.h"
 #include "GameSlide.h"
@@ -74,7 +75,7 @@ Scene* GameShopScene::createScene() {
 }
 
 GameShopScene* GameShopScene::create() {
-    return createAutoreleased(new (std::nothrow) GameShopScene(), &GameShopScene::init);
+    return GameBuild::create(new (std::nothrow) GameShopScene(), &GameShopScene::init);
 }
 
 bool GameShopScene::init() {

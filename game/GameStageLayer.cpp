@@ -4,6 +4,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameCoverLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
@@ -38,7 +39,7 @@ int s_today = 0;
 }  // namespace
 
 GameStageLayer* GameStageLayer::create() {
-    return createAutoreleased(new (std::nothrow) GameStageLayer(), &GameStageLayer::init);
+    return GameBuild::create(new (std::nothrow) GameStageLayer(), &GameStageLayer::init);
 }
 
 bool GameStageLayer::init() {
