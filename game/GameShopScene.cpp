@@ -295,7 +295,7 @@ void GameShopScene::buyItem(int index) {
             _userDefault->setBoolForKey(GamePreferences::kIsPetHava, true);
             break;
     }
-    _userDefault->setIntegerForKey(GamePreferences::kMoneyCount, coins - kPrices[index]);
+    GamePreferences::addCoins(-kPrices[index]);
 }
 
 void GameShopScene::showNotEnoughMoneyToast() {
