@@ -195,6 +195,9 @@ void GameCoverLayer::onInfo(Ref* /*sender*/) {
 
 void GameCoverLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
     if (keyCode != EventKeyboard::KeyCode::KEY_BACK) return;
+    // The stage chooser still sliding away lies over the title: no question under it.
+    GameStartScene* scene = getStartScene();
+    if (scene && scene->_stageLayer && scene->_stageLayer->getPositionX() != GameStageLayer::kHiddenX) return;
     playClickSound();
     if (_exitToastShown || _infoToastShown) return;
     setButtonsEnabled(false);

@@ -182,7 +182,7 @@ void GameShopScene::playSoundEffect(const char* file) {
 }
 
 bool GameShopScene::isBlocked() const {
-    return (_boxNode && _boxNode->isVisible()) || (_resultPanel && _resultPanel->isVisible());
+    return _leaving || (_boxNode && _boxNode->isVisible()) || (_resultPanel && _resultPanel->isVisible());
 }
 
 void GameShopScene::update(float /*delta*/) {
@@ -218,6 +218,9 @@ void GameShopScene::refreshCounters() {
 void GameShopScene::onReturn(Ref* /*sender*/) {
     if (isBlocked()) return;
     playSoundEffect("menu.mp3");
+    // Pressed once, the shop is done: a second press (a quick double tap) would pop the scene
+    // under it too, and with the last one the game.
+    _leaving = true;
     Director::getInstance()->popScene();
 }
 
