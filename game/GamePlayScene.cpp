@@ -92,8 +92,12 @@ Scene* GamePlayScene::GameScene(int stage) {
     }
     GamePlayMenuLayer* menu = playBuilt ? GamePlayMenuLayer::create() : nullptr;
     if (!menu) {
-        log("GamePlayScene::GameScene: %s of stage %d failed to load",
-            !backgroundBuilt ? "the background" : !playBuilt ? "the play layer" : "the menu layer", stage);
+        const char* failed = "the menu layer";
+        if (!backgroundBuilt)
+            failed = "the background";
+        else if (!playBuilt)
+            failed = "the play layer";
+        log("GamePlayScene::GameScene: %s of stage %d failed to load", failed, stage);
         // What the layers started (the hero's and the pet's animations, the schedules) holds them:
         // it stops, so that they go with the pool.
         background->cleanup();

@@ -627,8 +627,9 @@ TEST_F(GamePlayMenuLayerTest, TheExitQuestionIsOnTopAndNothingUnderItAnswers) {
     releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
     ember::Node* toast = menu()->_exitToast;
     ASSERT_NE(toast, nullptr);
-    for (ember::Node* other : {static_cast<ember::Node*>(menu()->_coinPanel), menu()->_moneyToast,
-                               menu()->_resultBoard, menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag)})
+    for (ember::Node* other :
+         {static_cast<ember::Node*>(menu()->_coinPanel), menu()->_moneyToast, menu()->_resultBoard,
+          menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag)})
         EXPECT_GT(toast->getLocalZOrder(), other->getLocalZOrder());
     const int frameCount = play->_frameCount;
     frames(16);

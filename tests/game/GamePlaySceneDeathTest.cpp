@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "GameMoreMoneyLayer.h"
-#include "GameShopScene.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameShopScene.h"
 #include "LocalizedStrings.h"
 #include "PlayTestSupport.h"
 #include "PlayerSprite.h"
