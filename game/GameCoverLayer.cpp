@@ -3,6 +3,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GamePreferences.h"
 #include "GameSlide.h"
 #include "GameSound.h"
@@ -49,7 +50,7 @@ Sprite* addOffMark(MenuItemImage* toggle, const char* picture, bool on) {
 }  // namespace
 
 GameCoverLayer* GameCoverLayer::create() {
-    return createAutoreleased(new (std::nothrow) GameCoverLayer(), &GameCoverLayer::init);
+    return GameBuild::create(new (std::nothrow) GameCoverLayer(), &GameCoverLayer::init);
 }
 
 bool GameCoverLayer::init() {
@@ -194,6 +195,9 @@ void GameCoverLayer::onInfo(Ref* /*sender*/) {
 
 void GameCoverLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
     if (keyCode != EventKeyboard::KeyCode::KEY_BACK) return;
+    // The stage chooser still sliding away lies over the title: no question under it.
+    GameStartScene* scene = getStartScene();
+    if (scene && scene->_stageLayer && scene->_stageLayer->getPositionX() != GameStageLayer::kHiddenX) return;
     playClickSound();
     if (_exitToastShown || _infoToastShown) return;
     setButtonsEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "GameBuild.h"
 #include "GamePreferences.h"
 #include "GameShopScene.h"
 #include "GameSlide.h"
@@ -21,7 +22,7 @@ const Vec2 kPackPositions[GameMoreMoneyLayer::kPackCount] = {{245, 145}, {400, 1
 }  // namespace
 
 GameMoreMoneyLayer* GameMoreMoneyLayer::create() {
-    return createAutoreleased(new (std::nothrow) GameMoreMoneyLayer(), &GameMoreMoneyLayer::init);
+    return GameBuild::create(new (std::nothrow) GameMoreMoneyLayer(), &GameMoreMoneyLayer::init);
 }
 
 bool GameMoreMoneyLayer::init() {

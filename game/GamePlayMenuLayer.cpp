@@ -6,6 +6,8 @@
 #include <string>
 
 #include "GameArt.h"
+#include "GameBuild.h"
+#include "GameModal.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
@@ -52,7 +54,7 @@ Sprite* placedSprite(const char* picture, const Vec2& anchor, const Vec2& positi
 }  // namespace
 
 GamePlayMenuLayer* GamePlayMenuLayer::create() {
-    return createAutoreleased(new (std::nothrow) GamePlayMenuLayer(), &GamePlayMenuLayer::init);
+    return GameBuild::create(new (std::nothrow) GamePlayMenuLayer(), &GamePlayMenuLayer::init);
 }
 
 bool GamePlayMenuLayer::init() {
@@ -295,7 +297,9 @@ void GamePlayMenuLayer::buildExitToast() {
     _exitToast = toast;
     _exitToast->setPosition(Vec2::ZERO);
     _exitToast->setAnchorPoint(Vec2::ZERO);
-    addChild(_exitToast, 1000);
+    addChild(_exitToast, kExitToastZ);
+    // While it is up nothing under it answers; a closed toast stays idle above the screen.
+    GameModal::hold(toast, [this, toast] { return _exitToastShown && toast == _exitToast; });
     _exitToastShown = true;
     _exitToast->addChild(picture);
     _exitToast->addChild(title);

@@ -9,6 +9,7 @@ class Menu;
 class MenuItem;
 class MenuItemImage;
 class ProgressTimer;
+class Scene;
 class Sprite;
 class SpriteBatchNode;
 class UserDefault;
@@ -29,6 +30,8 @@ public:
     static constexpr int kResultBoardTag = 3;
     static constexpr int kTutorialPictureCount = 5;
     static constexpr int kFireworks = 20;
+    // The exit question is drawn over every other board and panel of the layer.
+    static constexpr int kExitToastZ = 2000;
 
     static GamePlayMenuLayer* create();
 
@@ -42,7 +45,10 @@ public:
     void showTutorialPicture();
     // Whether the tutorial picture of the phase (1 to 5) is shown.
     bool isTutorialPictureShown(int phase) const;
+    // The lesson shown (1 to 5), or 0.
+    int shownLesson() const;
     void hideTutorialPicture(int phase);
+    bool isPauseBoardShown() const;
     void showNotEnoughMoneyToast();
     // Shows the revive offer with a full timer, building it first when the layer has none; false
     // when it cannot be built.
@@ -64,6 +70,9 @@ public:
     void onNotEnoughMoneyChoice(bool accept);
     void onExitGame(ember::Ref* sender);
     void onCloseExitToast(ember::Ref* sender);
+    // Whether the sender is a button of the exit question that is up (a question answered before
+    // may still be sliding away); a call without a sender counts as one.
+    bool isCurrentExitToastButton(ember::Ref* sender) const;
     void pauseGame();
     void spawnFirework(float delta);
 
@@ -117,6 +126,10 @@ private:
     bool buildMoneyToast();
     bool buildCoinPanel();
     void buildExitToast();
+    // For the back key: closes the board that is up where it can be closed; true when one is up.
+    bool closeBoardForBackKey();
+    // Leaves the run for the scene given, with a fade.
+    void leave(ember::Scene* next);
 
     // The board's frame once the run is over: the slide, then the stars, fireworks and count-up.
     void updateResultBoard(GamePlayScene* play);

@@ -92,7 +92,8 @@ void GamePlayMenuLayer::updateReviveOffer(GamePlayScene* play) {
     _reviveOfferTimer->setPercentage(left);
     if (left > 0) return;
     _reviveOffer->setVisible(false);
-    play->resume();
+    setGameButtonsEnabled(true);
+    play->releaseReviveOffer();
     play->finishRun(play->checkTaskDone());
 }
 
@@ -124,6 +125,8 @@ void GamePlayMenuLayer::showResult(bool win) {
         _nextButton->setEnabled(false);
     }
     _resultBoard->setVisible(true);
+    // The run is over: only the board's buttons answer, not the game's buttons under it.
+    _hudMenu->setEnabled(false);
     _bonus = GamePreferences::payRunReward(play->_stage, play->_player->_lives, play->_player->_jewels, win);
 }
 
@@ -147,7 +150,7 @@ void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
 
 void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play) return;
+    if (!play || play->_runOver) return;
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
     if (!play->_guide) {
         // Out of stock: the shop, and no power-up.
@@ -165,14 +168,14 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     if (hero->getPositionY() > 100 && hero->isVisible() && !play->_runOver && hero->_powerUpTimer == 0 &&
         !hero->getActionByTag(PlayerSprite::kFlyTag)) {
         hero->startPowerUp();
-        _userDefault->setIntegerForKey(GamePreferences::kBolus, stock - 1);
+        GamePreferences::addToCount(GamePreferences::kBolus, 0, -1);
     }
 }
 
 void GamePlayMenuLayer::onUseShield(Ref* sender) {
-    playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
-    if (!play) return;
+    if (!play || play->_runOver) return;
+    playEffect("menu.mp3");
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kDefense, 0);
     // Out of stock, also in the guided run: the shop (which the guided run keeps shut), no shield.
     if (stock <= 0) {
@@ -181,12 +184,13 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
     }
     if (_shieldButton->isVisible() && !play->_player->hasShield()) {
         play->_player->showShield();
-        _userDefault->setIntegerForKey(GamePreferences::kDefense, stock - 1);
+        GamePreferences::addToCount(GamePreferences::kDefense, 0, -1);
     }
 }
 
 void GamePlayMenuLayer::openShop(Ref* /*sender*/) {
-    if (isGuided()) return;
+    const GamePlayScene* play = getPlayLayer();
+    if (isGuided() || (play && (play->_runOver || play->_leaving))) return;
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
@@ -200,19 +204,22 @@ void GamePlayMenuLayer::onReviveWithBolus(Ref* /*sender*/) {
     GamePlayScene* play = getPlayLayer();
     if (!play || !_reviveOffer || !_reviveOffer->isVisible()) return;
     _reviveOffer->setVisible(false);
-    play->resume();
+    setGameButtonsEnabled(true);
+    play->releaseReviveOffer();
     play->_autoRun = true;
     play->_player->setPositionY(190);
     play->reviveWithBolus();
     _reviveOfferTimer->setPercentage(100);
-    const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
-    _userDefault->setIntegerForKey(GamePreferences::kBolus, std::max(stock - 1, 0));
+    if (_userDefault->getIntegerForKey(GamePreferences::kBolus, 0) > 0)
+        GamePreferences::addToCount(GamePreferences::kBolus, 0, -1);
 }
 
 bool GamePlayMenuLayer::showReviveOffer() {
     if (!_reviveOffer && !buildReviveOffer()) return false;
     _reviveOfferTimer->setPercentage(100);
     _reviveOffer->setVisible(true);
+    // The offer is a board: the game's buttons wait for its answer, as under the revive panel.
+    setGameButtonsEnabled(false);
     return true;
 }
 
@@ -243,7 +250,9 @@ void GamePlayMenuLayer::onTutorialTap(Ref* /*sender*/) {
 }
 
 void GamePlayMenuLayer::onReturnToTitle(Ref* /*sender*/) {
-    if (isGuided()) return;
+    GamePlayScene* play = getPlayLayer();
+    // Once the run is left, a second press (a quick double tap) has nothing left to do.
+    if (isGuided() || (play && play->_leaving)) return;
     playEffect("menu.mp3");
     GameStartScene* title = GameStartScene::create();
     if (!title) {
@@ -252,24 +261,27 @@ void GamePlayMenuLayer::onReturnToTitle(Ref* /*sender*/) {
     }
     // Back to the stage chooser, as if the title's start button had been pressed.
     title->_coverLayer->onStart(nullptr);
-    Director* director = Director::getInstance();
-    director->replaceScene(TransitionFade::create(0.5f, title));
-    if (director->isPaused()) director->resume();
+    leave(title);
 }
 
 void GamePlayMenuLayer::onRestart(Ref* sender) {
-    _userDefault->setBoolForKey(GamePreferences::kRelive, true);
     GamePlayScene* play = getPlayLayer();
+    if (play && play->_leaving) return;
+    _userDefault->setBoolForKey(GamePreferences::kRelive, true);
     if (!play || play->_guide) return;
     playEffect("menu.mp3");
     int stage = play->_stage + (sender && sender == _nextButton ? 1 : 0);
     if (GamePreferences::grantStageTwoGift(stage)) return;
     stage = std::min(stage, GamePreferences::kStageCount - 1);
+    if (Scene* next = GamePlayScene::GameScene(stage)) leave(next);
+}
+
+void GamePlayMenuLayer::leave(Scene* next) {
+    // The old run plays no more during the fade: no deaths, pickups, rewards or store writes.
+    if (GamePlayScene* play = getPlayLayer()) play->leaveRun();
     Director* director = Director::getInstance();
-    director->resume();
-    Scene* next = GamePlayScene::GameScene(stage);
-    if (!next) return;
     director->replaceScene(TransitionFade::create(0.5f, next));
+    if (director->isPaused()) director->resume();
 }
 
 void GamePlayMenuLayer::onShare(Ref* /*sender*/) {
@@ -290,6 +302,17 @@ bool GamePlayMenuLayer::isTutorialPictureShown(int phase) const {
            _tutorialPictures[phase - 1]->isVisible();
 }
 
+int GamePlayMenuLayer::shownLesson() const {
+    for (int phase = 1; phase <= kTutorialPictureCount; ++phase)
+        if (isTutorialPictureShown(phase)) return phase;
+    return 0;
+}
+
+bool GamePlayMenuLayer::isPauseBoardShown() const {
+    const Node* board = getChildByTag(kPauseBoardTag);
+    return board && board->isVisible();
+}
+
 void GamePlayMenuLayer::hideTutorialPicture(int phase) {
     if (phase >= 1 && phase <= kTutorialPictureCount && _tutorialPictures[phase - 1])
         _tutorialPictures[phase - 1]->setVisible(false);
@@ -308,20 +331,56 @@ void GamePlayMenuLayer::onNotEnoughMoneyChoice(bool accept) {
 
 void GamePlayMenuLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
     if (keyCode != EventKeyboard::KeyCode::KEY_BACK || _exitToastShown) return;
+    // Another board up: the key closes it where it can be closed, and never stacks the question
+    // under or behind it.
+    if (closeBoardForBackKey()) return;
     playEffect("menu.mp3");
     buildExitToast();
     if (!_exitToastShown) return;
+    // The run holds still from the key on: nothing comes up under the question while it slides in.
+    if (GamePlayScene* play = getPlayLayer()) play->pauseGameNodes();
     _exitToast->setPositionY(500);
     GameSlide::run(_exitToast, Sequence::create(MoveTo::create(kToastMove, Vec2::ZERO),
                                                 CallFunc::create([this] { pauseGame(); })));
 }
 
-void GamePlayMenuLayer::onExitGame(Ref* /*sender*/) {
+bool GamePlayMenuLayer::closeBoardForBackKey() {
+    GamePlayScene* play = getPlayLayer();
+    if (!play || play->_leaving) return true;
+    if (_moneyToast->getPositionY() != 500) {
+        onNotEnoughMoneyChoice(false);
+        return true;
+    }
+    if (_coinPanel->getPositionX() != GameMoreMoneyLayer::kHiddenX) {
+        _coinPanel->onClose(nullptr);
+        return true;
+    }
+    if (isPauseBoardShown()) {
+        onPause(nullptr);  // continue
+        return true;
+    }
+    // The revive panel and offer, a lesson and the result board wait for their own buttons.
+    return play->_runOver || play->_revivePanelShown || (_reviveOffer && _reviveOffer->isVisible()) ||
+           shownLesson() != 0 || Director::getInstance()->isPaused();
+}
+
+bool GamePlayMenuLayer::isCurrentExitToastButton(Ref* sender) const {
+    if (!_exitToastShown) return false;
+    for (const Node* node = dynamic_cast<Node*>(sender); node; node = node->getParent())
+        if (node == _exitToast) return true;
+    return sender == nullptr;
+}
+
+void GamePlayMenuLayer::onExitGame(Ref* sender) {
+    // A question already answered may still be sliding away: its buttons are done.
+    if (!isCurrentExitToastButton(sender)) return;
     Director::getInstance()->end();
 }
 
-void GamePlayMenuLayer::onCloseExitToast(Ref* /*sender*/) {
+void GamePlayMenuLayer::onCloseExitToast(Ref* sender) {
+    if (!isCurrentExitToastButton(sender)) return;
     Director::getInstance()->resume();
+    if (GamePlayScene* play = getPlayLayer()) play->resumeGameNodes();
     _exitToastShown = false;
     if (_exitToast) GameSlide::moveTo(_exitToast, kToastMove, Vec2(0, 500));
 }

@@ -83,25 +83,26 @@ Scene* GamePlayScene::GameScene(int stage) {
     background->setBackgroundType(stage % 3);
     const bool backgroundBuilt = background->init();
     background->autorelease();
-    if (!backgroundBuilt) {
-        log("GamePlayScene::GameScene: the background of stage %d failed to load", stage);
-        return nullptr;
+    auto* play = backgroundBuilt ? new (std::nothrow) GamePlayScene() : nullptr;
+    bool playBuilt = false;
+    if (play) {
+        play->_stageType = stage % 3;
+        play->_stage = stage;
+        playBuilt = play->init();
+        play->autorelease();
     }
-
-    auto* play = new (std::nothrow) GamePlayScene();
-    if (!play) return nullptr;
-    play->_stageType = stage % 3;
-    play->_stage = stage;
-    const bool playBuilt = play->init();
-    play->autorelease();
-    if (!playBuilt) {
-        log("GamePlayScene::GameScene: the play layer of stage %d failed to load", stage);
-        return nullptr;
-    }
-
-    GamePlayMenuLayer* menu = GamePlayMenuLayer::create();
+    GamePlayMenuLayer* menu = playBuilt ? GamePlayMenuLayer::create() : nullptr;
     if (!menu) {
-        log("GamePlayScene::GameScene: the menu layer failed to load");
+        const char* failed = "the menu layer";
+        if (!backgroundBuilt)
+            failed = "the background";
+        else if (!playBuilt)
+            failed = "the play layer";
+        log("GamePlayScene::GameScene: %s of stage %d failed to load", failed, stage);
+        // What the layers started (the hero's and the pet's animations, the schedules) holds them:
+        // it stops, so that they go with the pool.
+        background->cleanup();
+        if (play) play->cleanup();
         return nullptr;
     }
     background->_playLayer = play;

@@ -51,6 +51,16 @@ public:
     ~GamePlayScene() override;
 
     bool init() override;
+    // Entering again (after a pushed scene is popped) resumes the nodes; a panel's hold stays.
+    void onEnter() override;
+
+    // Restart, next or return was pressed: the run's rules stop for good (no more deaths, pickups,
+    // rewards or store writes) and its world holds still while the scene fades out.
+    void leaveRun();
+    // Whether the layer takes a touch now: not once the run is over or left, nor
+    // while the pause board, the revive panel, the revive offer or the exit question holds the run.
+    // A lesson takes the tap it teaches.
+    bool takesTouch();
 
     // Chunk streaming.
     void streamNextChunk();
@@ -122,6 +132,9 @@ public:
     // The play layer, the background and the player, held while a panel is up.
     void pauseGameNodes();
     void resumeGameNodes();
+    // The play layer alone, held while the menu layer's revive offer is up.
+    void holdForReviveOffer();
+    void releaseReviveOffer();
 
     // The enemy passes of the frame: attacks start as enemies come near, then the kills.
     void approachEnemies();
@@ -179,6 +192,7 @@ public:
     bool _autoRun = false;
     int _taskTarget = 0;
     int* _taskCounter = nullptr;
+    bool _leaving = false;
 
 private:
     bool loadArt();
@@ -208,4 +222,9 @@ private:
     void clearHazards();
     void addEffect(ember::TMXTiledMap* chunk, ember::ActionInterval* animation, const ember::Vec2& anchor,
                    const ember::Vec2& position, int z);
+
+    // What holds the game: the nodes while the revive panel is up or the run is left, the layer
+    // while the revive offer is up.
+    bool _nodesHeld = false;
+    bool _layerHeld = false;
 };

@@ -37,6 +37,7 @@ constexpr float kPanelMove = 0.0001f;
 }  // namespace
 
 void GamePlayScene::playerDied() {
+    if (_leaving) return;
     log("GamePlayScene::playerDied: stage %d, %d hearts left", _stage, _player->_lives);
     if (GamePreferences::takePetRevive()) {
         raiseHero();
@@ -90,7 +91,7 @@ void GamePlayScene::onBuyRevive(Ref* /*sender*/) {
         if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showNotEnoughMoneyToast();
         return;
     }
-    _userDefault->setIntegerForKey(GamePreferences::kMoneyCount, coins - kRevivePrice);
+    GamePreferences::addCoins(-kRevivePrice);
     revivePlayer();
 }
 
@@ -116,11 +117,12 @@ void GamePlayScene::onCloseRevivePanel(Ref* /*sender*/) {
     // The panel is gone: a later death (after a revive the menu layer offers) opens a new one.
     _revivePanelShown = false;
     _player->_lives = 0;
+    // The buttons come back before the run's end, which may put up the revive offer and shut them.
+    if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
     endRun(this);
     _player->_jumpCount = 0;
     _player->switchAction(_player->createRunAction());
     if (_revivePanel) GameSlide::moveTo(_revivePanel, kPanelMove, Vec2(0, 500));
-    if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
 }
 
 void GamePlayScene::endRun(Node* parent) {
@@ -141,7 +143,7 @@ void GamePlayScene::endRun(Node* parent) {
         // The offer is built when the layer has none yet; without it the run ends as usual.
         GamePlayMenuLayer* menu = findMenuLayer();
         if (menu && menu->showReviveOffer()) {
-            pause();
+            holdForReviveOffer();
             return;
         }
     }
@@ -149,7 +151,7 @@ void GamePlayScene::endRun(Node* parent) {
 }
 
 void GamePlayScene::finishRun(bool win) {
-    if (_runOver) return;
+    if (_runOver || _leaving) return;
     _runOver = true;
     // A guided run may end before its last lesson; the board's buttons, shut while guided, must work.
     endGuide();
@@ -226,15 +228,44 @@ void GamePlayScene::playAddLifeSound() {
 }
 
 void GamePlayScene::pauseGameNodes() {
+    _nodesHeld = true;
     pause();
     if (_backgroundLayer) _backgroundLayer->pause();
     _player->pause();
 }
 
 void GamePlayScene::resumeGameNodes() {
+    // A run that was left stays still, whatever a panel's button asks.
+    if (_leaving) return;
+    _nodesHeld = false;
     Director* director = Director::getInstance();
     if (director->isPaused()) director->resume();
     resume();
     if (_backgroundLayer) _backgroundLayer->resume();
     _player->resume();
+}
+
+void GamePlayScene::holdForReviveOffer() {
+    _layerHeld = true;
+    pause();
+}
+
+void GamePlayScene::releaseReviveOffer() {
+    _layerHeld = false;
+    if (!_nodesHeld) resume();
+}
+
+void GamePlayScene::leaveRun() {
+    _leaving = true;
+    pauseGameNodes();
+}
+
+void GamePlayScene::onEnter() {
+    Layer::onEnter();
+    // Entering resumes every node; what a panel holds stays held.
+    if (_nodesHeld) {
+        pauseGameNodes();
+    } else if (_layerHeld) {
+        pause();
+    }
 }

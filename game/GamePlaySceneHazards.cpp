@@ -14,6 +14,7 @@
 #include "ember/core/Touch.h"
 #include "ember/core/Value.h"
 #include "ember/core/Vector.h"
+#include "ember/loop/Director.h"
 #include "ember/scene/ActionInstant.h"
 #include "ember/scene/Animate.h"
 #include "ember/scene/BezierBy.h"
@@ -74,11 +75,22 @@ Vector<Node*> chunksOf(const ArrayObject* chunks) {
 void GamePlayScene::onTouchesBegan(const std::vector<Touch*>& touches, Event* /*event*/) {
     if (touches.empty() || !touches[0]) return;
     const Vec2 point = touches[0]->getLocationInView();
+    if (!takesTouch()) return;
     log("%d %d", static_cast<int>(point.x), static_cast<int>(480 - point.y));
     if (point.x <= 400)
         attack();
     else
         jump();
+}
+
+bool GamePlayScene::takesTouch() {
+    if (_runOver || _leaving || _revivePanelShown || _nodesHeld || _layerHeld) return false;
+    GamePlayMenuLayer* menu = findMenuLayer();
+    if (menu && (menu->isPauseBoardShown() || menu->_exitToastShown)) return false;
+    // A lesson holds the game for the tap it teaches, which the attack and the jump look for.
+    if (menu && menu->shownLesson() != 0) return true;
+    // Paused with none of the above up: nothing to play.
+    return !Director::getInstance()->isPaused();
 }
 
 void GamePlayScene::onTouchesEnded(const std::vector<Touch*>& /*touches*/, Event* /*event*/) {
@@ -89,14 +101,15 @@ void GamePlayScene::onTouchesEnded(const std::vector<Touch*>& /*touches*/, Event
 }
 
 void GamePlayScene::attack() {
-    if (_taskMet || _attackCooldown->getPercentage() != 0 || !_player->isVisible()) return;
     if (_guide) {
-        // The guided run attacks only in its attack lesson.
+        // The guided run attacks only in its attack lesson, which takes its tap whatever the hero
+        // can do then (a revive may hide him): the lesson must not hold the game for good.
         GamePlayMenuLayer* menu = findMenuLayer();
         if (!menu || !menu->isTutorialPictureShown(2)) return;
         menu->hideTutorialPicture(2);
         resumeGameNodes();
     }
+    if (_taskMet || _attackCooldown->getPercentage() != 0 || !_player->isVisible()) return;
     _attackCooldown->runAction(ProgressFromTo::create(0.5f, 100, 0));
     if (_attackButton) _attackButton->setVisible(false);
     if (_attackButtonPressed) _attackButtonPressed->setVisible(true);
@@ -104,12 +117,14 @@ void GamePlayScene::attack() {
 }
 
 void GamePlayScene::jump() {
-    if (_taskMet && !_player->isVisible()) return;
+    GamePlayMenuLayer* guideMenu = _guide ? findMenuLayer() : nullptr;
+    // A lesson takes its tap whatever the hero can do then.
+    if (_taskMet && !_player->isVisible() && !(guideMenu && guideMenu->shownLesson() != 0)) return;
     if (_jumpButton) _jumpButton->setVisible(false);
     if (_jumpButtonPressed) _jumpButtonPressed->setVisible(true);
     const int count = ++_player->_jumpCount;
     if (_guide) {
-        if (GamePlayMenuLayer* menu = findMenuLayer()) {
+        if (GamePlayMenuLayer* menu = guideMenu) {
             if (menu->isTutorialPictureShown(1)) {
                 log("teach jump");
                 menu->hideTutorialPicture(1);

@@ -49,6 +49,7 @@ bool GamePlayScene::isPlayerBig() const {
 }
 
 void GamePlayScene::update(float /*delta*/) {
+    if (_leaving) return;
     _flying = _player->getActionByTag(PlayerSprite::kFlyTag) != nullptr;
     _attacking = _player->getActionByTag(PlayerSprite::kAttackTag) != nullptr;
     _player->setShieldsVisible(!_flying && !_attacking);
@@ -56,7 +57,8 @@ void GamePlayScene::update(float /*delta*/) {
     updateGrowth();
     if (_frameCount % 60 == 0 && GameRandom::next() % 36 < (_stage + 1) / 24.0 * 18) launchFireHazard();
     // No lesson once the task is met or the run is over: the hero runs on by himself to the board.
-    if (_guide && !_taskMet && !_runOver) updateGuide();
+    // Nor while a revive hides him: the lesson waits until he is back.
+    if (_guide && !_taskMet && !_runOver && !_autoRun && _player->isVisible()) updateGuide();
     updateTask();
     updateHearts();
     updateShake();
@@ -90,6 +92,9 @@ void GamePlayScene::updateGuide() {
         _player->_energy = 100;
     } else if (_powerBar->getPercentage() > 95 && _guidePhase == 2) {
         if (distance > 1200) _guidePhase = 3;
+    } else if (_guidePhase == 2 && distance > 1200 && !_flying && _player->_energy < 100) {
+        // A flight taken before its lesson spent the bar: it is filled again, so the lesson comes.
+        _player->_energy = 100;
     } else if (distance > 5200 && _guidePhase == 3) {
         _guidePhase = 4;
     }

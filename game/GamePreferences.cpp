@@ -39,9 +39,9 @@ bool GamePreferences::takePetRevive() {
 bool GamePreferences::grantStageTwoGift(int stage) {
     UserDefault* store = UserDefault::getInstance();
     if (stage != 1 || store->getBoolForKey(kGameKey, false)) return false;
-    store->setIntegerForKey(kMoneyCount, store->getIntegerForKey(kMoneyCount, kMoneyDefault) + 1500);
-    store->setIntegerForKey(kBolus, store->getIntegerForKey(kBolus, 0) + 3);
-    store->setIntegerForKey(kDefense, store->getIntegerForKey(kDefense, 0) + 3);
+    addCoins(1500);
+    addToCount(kBolus, 0, 3);
+    addToCount(kDefense, 0, 3);
     store->setBoolForKey(kGameKey, true);
     return true;
 }
@@ -51,8 +51,7 @@ int GamePreferences::payRunReward(int stage, int lives, int jewelCounter, bool w
     const std::string doneKey = taskDoneKey(stage);
     const int hearts = lives < 0 ? 0 : lives > 3 ? 3 : lives;
     const int bonus = store->getBoolForKey(doneKey.c_str(), false) ? 0 : kHeartBonus[hearts];
-    store->setIntegerForKey(kMoneyCount,
-                            store->getIntegerForKey(kMoneyCount, kMoneyDefault) + bonus + jewelCounter / 2);
+    addCoins(bonus + jewelCounter / 2);
     if (win) store->setBoolForKey(doneKey.c_str(), true);
     return bonus;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePreferences.h"
 #include "GameRandom.h"
@@ -75,7 +76,7 @@ Scene* GameShopScene::createScene() {
 }
 
 GameShopScene* GameShopScene::create() {
-    return createAutoreleased(new (std::nothrow) GameShopScene(), &GameShopScene::init);
+    return GameBuild::create(new (std::nothrow) GameShopScene(), &GameShopScene::init);
 }
 
 bool GameShopScene::init() {
@@ -182,7 +183,7 @@ void GameShopScene::playSoundEffect(const char* file) {
 }
 
 bool GameShopScene::isBlocked() const {
-    return (_boxNode && _boxNode->isVisible()) || (_resultPanel && _resultPanel->isVisible());
+    return _leaving || (_boxNode && _boxNode->isVisible()) || (_resultPanel && _resultPanel->isVisible());
 }
 
 void GameShopScene::update(float /*delta*/) {
@@ -218,6 +219,9 @@ void GameShopScene::refreshCounters() {
 void GameShopScene::onReturn(Ref* /*sender*/) {
     if (isBlocked()) return;
     playSoundEffect("menu.mp3");
+    // Pressed once, the shop is done: a second press (a quick double tap) would pop the scene
+    // under it too, and with the last one the game.
+    _leaving = true;
     Director::getInstance()->popScene();
 }
 
@@ -295,7 +299,7 @@ void GameShopScene::buyItem(int index) {
             _userDefault->setBoolForKey(GamePreferences::kIsPetHava, true);
             break;
     }
-    _userDefault->setIntegerForKey(GamePreferences::kMoneyCount, coins - kPrices[index]);
+    GamePreferences::addCoins(-kPrices[index]);
 }
 
 void GameShopScene::showNotEnoughMoneyToast() {

@@ -85,11 +85,13 @@ protected:
 
     // The shop's own sound effects.
     void playSoundEffect(const char* file);
-    // The box animation or the prize panel is up: the shop's buttons do nothing.
+    // The box animation or the prize panel is up, or the shop is leaving: its buttons do nothing.
     bool isBlocked() const;
 
 private:
     bool buildMenu();
     bool buildBoxAndResult();
     bool buildMoneyToast();
+
+    bool _leaving = false;
 };

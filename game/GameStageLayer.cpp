@@ -4,7 +4,9 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameCoverLayer.h"
+#include "GameModal.h"
 #include "GamePlayScene.h"
 #include "GamePreferences.h"
 #include "GameShopScene.h"
@@ -38,7 +40,7 @@ int s_today = 0;
 }  // namespace
 
 GameStageLayer* GameStageLayer::create() {
-    return createAutoreleased(new (std::nothrow) GameStageLayer(), &GameStageLayer::init);
+    return GameBuild::create(new (std::nothrow) GameStageLayer(), &GameStageLayer::init);
 }
 
 bool GameStageLayer::init() {
@@ -92,6 +94,7 @@ void GameStageLayer::showTaskPicture(int stage) {
 }
 
 void GameStageLayer::showStageChooser() {
+    _entering = false;
     GameSlide::run(this, EaseIn::create(MoveTo::create(0.5f, Vec2::ZERO), 5.0f));
     _stageMenu->removeAllChildren();
     for (MenuItemImage*& slot : _stageButtons) slot = nullptr;
@@ -179,6 +182,9 @@ void GameStageLayer::onStageSelected(Ref* sender) {
 }
 
 void GameStageLayer::choose(Ref* /*sender*/) {
+    // A stage is being entered: a second press (a quick double tap) would build it again, and the
+    // guided first run would be lost to the second build.
+    if (_entering) return;
     // With fewer stage buttons than stages nothing is selected until one is tapped.
     if (_selectedStage < 1 || _selectedStage > kStageCount) {
         log("GameStageLayer::choose: no stage is selected");
@@ -194,6 +200,7 @@ void GameStageLayer::choose(Ref* /*sender*/) {
         log("GameStageLayer::choose: stage %d cannot be entered", _selectedStage);
         return;
     }
+    _entering = true;
     Director::getInstance()->replaceScene(fade);
 }
 
@@ -241,10 +248,19 @@ void GameStageLayer::closeDailyGift() {
 
 void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
     if (keyCode != EventKeyboard::KeyCode::KEY_BACK || _exitToastShown) return;
+    // With the daily gift up the key closes it (the gift is not taken); the question never hides
+    // behind it.
+    if (isGiftUp()) {
+        onCloseDailyGift(nullptr);
+        return;
+    }
     playClickSound();
-    _exitToast = GameArt::addPanel(this);
+    _exitToast = GameArt::addPanel(this, kExitToastZ);
     if (!_exitToast) return;
     _exitToastShown = true;
+    // While it is up nothing under it answers; a closed toast stays idle above the screen.
+    Node* toast = _exitToast;
+    GameModal::hold(toast, [this, toast] { return _exitToastShown && toast == _exitToast; });
     GameArt::addPicture(_exitToast, "toastBoard.png", 400, 280);
     GameArt::addPicture(_exitToast, "toastTitle3.png", 396, 280);
     if (Menu* menu = GameArt::addMenu(_exitToast)) {
@@ -257,11 +273,25 @@ void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*even
     GameSlide::moveTo(_exitToast, 0.2f, Vec2::ZERO);
 }
 
-void GameStageLayer::onExitGame(Ref* /*sender*/) {
+bool GameStageLayer::isGiftUp() const {
+    return _giftPanel && _giftMask && _giftMask->isVisible();
+}
+
+bool GameStageLayer::isCurrentExitToastButton(Ref* sender) const {
+    if (!_exitToastShown) return false;
+    for (const Node* node = dynamic_cast<Node*>(sender); node; node = node->getParent())
+        if (node == _exitToast) return true;
+    return sender == nullptr;
+}
+
+void GameStageLayer::onExitGame(Ref* sender) {
+    // A question already answered may still be sliding away: its buttons are done.
+    if (!isCurrentExitToastButton(sender)) return;
     Director::getInstance()->end();
 }
 
-void GameStageLayer::onCloseExitToast(Ref* /*sender*/) {
+void GameStageLayer::onCloseExitToast(Ref* sender) {
+    if (!isCurrentExitToastButton(sender)) return;
     _exitToastShown = false;
     if (_exitToast) GameSlide::moveTo(_exitToast, 0.2f, Vec2(0, kAbove));
 }

@@ -21,6 +21,8 @@ public:
     static constexpr int kStageCount = 24;
     static constexpr float kHiddenX = 800;
     static constexpr float kAbove = 500;
+    // The exit question is drawn over the daily gift and its mask.
+    static constexpr int kExitToastZ = 2000;
 
     static GameStageLayer* create();
 
@@ -38,6 +40,9 @@ public:
     void onKeyReleased(ember::EventKeyboard::KeyCode keyCode, ember::Event* event) override;
     void onExitGame(ember::Ref* sender);
     void onCloseExitToast(ember::Ref* sender);
+    // Whether the sender is a button of the exit question that is up (a question answered before
+    // may still be sliding away); a call without a sender counts as one.
+    bool isCurrentExitToastButton(ember::Ref* sender) const;
 
     // Today's day of the year (0 to 365) in local time.
     static int dayOfYear();
@@ -71,8 +76,12 @@ protected:
     void showTaskPicture(int stage);
     // Ends the gift's offer: panel out, buttons back, mask away.
     void closeDailyGift();
+    // The daily gift is offered and not yet taken or closed.
+    bool isGiftUp() const;
 
 private:
     bool buildButtons();
     void offerDailyGift();
+
+    bool _entering = false;
 };

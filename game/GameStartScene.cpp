@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "GameBuild.h"
 #include "GameCoverLayer.h"
 #include "GameStageLayer.h"
 #include "ember/core/Log.h"
@@ -22,7 +23,7 @@ bool isOnDirectorStack(Scene* scene) {
 }  // namespace
 
 GameStartScene* GameStartScene::create() {
-    return createAutoreleased(new (std::nothrow) GameStartScene(), &GameStartScene::init);
+    return GameBuild::create(new (std::nothrow) GameStartScene(), &GameStartScene::init);
 }
 
 bool GameStartScene::init() {

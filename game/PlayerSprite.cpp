@@ -3,6 +3,7 @@
 #include <new>
 
 #include "GameArt.h"
+#include "GameBuild.h"
 #include "GameSound.h"
 #include "ember/core/Vec2.h"
 #include "ember/scene/ActionInstant.h"
@@ -28,7 +29,7 @@ ActionInterval* forever(ActionInterval* inner, int tag = -1) {
 }  // namespace
 
 PlayerSprite* PlayerSprite::create() {
-    return createAutoreleased(new (std::nothrow) PlayerSprite(), &PlayerSprite::init);
+    return GameBuild::create(new (std::nothrow) PlayerSprite(), &PlayerSprite::init);
 }
 
 PlayerSprite::~PlayerSprite() {

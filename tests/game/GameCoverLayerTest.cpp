@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GameStageLayer.h"
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
 #include "ember/audio/SimpleAudioEngine.h"
@@ -170,6 +171,21 @@ TEST_F(GameCoverLayerTest, TheInfoToastShowsZeroAndTheBackKeyAsksBeforeTheGameEn
     frames(20);
     tap(293, 480 - 197);
     EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
+}
+
+// The stage chooser sliding back over the title hides it for a while: the back key asks nothing
+// until the chooser is away.
+TEST_F(GameCoverLayerTest, TheBackKeyWaitsForTheStageChooserToSlideAway) {
+    ASSERT_NE(runTitle(), nullptr);
+    cover->_startButton->activate();
+    frames(40);
+    scene->_stageLayer->onReturn(nullptr);
+    frame();
+    backKey();
+    EXPECT_FALSE(cover->_exitToastShown);
+    frames(40);
+    backKey();
+    EXPECT_TRUE(cover->_exitToastShown);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "GameMoreMoneyLayer.h"
 #include "GameShopScene.h"
 #include "GameStageLayer.h"
 #include "GameStartScene.h"
@@ -18,6 +19,7 @@
 #include "ember/scene/Scene.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
+#include "ember/scene/TransitionScene.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -499,6 +501,205 @@ TEST_F(GamePlayMenuLayerTest, TheBackKeyOpensTheExitToastWhichPausesUntilClosed)
     EXPECT_EQ(toast->getPositionY(), 500);
     releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
     EXPECT_NE(menu()->_exitToast, toast);
+}
+
+// A player who flies at once after the attack lesson (three quick jumps, what the next lesson
+// teaches) spends the bar, which then never fills past 95 percent by itself: the guide goes on all
+// the same once the distance is past 1,200, and its flight lesson comes.
+TEST_F(GamePlayMenuLayerTest, AFlightBeforeTheFlightLessonDoesNotStallTheGuide) {
+    prefs->setBoolForKey("isGuide", true);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(playGuidedUntil([this] { return play->_guidePhase == 2 && !director->isPaused(); }, 1500));
+    ASSERT_TRUE(untilGrounded());
+    for (int jump = 0; jump < 3; ++jump) tap(700, 240);
+    ASSERT_NE(hero->getActionByTag(PlayerSprite::kFlyTag), nullptr) << "the hero flies before his lesson";
+    ASSERT_TRUE(runUntil([this] { return !hero->getActionByTag(PlayerSprite::kFlyTag); }, 1500));
+    EXPECT_EQ(hero->_energy, 0);
+    EXPECT_EQ(play->_guidePhase, 2);
+    ASSERT_TRUE(untilPaused(600)) << "the guide stalled at distance " << hero->_distance;
+    EXPECT_EQ(play->_guidePhase, 3);
+    EXPECT_TRUE(menu()->isTutorialPictureShown(3));
+    EXPECT_GT(hero->_distance, 1200);
+    EXPECT_FALSE(prefs->getBoolForKey("isFirstPlay", true));
+    // The lesson is answered as taught, and the guide goes on to its last lesson.
+    ASSERT_TRUE(untilGrounded());
+    for (int jump = 0; jump < 3; ++jump) tap(700, 240);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_NE(hero->getActionByTag(PlayerSprite::kFlyTag), nullptr);
+}
+
+// Once restart, next or return is pressed, the run that was left plays no more while the scene
+// fades out: the hero falling into a pit does not die then (which would spend the pet's free
+// revive of the new run), and nothing of the old run moves or writes to the store.
+TEST_F(GamePlayMenuLayerTest, OnceRestartNextOrReturnIsPressedTheOldRunStops) {
+    const struct {
+        const char* button;
+        bool fromResult;
+        int item;  // of the pause board's menu (return, continue, restart) or the result board's
+    } cases[] = {
+        {"the pause board's restart", false, 2}, {"the pause board's return", false, 0},
+        {"the result board's restart", true, 0}, {"the result board's return", true, 1},
+        {"the result board's next", true, 3},
+    };
+    prefs->setBoolForKey("isPetHava", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NE(start(3), nullptr);
+        ASSERT_TRUE(untilGrounded());
+        ember::Node* board = menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag);
+        if (c.fromResult) {
+            play->finishRun(true);
+            ASSERT_TRUE(untilResultAtRest(600));
+            board = menu()->_resultBoard;
+        } else {
+            // Into a pit, a few frames above the depth at which he dies.
+            hero->setPositionY(-400);
+            hero->_verticalSpeed = -20;
+            tapNode(menu()->_pauseButton);
+            ASSERT_TRUE(director->isPaused());
+        }
+        // The free revive not taken yet.
+        prefs->setBoolForKey("relive", true);
+        const int frameCount = play->_frameCount;
+        const int coins = prefs->getIntegerForKey("moneyCount", 500);
+        tapNode(boardItem(board, c.item));
+        bool updated = false;
+        for (int i = 0; i < 40; ++i) {
+            frame();
+            if (dynamic_cast<ember::TransitionScene*>(director->getRunningScene()) == nullptr && i > 5) break;
+            updated = updated || play->_frameCount != frameCount;
+        }
+        EXPECT_FALSE(updated) << "the old run updated during the fade";
+        EXPECT_TRUE(prefs->getBoolForKey("relive", false)) << "the old run spent the free revive";
+        EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), coins);
+        frames(20);
+        ember::Scene* next = director->getRunningScene();
+        ASSERT_NE(next, scene);
+        auto* nextPlay = dynamic_cast<GamePlayScene*>(next->getChildByTag(GamePlayScene::kTag));
+        if (nextPlay) {
+            // The new run's first death takes the pet's revive; no panel.
+            scene = next;
+            play = nextPlay;
+            hero = play->_player;
+            hero->setPositionY(-501);
+            frame();
+            EXPECT_FALSE(prefs->getBoolForKey("relive", true));
+            EXPECT_FALSE(play->_revivePanelShown);
+        }
+        scene = next;
+    }
+}
+
+// With the result board at rest, the game's buttons under it do nothing: the shield's place spends
+// no shield, the power-up's place (with none in stock) opens no shop, and the pause and shop
+// buttons neither pause nor push.
+TEST_F(GamePlayMenuLayerTest, UnderTheResultBoardTheGamesButtonsDoNothing) {
+    prefs->setIntegerForKey("bolus", 0);
+    prefs->setIntegerForKey("defense", 2);
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    hero->_lives = 0;
+    play->endRun(play);
+    ASSERT_TRUE(play->_runOver);
+    ASSERT_TRUE(untilResultAtRest(600));
+    for (ember::MenuItemImage* button :
+         {menu()->_shieldButton, menu()->_powerUpButton, menu()->_shopButton, menu()->_pauseButton}) {
+        tapNode(button);
+        frame();
+        EXPECT_EQ(director->getRunningScene(), scene);
+        EXPECT_FALSE(director->isPaused());
+    }
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 2);
+    EXPECT_EQ(hero->_shield, nullptr);
+    EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 0);
+    // The board's own buttons still answer.
+    tapNode(menu()->_restartButton);
+    EXPECT_NE(sceneAfterFade(), nullptr);
+}
+
+// The back key's question in a run is on top of every board and panel of the layer, and while it
+// is up nothing under it answers: neither the pause button (which would resume the run under it)
+// nor the shop button (whose shop would run paused) nor the shield.
+TEST_F(GamePlayMenuLayerTest, TheExitQuestionIsOnTopAndNothingUnderItAnswers) {
+    prefs->setIntegerForKey("defense", 1);
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK);
+    ember::Node* toast = menu()->_exitToast;
+    ASSERT_NE(toast, nullptr);
+    for (ember::Node* other :
+         {static_cast<ember::Node*>(menu()->_coinPanel), menu()->_moneyToast, menu()->_resultBoard,
+          menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag)})
+        EXPECT_GT(toast->getLocalZOrder(), other->getLocalZOrder());
+    const int frameCount = play->_frameCount;
+    frames(16);
+    ASSERT_EQ(toast->getPosition(), ember::Vec2(0, 0));
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_EQ(play->_frameCount, frameCount) << "the run holds still while the question slides in";
+    for (ember::MenuItemImage* button : {menu()->_pauseButton, menu()->_shopButton, menu()->_shieldButton}) {
+        tapNode(button);
+        frame();
+        EXPECT_TRUE(director->isPaused());
+        EXPECT_EQ(director->getRunningScene(), scene);
+        EXPECT_TRUE(menu()->_exitToastShown);
+    }
+    EXPECT_EQ(prefs->getIntegerForKey("defense", 0), 1);
+    EXPECT_EQ(hero->_shield, nullptr);
+    tapNode(boardItem(toast, 1));  // cancel
+    EXPECT_FALSE(director->isPaused());
+    frame();
+    EXPECT_EQ(play->_frameCount, frameCount + 1);
+    // Its buttons are done once it is answered, also while it slides away.
+    tapNode(boardItem(toast, 0));
+    EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
+}
+
+// The back key with another board up closes that board where it can be closed, or does nothing;
+// it never stacks a question under or behind it.
+TEST_F(GamePlayMenuLayerTest, TheBackKeyOnAnotherBoardClosesItOrDoesNothing) {
+    const auto back = [this] { releaseKey(ember::EventKeyboard::KeyCode::KEY_BACK); };
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    // The pause board: the key continues the run.
+    ember::Node* board = menu()->getChildByTag(GamePlayMenuLayer::kPauseBoardTag);
+    tapNode(menu()->_pauseButton);
+    ASSERT_TRUE(director->isPaused());
+    back();
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(board->isVisible());
+    EXPECT_TRUE(menu()->_hudMenu->isVisible());
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+    // The coin panel: the key closes it.
+    menu()->_coinPanel->showPanel();
+    frames(15);
+    back();
+    frames(15);
+    EXPECT_EQ(menu()->_coinPanel->getPositionX(), GameMoreMoneyLayer::kHiddenX);
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+    // The revive panel and the result board wait for their own buttons.
+    hero->setPositionY(-501);
+    frames(3);
+    ASSERT_TRUE(play->_revivePanelShown);
+    back();
+    frames(15);
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+    EXPECT_TRUE(play->_revivePanelShown);
+    tapNode(boardItem(play->_revivePanel, 1));
+    ASSERT_TRUE(untilResultAtRest(600));
+    back();
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+
+    // A lesson waits for its tap.
+    prefs->setBoolForKey("isGuide", true);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(untilPaused(400));
+    ASSERT_TRUE(menu()->isTutorialPictureShown(1));
+    back();
+    frames(15);
+    EXPECT_EQ(menu()->_exitToast, nullptr);
+    EXPECT_TRUE(menu()->isTutorialPictureShown(1));
+    tap(700, 240);
+    EXPECT_FALSE(director->isPaused());
 }
 
 }  // namespace

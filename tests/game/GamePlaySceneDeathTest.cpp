@@ -5,6 +5,7 @@
 #include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
+#include "GameShopScene.h"
 #include "LocalizedStrings.h"
 #include "PlayTestSupport.h"
 #include "PlayerSprite.h"
@@ -289,6 +290,94 @@ TEST_F(GamePlaySceneDeathTest, TheReviveOfferIsBuiltWhenNeededAndTakenOrRunsOut)
     EXPECT_TRUE(menuLayer()->_resultBoard->isVisible());
     EXPECT_EQ(prefs->getIntegerForKey("bolus", 0), 1);
     EXPECT_FALSE(heroFrozen(1));
+}
+
+// The revive offer is a board: the game's buttons wait for its answer (the shop under it stays
+// shut), and a scene entered again (the shop pushed and popped) keeps the game held behind it.
+TEST_F(GamePlaySceneDeathTest, TheGameStaysHeldBehindTheReviveOffer) {
+    prefs->setBoolForKey("isFirstRelive", false);
+    prefs->setIntegerForKey("bolus", 1);
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    fall();
+    frames(2);
+    tapNode(panelButton(1));
+    ASSERT_TRUE(menuLayer()->_reviveOffer->isVisible());
+    tapNode(menuLayer()->_shopButton);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), scene) << "no shop under the offer";
+    // However the scene is left and entered again, the world stays still behind the offer.
+    ember::Scene* shop = GameShopScene::createScene();
+    ASSERT_NE(shop, nullptr);
+    director->pushScene(shop);
+    frames(2);
+    director->popScene();
+    frame();
+    ASSERT_EQ(director->getRunningScene(), scene);
+    EXPECT_TRUE(heroFrozen(5));
+    EXPECT_TRUE(menuLayer()->_reviveOffer->isVisible());
+    // The answer lets the game go on, with its buttons.
+    tapNode(menuLayer()->_reviveOffer);
+    EXPECT_FALSE(heroFrozen(1));
+    EXPECT_TRUE(gameButtonsEnabled());
+}
+
+// A scene entered again while the revive panel is up keeps the game held behind the panel too.
+TEST_F(GamePlaySceneDeathTest, TheGameStaysHeldBehindTheRevivePanelWhenTheSceneIsEnteredAgain) {
+    ASSERT_NE(start(3), nullptr);
+    ASSERT_TRUE(untilGrounded());
+    fall();
+    frames(2);
+    ASSERT_TRUE(play->_revivePanelShown);
+    ember::Scene* shop = GameShopScene::createScene();
+    ASSERT_NE(shop, nullptr);
+    director->pushScene(shop);
+    frames(2);
+    director->popScene();
+    frame();
+    EXPECT_TRUE(heroFrozen(5));
+}
+
+// A guided run's hero revived before his attack lesson: the lesson waits until he is back, and
+// then his attack answers it; a lesson up while he is hidden still takes its tap.
+TEST_F(GamePlaySceneDeathTest, TheAttackLessonWaitsForARevivedHeroAndTakesItsTap) {
+    prefs->setBoolForKey("isGuide", true);
+    prefs->setBoolForKey("isPetHava", true);
+    ASSERT_NE(start(0), nullptr);
+    ASSERT_TRUE(play->_guide);
+    ASSERT_TRUE(runUntil([this] { return director->isPaused(); }, 400));
+    ASSERT_TRUE(menuLayer()->isTutorialPictureShown(1));
+    tap(700, 240);
+    ASSERT_FALSE(director->isPaused());
+    ASSERT_TRUE(untilGrounded());
+    // Just short of the attack lesson, a fall the pet saves him from.
+    hero->_distance = 890;
+    fall();
+    ASSERT_TRUE(play->_autoRun);
+    ASSERT_FALSE(hero->isVisible());
+    bool lessonOverHiddenHero = false;
+    for (int i = 0; i < 400 && !hero->isVisible(); ++i) {
+        lessonOverHiddenHero = lessonOverHiddenHero || menuLayer()->isTutorialPictureShown(2);
+        if (director->isPaused()) break;
+        frame();
+    }
+    EXPECT_FALSE(lessonOverHiddenHero) << "the lesson came while the revive hid the hero";
+    ASSERT_TRUE(runUntil([this] { return director->isPaused(); }, 400));
+    ASSERT_TRUE(menuLayer()->isTutorialPictureShown(2));
+    tap(100, 240);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(menuLayer()->isTutorialPictureShown(2));
+
+    // The lesson up and the hero hidden: the attack's tap still answers it.
+    ASSERT_NE(start(0), nullptr);
+    play->_guide = true;
+    play->_guidePhase = 2;
+    director->pause();
+    menuLayer()->showTutorialPicture();
+    hero->setVisible(false);
+    tap(100, 240);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(menuLayer()->isTutorialPictureShown(2));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Touches and the jump chain, enemies' hits and kills, dropped items, shields, fires and walls.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GamePlayMenuLayer.h"
 #include "PlayTestSupport.h"
+#include "ember/core/EventKeyboard.h"
 #include "ember/core/Vector.h"
 #include "ember/scene/MenuItemImage.h"
 #include "ember/scene/ProgressTimer.h"
@@ -84,6 +87,51 @@ TEST_F(GamePlaySceneHazardsTest, ATouchAt400AttacksAndAt401Jumps) {
     ASSERT_TRUE(runUntil([this] { return play->_attackCooldown->getPercentage() == 0; }, 40));
     tap(100, 240);
     EXPECT_NE(hero->getActionByTag(PlayerSprite::kAttackTag), nullptr);
+}
+
+// While the pause board, the revive panel or the exit question holds the run, a tap beside their
+// buttons is for nothing under them: the hero neither jumps nor attacks, then or once the run goes on.
+TEST_F(GamePlaySceneHazardsTest, TapsBesideTheBoardsThatHoldTheRunAreNotPlayed) {
+    const struct {
+        const char* board;
+        std::function<void()> open;
+        std::function<void()> close;
+        Vec2 left, right;  // beside the board's buttons, on either half
+    } cases[] = {
+        {"the pause board", [this] { tapNode(menuLayer()->_pauseButton); },
+         [this] { menuLayer()->onPause(nullptr); }, Vec2(200, 240), Vec2(500, 240)},
+        {"the revive panel",
+         [this] {
+             hero->setPositionY(-501);
+             frames(3);
+         },
+         [this] { play->onBuyRevive(nullptr); }, Vec2(200, 300), Vec2(560, 300)},
+        {"the exit question",
+         [this] {
+             menuLayer()->onKeyReleased(ember::EventKeyboard::KeyCode::KEY_BACK, nullptr);
+             frames(16);
+         },
+         [this] { menuLayer()->onCloseExitToast(nullptr); }, Vec2(150, 320), Vec2(650, 320)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        prefs->setIntegerForKey("moneyCount", 30000);
+        standOnFlatGround(3);
+        c.open();
+        const float cooldown = play->_attackCooldown->getPercentage();
+        const float speed = hero->_verticalSpeed;
+        tap(c.left.x, c.left.y);
+        tap(c.right.x, c.right.y);
+        EXPECT_EQ(hero->_jumpCount, 0);
+        EXPECT_FLOAT_EQ(hero->_verticalSpeed, speed);
+        EXPECT_FLOAT_EQ(play->_attackCooldown->getPercentage(), cooldown);
+        EXPECT_TRUE(play->_jumpButton->isVisible());
+        EXPECT_TRUE(play->_attackButton->isVisible());
+        c.close();
+        frame();
+        EXPECT_EQ(hero->getActionByTag(PlayerSprite::kAttackTag), nullptr);
+        EXPECT_LE(hero->_verticalSpeed, 0) << "no jump once the run goes on";
+    }
 }
 
 TEST_F(GamePlaySceneHazardsTest, ThirdJumpNeedsNinetyEnergyForTheFlight) {

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "GamePlayBackgroundLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "PlayTestSupport.h"
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/loop/Director.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/ProgressTimer.h"
 #include "ember/scene/Sprite.h"
 #include "ember/scene/SpriteBatchNode.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -185,6 +190,32 @@ TEST_F(GamePlaySceneTest, AFactoryThatCannotBuildItsSceneSaysSoAndKeepsTheCurren
     EXPECT_TRUE(named);
     frame();
     EXPECT_EQ(director->getRunningScene(), running);
+}
+
+// A stage that cannot be built leaves nothing behind: the hero and the pet, whose animations hold
+// them, and every other piece of the half-built layers go with the failed attempt, each time.
+TEST_F(GamePlaySceneTest, AStageThatFailsToBuildLeavesNothingBehind) {
+    const std::string resources = std::string(EMBER_GAME_RESOURCES_DIR) + "/";
+    prefs->setBoolForKey("isPetHava", true);
+    for (const char* damaged : {"s_1.tmx", "toolNum.png", "doneNum.png"}) {
+        SCOPED_TRACE(damaged);
+        std::ifstream in(resources + damaged, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ember::test::TempDir dir;
+        dir.write(damaged, bytes.substr(0, bytes.size() / 3));
+        ember::FileUtils::getInstance()->purgeFullPathCache();
+        ember::FileUtils::getInstance()->setSearchPaths({dir.path() + "/", resources, resources + "eng/"});
+        ember::AutoreleasePool* pool = ember::AutoreleasePoolManager::getInstance()->getCurrentPool();
+        // The first attempt fills the caches of what did load.
+        EXPECT_EQ(GamePlayScene::GameScene(0), nullptr);
+        pool->clear();
+        ember::test::AllocationCounter counter;
+        EXPECT_EQ(GamePlayScene::GameScene(0), nullptr);
+        pool->clear();
+        const size_t made = counter.allocations(), freed = counter.deallocations();
+        EXPECT_GT(made, 100u) << "the attempt built its layers";
+        EXPECT_LT(made - std::min(made, freed), 10u) << made << " made, " << freed << " freed";
+    }
 }
 
 }  // namespace

@@ -125,6 +125,29 @@ TEST(GamePreferences, CountsAreHeldInTheIntsRange) {
     EXPECT_EQ(GamePreferences::addToCount("defense", 1, 5), 6);
 }
 
+// The rules that pay hold a full count at the largest int, as the packs, the gifts and the box do.
+TEST(GamePreferences, EveryRuleThatPaysHoldsAFullCount) {
+    const struct {
+        const char* rule;
+        void (*pay)();
+    } rules[] = {
+        {"a won run", [] { GamePreferences::payRunReward(4, 3, 1622, true); }},
+        {"a lost run", [] { GamePreferences::payRunReward(4, 0, 999, false); }},
+        {"the stage-2 gift", [] { GamePreferences::grantStageTwoGift(1); }},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.rule);
+        ScopedPreferences prefs;
+        prefs->setIntegerForKey("moneyCount", INT_MAX - 100);
+        prefs->setIntegerForKey("bolus", INT_MAX - 1);
+        prefs->setIntegerForKey("defense", INT_MAX);
+        r.pay();
+        EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), INT_MAX);
+        EXPECT_GE(prefs->getIntegerForKey("bolus", 0), INT_MAX - 1);
+        EXPECT_GE(prefs->getIntegerForKey("defense", 0), INT_MAX - 1);
+    }
+}
+
 TEST(GameSound, EffectsPlayOnlyWhileTheSoundIsOn) {
     ScopedPreferences prefs;
     prefs->setBoolForKey("isSoundOn", false);

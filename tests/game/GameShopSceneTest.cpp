@@ -81,6 +81,25 @@ TEST_F(GameShopSceneTest, TheShopShowsItsButtonsAndCountersAndReturnPopsIt) {
     EXPECT_EQ(director->getRunningScene(), base);
 }
 
+// A quick double tap on return leaves the shop once: the scene under it stays.
+TEST_F(GameShopSceneTest, AQuickDoubleTapOnReturnLeavesTheShopOnce) {
+    GameArt::addSheet("highlight.plist");
+    ember::Scene* under = ember::Scene::create();
+    director->runWithScene(under);
+    frame();
+    base = ember::Scene::create();
+    director->pushScene(base);
+    frame();
+    ember::Scene* scene = GameShopScene::createScene();
+    ASSERT_NE(scene, nullptr);
+    director->pushScene(scene);
+    frame();
+    tap(20, 20);
+    tap(20, 20);
+    frames(2);
+    EXPECT_EQ(director->getRunningScene(), base);
+}
+
 TEST_F(GameShopSceneTest, BuyingABolusTakesItsPriceAndTheCounterFollows) {
     prefs->setIntegerForKey("moneyCount", 30000);
     prefs->setIntegerForKey("bolus", 1);

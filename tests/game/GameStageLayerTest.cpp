@@ -167,6 +167,57 @@ TEST_F(GameStageLayerTest, TheBackKeyShowsOneExitToast) {
     EXPECT_TRUE(director->isPurgeDirectorInNextLoop());
 }
 
+// The back key closes the day's gift (nothing granted) rather than hide a question behind it; the
+// question then drawn is above the gift's panel and mask, and while it is up nothing under it
+// answers. Once answered its buttons are done, though it still slides away.
+TEST_F(GameStageLayerTest, TheBackKeyClosesTheGiftAndTheQuestionOnTopIsModal) {
+    prefs->setIntegerForKey("moneyCount", 30000);
+    ASSERT_NE(openChooser(true), nullptr);
+    ASSERT_TRUE(chooser->_giftMask && chooser->_giftMask->isVisible());
+    chooser->onKeyReleased(EventKeyboard::KeyCode::KEY_BACK, nullptr);
+    EXPECT_EQ(chooser->_exitToast, nullptr);
+    EXPECT_FALSE(chooser->_giftMask->isVisible());
+    EXPECT_TRUE(chooser->_startButton->isEnabled());
+    EXPECT_EQ(count("moneyCount", 500), 30000);
+
+    chooser->onKeyReleased(EventKeyboard::KeyCode::KEY_BACK, nullptr);
+    ASSERT_NE(chooser->_exitToast, nullptr);
+    EXPECT_GT(chooser->_exitToast->getLocalZOrder(), chooser->_giftMask->getLocalZOrder());
+    EXPECT_GT(chooser->_exitToast->getLocalZOrder(), chooser->_giftPanel->getLocalZOrder());
+    frames(20);
+    const Vec2 stage = chooser->_stageButtons[2]->getPosition();
+    tap(stage.x, 480 - stage.y);
+    EXPECT_EQ(chooser->_selectedStage, 24);
+    tap(686, 480 - 60);  // start
+    frame();
+    EXPECT_EQ(director->getRunningScene(), scene);
+    tap(50, 480 - 400);  // return
+    frames(40);
+    EXPECT_EQ(chooser->getPosition(), Vec2(0, 0));
+
+    tap(497, 480 - 197);  // cancel
+    tap(293, 480 - 197);  // the sure of the question on its way out
+    EXPECT_FALSE(director->isPurgeDirectorInNextLoop());
+    frames(20);
+    tap(stage.x, 480 - stage.y);
+    EXPECT_EQ(chooser->_selectedStage, 3);
+}
+
+// A quick double tap on start enters the stage once: the guided first run is not lost to a second
+// build of the stage.
+TEST_F(GameStageLayerTest, ADoubleTapOnStartEntersTheGuidedFirstRunOnce) {
+    prefs->setBoolForKey("isGuide", true);
+    ASSERT_NE(openChooser(false), nullptr);
+    chooser->_stageButtons[0]->activate();
+    tap(686, 480 - 60);
+    tap(686, 480 - 60);
+    frame();
+    auto* play = dynamic_cast<GamePlayScene*>(untilFadeDone()->getChildByTag(GamePlayScene::kTag));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->_stage, 0);
+    EXPECT_TRUE(play->_guide);
+}
+
 TEST_F(GameStageLayerTest, TheShopIsPushedOverTheChooserAndReturnGivesTheTitleItsMenuBack) {
     ASSERT_NE(openChooser(false), nullptr);
     chooser->_shopButton->activate();
