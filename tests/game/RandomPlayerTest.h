@@ -21,6 +21,7 @@
 #include "GamePreferences.h"
 #include "GameShopScene.h"
 #include "GameStageLayer.h"
+#include "GameRandom.h"
 #include "GameStartScene.h"
 #include "PlayerSprite.h"
 #include "ember/audio/SESimpleAudioEngine.h"
@@ -84,7 +85,7 @@ protected:
     // `homeEvery` frames and at the end. Empty when every rule held; otherwise what broke, where.
     std::string play(unsigned seed, int frames, int homeEvery) {
         _rng.seed(seed);
-        std::srand(seed);
+        GameRandom::seed(seed);
         FileUtils::getInstance()->setSearchPaths({});
         if (!_app.applicationDidFinishLaunching()) return "the game did not launch";
         _counts = counts();
