@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "ember/core/Log.h"
+#include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderTarget.h"
 #include "ember/renderer/RenderTargetDepthStencil.h"
 #include "ember/renderer/RenderTargetRenderBuffer.h"
+#include "ember/renderer/Renderer.h"
+#include "ember/renderer/UnmaskedClear.h"
 
 namespace ember::experimental {
 
 namespace {
+
+constexpr GLbitfield kAllBuffers = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
 
 FrameBuffer* defaultFrameBuffer = nullptr;
 // The frame buffer bound last through bind(); forgotten when it goes.
@@ -63,7 +68,11 @@ void FrameBuffer::clearAll() {
     // copy keeps its room from frame to frame (main thread only).
     static std::vector<FrameBuffer*> frameBuffers;
     frameBuffers.assign(registry().begin(), registry().end());
-    for (FrameBuffer* frameBuffer : frameBuffers) frameBuffer->clear();
+    if (!frameBuffers.empty()) {
+        // The masks and the scissor test are GL's, not a frame buffer's: opened once for them all.
+        const UnmaskedClear unmasked(kAllBuffers);
+        for (FrameBuffer* frameBuffer : frameBuffers) frameBuffer->clearUnmasked(unmasked);
+    }
     frameBuffers.clear();
 }
 
@@ -111,6 +120,11 @@ GLenum FrameBuffer::bind() {
 }
 
 void FrameBuffer::clear() {
+    const UnmaskedClear unmasked(kAllBuffers);
+    clearUnmasked(unmasked);
+}
+
+void FrameBuffer::clearUnmasked(const UnmaskedClear& unmasked) {
     // An incomplete frame buffer (no colour target yet) cannot be cleared; GL would report an error.
     if (bind() != GL_FRAMEBUFFER_COMPLETE) {
         bindDefault();
@@ -119,8 +133,13 @@ void FrameBuffer::clear() {
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     glClearDepthf(_clearDepth);
     glClearStencil(_clearStencil);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    unmasked.clear();
     _depthAtClearValue = true;
+    // The screen's depth is the renderer's to keep track of.
+    if (_isDefault) {
+        if (Renderer* renderer = RenderEnvironment::get()->getRenderer())
+            renderer->noteScreenDepthCleared(_clearDepth);
+    }
     bindDefault();
 }
 

@@ -10,6 +10,7 @@
 namespace ember {
 
 class GLView;
+class UnmaskedClear;
 
 namespace experimental {
 
@@ -26,7 +27,7 @@ public:
     static FrameBuffer* getDefault(GLView* view);
     // Binds the default frame buffer when there is one.
     static void bindDefault();
-    // Clears every frame buffer of the registry.
+    // Clears every frame buffer of the registry, as clear does.
     static void clearAll();
     // The frame buffer bound last through this class; null when none was.
     static FrameBuffer* getBound();
@@ -39,7 +40,9 @@ public:
 
     // Binds it, making the attachments first when they changed; gives the frame buffer's status.
     GLenum bind();
-    // Clears colour, depth and stencil to the clear values, then binds the default frame buffer.
+    // Clears colour, depth and stencil to the clear values, every pixel of them whatever write masks
+    // and scissor test are set (which stay as they were), then binds the default frame buffer. The
+    // screen's frame buffer tells the renderer of the environment the depth it cleared to.
     void clear();
     // Whether the depth still holds the clear value everywhere: true from clear until something is
     // drawn into the frame buffer.
@@ -54,7 +57,11 @@ public:
 
     void setClearColor(const Color4F& color) { _clearColor = color; }
     const Color4F& getClearColor() const { return _clearColor; }
-    void setClearDepth(float depth) { _clearDepth = depth; }
+    // Another clear depth than the one cleared to: the depth no longer holds the clear value.
+    void setClearDepth(float depth) {
+        if (depth != _clearDepth) _depthAtClearValue = false;
+        _clearDepth = depth;
+    }
     float getClearDepth() const { return _clearDepth; }
     void setClearStencil(int8_t stencil) { _clearStencil = stencil; }
     int8_t getClearStencil() const { return _clearStencil; }
@@ -68,6 +75,8 @@ public:
 
 protected:
     FrameBuffer();
+    // clear, with the masks and the scissor test already opened.
+    void clearUnmasked(const UnmaskedClear& unmasked);
 
     GLuint _fbo = 0;
     bool _fboBindingDirty = true;

@@ -30,6 +30,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/TrianglesCommand.h"
+#include "ember/renderer/UnmaskedClear.h"
 
 namespace ember {
 
@@ -387,7 +388,8 @@ void Renderer::clear() {
     glClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     // A frame buffer's clear may have left another clear depth behind.
     glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The whole screen, whatever colour mask or scissor test the last frame left.
+    UnmaskedClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT).clear();
     _depthAtClearValue = true;
     _occlusionUsable = true;
     _occlusionDepths = false;
@@ -402,16 +404,9 @@ void Renderer::clearOcclusionDepths() {
     const experimental::FrameBuffer* bound = experimental::FrameBuffer::getBound();
     if (bound && !bound->isDefaultFBO()) return;
     // The pass ran only over the clear value with nothing else written: clearing gives it back. The
-    // whole buffer, whatever the scissor box.
-    GLboolean depthWrite = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
+    // whole buffer, whatever the depth mask and the scissor box.
     glClearDepthf(1.0f);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDepthMask(depthWrite);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    UnmaskedClear(GL_DEPTH_BUFFER_BIT).clear();
     _occlusionDepths = false;
 }
 

@@ -111,6 +111,13 @@ public:
         _depthAtClearValue = false;
         _occlusionUsable = false;
     }
+    // The screen's frame buffer cleared the screen's depth to this value: the occlusion pass's depths are
+    // gone, and over any other depth than 1 (the renderer's own clear's) the pass cannot draw, until the
+    // next clear.
+    void noteScreenDepthCleared(float depth) {
+        _occlusionDepths = false;
+        if (!(depth >= 1.0f)) noteDepthWritten();
+    }
     // Gives the screen's depth buffer back as drawing without the fast paths leaves it (cleared) where
     // the occlusion pass's depths are still in it; nothing otherwise. The renderer asks before a bucket
     // that tests depth and before a mesh; what tests or writes the screen's depth on its own (a command

@@ -546,6 +546,55 @@ TEST_F(RendererTest, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
     EXPECT_FALSE(ember::RenderState::StateBlock::getDefaultStateBlock()->isDepthWriteEnabled());
 }
 
+// The frame's clear reaches the whole screen whatever colour mask and scissor test the last frame left,
+// and leaves them as they were (depth writes end off, as ever).
+TEST_F(RendererTest, ClearReachesTheWholeScreenWhateverColourMaskAndScissorWereLeft) {
+    struct Case {
+        const char* name;
+        bool colourMaskOff;
+        bool scissor;
+    };
+    const Case cases[] = {
+        {"colour writes off but red", true, false},
+        {"the scissor test on over a corner", false, true},
+        {"both", true, true},
+    };
+    renderer->setClearColor(Color4F(0, 1, 0, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (c.colourMaskOff) glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 8, 8);
+        }
+        renderer->clear();
+        GLboolean colours[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, colours);
+        EXPECT_EQ(colours[1], c.colourMaskOff ? GL_FALSE : GL_TRUE);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), c.scissor ? GL_TRUE : GL_FALSE);
+        if (c.scissor) {
+            GLint box[4] = {0, 0, 0, 0};
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            EXPECT_EQ(box[2], 8);
+            EXPECT_EQ(box[3], 8);
+        }
+        GLboolean depthWrite = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        EXPECT_EQ(depthWrite, GL_FALSE);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        int green = 0;
+        for (const Color4B& pixel : readPixels()) green += colorNear(pixel, kGreen, 0) ? 1 : 0;
+        EXPECT_EQ(green, ember::test::kGLTestSize * ember::test::kGLTestSize)
+            << "the clear did not reach every pixel";
+    }
+    glScissor(0, 0, ember::test::kGLTestSize, ember::test::kGLTestSize);
+}
+
 TEST_F(RendererTest, DepthTestFor2DIsSetAndRecorded) {
     renderer->setDepthTest(true);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));

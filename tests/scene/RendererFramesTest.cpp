@@ -20,6 +20,7 @@
 #include "ember/renderer/MeshCommand.h"
 #include "ember/renderer/RenderState.h"
 #include "ember/renderer/RenderTarget.h"
+#include "ember/renderer/RenderTargetDepthStencil.h"
 #include "ember/renderer/Renderer.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureCache.h"
@@ -60,6 +61,19 @@ public:
     }
 };
 
+// A sprite queued as an opaque 3-D command: drawn in the opaque 3-D bucket, testing and writing depth.
+class DepthWritingSprite : public Sprite {
+public:
+    static DepthWritingSprite* create(Texture2D* texture) {
+        return createAutoreleased(new (std::nothrow) DepthWritingSprite(),
+                                  static_cast<bool (Sprite::*)(Texture2D*)>(&Sprite::initWithTexture), texture);
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _trianglesCommand.setTransparent(false);
+        Sprite::draw(renderer, transform, flags | FLAGS_RENDER_AS_3D);
+    }
+};
+
 // Switches the renderer's 2-D depth testing when the cameras it is seen by visit it, or, given a global
 // order, with a command drawn in that order's bucket.
 class DepthTestSwitch : public Node {
@@ -90,6 +104,34 @@ public:
 private:
     bool _on = false;
     bool _drawn = false;
+    CustomCommand _command;
+};
+
+// Clears the screen's frame buffer to the depth given, with a command drawn in the render of the cameras
+// it is seen by.
+class ScreenClear : public Node {
+public:
+    static ScreenClear* create(float depth, uint16_t cameraMask) {
+        auto* node = new (std::nothrow) ScreenClear();
+        node->_depth = depth;
+        node->setCameraMask(cameraMask);
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t) override {
+        _command.init(_globalZOrder, transform, 0);
+        _command.func = [depth = _depth] {
+            experimental::FrameBuffer* screen = experimental::FrameBuffer::getDefault(nullptr);
+            const float before = screen->getClearDepth();
+            screen->setClearDepth(depth);
+            screen->clear();
+            screen->setClearDepth(before);
+        };
+        renderer->addCommand(&_command);
+    }
+
+private:
+    float _depth = 1.0f;
     CustomCommand _command;
 };
 
@@ -622,6 +664,150 @@ TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepth
     }
 }
 
+// A camera drawing into a frame buffer of its own with a depth target: each frame starts from that frame
+// buffer's clear, so a sprite the second frame draws behind where the first frame's lay shows.
+TEST_F(RendererFramesTest, ACameraFrameBufferStartsEachFrameFromItsClearDepth) {
+    Texture2D* checker = makeTexture(false);
+    scene = Scene::create();
+    target = experimental::FrameBuffer::create(1, kTargetSize, kTargetSize);
+    ASSERT_NE(target, nullptr);
+    target->attachRenderTarget(experimental::RenderTarget::create(kTargetSize, kTargetSize));
+    target->attachDepthStencilTarget(experimental::RenderTargetDepthStencil::create(kTargetSize, kTargetSize));
+    target->setClearColor(Color4F(0, 0, 1, 1));
+    Camera* camera = Camera::create();
+    camera->setCameraFlag(2);
+    camera->setFrameBufferObject(target);
+    scene->addChild(camera);
+    DepthWritingSprite* sprite = DepthWritingSprite::create(checker);
+    sprite->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    sprite->setScale(4);
+    sprite->setCameraMask(2);
+    scene->addChild(sprite);
+    director->runWithScene(scene);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    // The target's pixels of the sprite (its colours all have green), of the sprite tinted red (green 0,
+    // red not) and of the clear colour.
+    const auto count = [this] {
+        std::vector<uint8_t> pixels = framePixels();
+        pixels.erase(pixels.begin(), pixels.end() - kTargetSize * kTargetSize * 4);
+        struct {
+            int plain = 0, red = 0, clear = 0;
+        } counts;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const uint8_t r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+            counts.plain += g > 0;
+            counts.red += r > 0 && g == 0 && b == 0;
+            counts.clear += r == 0 && g == 0 && b == 255;
+        }
+        return counts;
+    };
+    frame();
+    const auto first = count();
+    EXPECT_GT(first.plain, 0);
+    EXPECT_GT(first.clear, 0);
+    EXPECT_EQ(first.red, 0);
+
+    sprite->setPositionZ(-60);
+    sprite->setColor(Color3B(255, 0, 0));
+    frame();
+    const auto second = count();
+    EXPECT_EQ(second.red, first.plain) << "the first frame's depth hid the second frame's sprite";
+    EXPECT_EQ(second.plain, 0);
+    EXPECT_EQ(second.clear, first.clear);
+}
+
+// The screen's own frame buffer cleared to another depth than the renderer's: the occlusion pass, whose
+// cores assume depth 1 under them, stays off, and what tests depth later meets the depth cleared (or
+// the one the default camera's brush wrote over it). Over 300 opaque checkers lying deep enough for the
+// pass, a later camera without a brush draws a red-tinted 3-D sprite behind them; the frame is the
+// plain path's. A clear by a camera between the two (colour too), after the pass ran, leaves the depth
+// it cleared to.
+TEST_F(RendererFramesTest, TheScreenClearedToAnotherDepthKeepsTheOcclusionPassOff) {
+    struct Case {
+        const char* name;
+        float clearDepth;
+        bool brush;
+        bool clearBetween;
+        bool passRuns;
+        bool redShows;
+    };
+    const Case cases[] = {
+        {"cleared to 1", 1.0f, true, false, true, true},
+        {"cleared to 0.5, the default camera without a brush", 0.5f, false, false, false, false},
+        {"cleared to 0.5, the default camera's brush writing 1 over it", 0.5f, true, false, false, true},
+        {"cleared to 0.5 by a camera between", 1.0f, true, true, true, false},
+    };
+    Texture2D* checker = makeTexture(false);
+    Renderer* renderer = director->getRenderer();
+    experimental::FrameBuffer* screen = experimental::FrameBuffer::getDefault(nullptr);
+    ASSERT_NE(screen, nullptr);
+    director->setProjection(Director::Projection::THREE_D);
+    bool running = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = Scene::create();
+        std::mt19937 random(3);
+        for (int i = 0; i < 300; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(checker);
+            sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+            sprite->setScale(2);
+            scene->addChild(sprite);
+        }
+        if (!c.brush) scene->getDefaultCamera()->setBackgroundBrush(nullptr);
+        Camera* later = Camera::create();
+        later->setCameraFlag(2);
+        later->setDepth(2);
+        later->setBackgroundBrush(nullptr);
+        scene->addChild(later);
+        if (c.clearBetween) {
+            Camera* between = Camera::create();
+            between->setCameraFlag(4);
+            between->setDepth(1);
+            between->setBackgroundBrush(nullptr);
+            scene->addChild(between);
+            scene->addChild(ScreenClear::create(0.5f, 4));
+        }
+        Sprite* red = DepthTestedSprite::create(checker);
+        red->setPosition3D(Vec3(kWidth / 2.0f, kHeight / 2.0f, -60));
+        red->setScale(4);
+        red->setColor(Color3B(255, 0, 0));
+        red->setCameraMask(2);
+        scene->addChild(red);
+        if (running) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+            running = true;
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        screen->setClearDepth(c.clearDepth);
+        frame();
+        frame();
+        GLCallCounter calls;
+        frame();
+        const uint64_t fastMasks = calls["glColorMask"];
+        const std::vector<uint8_t> fast = view->readPixels();
+        renderer->setFastPathsEnabled(false);
+        calls.reset();
+        frame();
+        const uint64_t plainMasks = calls["glColorMask"];
+        renderer->setFastPathsEnabled(true);
+        const std::vector<uint8_t> plain = view->readPixels();
+        screen->setClearDepth(1.0f);
+
+        // The cores are drawn with colour writes off.
+        EXPECT_EQ(fastMasks > plainMasks, c.passRuns);
+        int reds = 0;
+        for (size_t i = 0; i < plain.size(); i += 4) reds += plain[i] > 0 && plain[i + 1] == 0 && plain[i + 2] == 0;
+        EXPECT_EQ(reds > 0, c.redShows) << reds << " red pixels";
+        ASSERT_EQ(fast.size(), plain.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+        EXPECT_EQ(differing, 0u) << "bytes differ between the fast and the plain path";
+    }
+}
+
 // Three material runs: untinted discs, untinted checkers, then a tinted disc and untinted ones. Each run
 // is one draw call. Where the sprites lie several deep, the checkers' run (its texture is opaque; the
 // disc's opaque middle is too small) draws its cores first, one more call. The GL calls of a repeated
@@ -671,20 +857,21 @@ TEST_P(RendererFramesRunsTest, ThreeMaterialRunsAreThreeDrawCallsAndOneMoreForCo
 
 // The clears, the viewport asked once to find what later sprites paint over, the one vertex upload into
 // the ring's next buffer (through a mapping), three runs each binding its texture and program, and the
-// view's present.
+// view's present. Each of the two clears asks the write masks of what it clears and the scissor test,
+// and opens what is shut: the frame buffers' clear opens the depth mask the renderer's clear leaves off.
 constexpr const char* kShallowRunsCalls =
     "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 2, glBindVertexArrayOES 2, "
     "glBlendFunc 2, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, glClearStencil 1, "
-    "glDepthMask 5, glDisable 6, glDiscardFramebufferEXT 1, glDrawElements 3, glEnable 3, glFlush 1, "
-    "glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, glGetRenderbufferParameteriv 2, "
-    "glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 2, glViewport 1";
+    "glDepthMask 7, glDisable 6, glDiscardFramebufferEXT 1, glDrawElements 3, glEnable 3, glFlush 1, "
+    "glFramebufferRenderbuffer 1, glGetBooleanv 6, glGetIntegerv 5, glGetRenderbufferParameteriv 2, "
+    "glIsEnabled 6, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 2, glViewport 1";
 // The same, and the cores: their sub-data upload and the checkers' cores drawn depth only.
 constexpr const char* kDeepRunsCalls =
     "glBindBuffer 3, glBindFramebuffer 8, glBindRenderbuffer 2, glBindTexture 4, glBindVertexArrayOES 2, "
     "glBlendFunc 3, glBufferSubData 1, glCheckFramebufferStatus 4, glClear 2, glClearColor 2, glClearDepthf 2, "
-    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 7, glDisable 9, glDiscardFramebufferEXT 1, "
-    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 2, glGetIntegerv 4, "
-    "glGetRenderbufferParameteriv 2, glIsEnabled 4, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
+    "glClearStencil 1, glColorMask 2, glDepthFunc 2, glDepthMask 9, glDisable 9, glDiscardFramebufferEXT 1, "
+    "glDrawElements 4, glEnable 6, glFlush 1, glFramebufferRenderbuffer 1, glGetBooleanv 6, glGetIntegerv 5, "
+    "glGetRenderbufferParameteriv 2, glIsEnabled 6, glMapBufferOES 1, glUnmapBufferOES 1, glUseProgram 4, "
     "glViewport 1";
 
 INSTANTIATE_TEST_SUITE_P(Depths, RendererFramesRunsTest,
