@@ -168,7 +168,9 @@ TEST(UserDefaultsTest, GoingToTheBackgroundQuittingAndTheStoresEndWriteAtOnce) {
         ASSERT_TRUE(onDisk);
         EXPECT_EQ(onDisk->find("moneyCount")->integerValue(), 110000);
         EXPECT_EQ(onDisk->find("preDay")->integerValue(), 42);
-        if (store) EXPECT_EQ(store->writeCount(), 1u);
+        if (store) {
+            EXPECT_EQ(store->writeCount(), 1u);
+        }
     }
     endTurn();
 }
