@@ -64,7 +64,8 @@ case "$mode" in
       | awk 'NR == FNR { threaded[$0] = 1; next } { for (i = 2; i <= NF; i++) if ($i in threaded) { print $1; break } }' \
           - build-tsan/tests/test-programs.txt | sort -u)
     if ((${#targets[@]} == 0)); then echo "tsan: no threaded suites"; exit 0; fi
-    cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+    # test_scene too, for the renderer's frame tests below.
+    cmake --build build-tsan -j "$jobs" --target "${targets[@]}" test_scene
     # One process per test, as ctest runs them: some suites need a fresh process.
     cd build-tsan/tests
     log=$(mktemp)
@@ -79,11 +80,9 @@ case "$mode" in
     done
     # The renderer's identical-frames and count tests too, with llvmpipe drawing on the calling
     # thread: its own rasteriser threads race inside Mesa.
-    if [ -x ./test_scene ]; then
-      LP_NUM_THREADS=0 ./test_scene --gtest_filter='RendererFramesTest.*' --gtest_brief=1 >"$log" 2>&1 \
-        || { echo "tsan: test_scene RendererFramesTest FAILED"; cat "$log"; exit 1; }
-      echo "tsan: test_scene: the renderer's frame tests passed"
-    fi
+    LP_NUM_THREADS=0 ./test_scene --gtest_filter='RendererFramesTest.*' --gtest_brief=1 >"$log" 2>&1 \
+      || { echo "tsan: test_scene RendererFramesTest FAILED"; cat "$log"; exit 1; }
+    echo "tsan: test_scene: the renderer's frame tests passed"
     ;;
   fuzz)
     if ! command -v clang++ >/dev/null || [ ! -f tests/fuzz/CMakeLists.txt ]; then
