@@ -108,12 +108,26 @@ void startAudioAsTheGameDoes() {
 // No card by that name: ALSA finds none, as on a machine without a sound card.
 const std::vector<std::string> kNoCard = {"ALSOFT_DRIVERS=alsa", "ALSA_CARD=ember-no-such-card"};
 
-TEST(AudioWithoutDeviceTest, TheSoundLibrariesStayQuietAndTheRunSaysSoOnce) {
+// This program again, on a machine with no sound card, with the settings given.
+ChildRun runWithoutCard(const std::vector<std::string>& settings) {
+    std::vector<std::string> environment = kNoCard;
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return runAgain(environment);
+}
+
+struct QuietCase {
+    const char* name;
+    std::vector<std::string> settings;
+};
+
+class AudioWithoutDeviceQuietTest : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(AudioWithoutDeviceQuietTest, TheSoundLibrariesStayQuietAndTheRunSaysSoOnce) {
     if (std::getenv(kChildVariable)) {
         startAudioAsTheGameDoes();
         return;
     }
-    const ChildRun run = runAgain(kNoCard);
+    const ChildRun run = runWithoutCard(GetParam().settings);
     ASSERT_EQ(run.status, 0) << run.output;
     if (run.output.find(kDeviceOpened) != std::string::npos)
         GTEST_SKIP() << "this machine's ALSA opens a default device without a card";
@@ -122,31 +136,19 @@ TEST(AudioWithoutDeviceTest, TheSoundLibrariesStayQuietAndTheRunSaysSoOnce) {
     EXPECT_EQ(linesWith(run.output, "no OpenAL device could be opened"), 1u) << run.output;
 }
 
-TEST(AudioWithoutDeviceTest, AProgramStartedByOneOfOursIsQuietToo) {
-    if (std::getenv(kChildVariable)) {
-        startAudioAsTheGameDoes();
-        return;
-    }
-    // What a program of ours leaves in the environment of the programs it starts.
-    std::vector<std::string> environment = kNoCard;
-    environment.push_back("ALSOFT_LOGLEVEL=0");
-    const ChildRun run = runAgain(environment);
-    ASSERT_EQ(run.status, 0) << run.output;
-    if (run.output.find(kDeviceOpened) != std::string::npos)
-        GTEST_SKIP() << "this machine's ALSA opens a default device without a card";
-    EXPECT_EQ(linesWith(run.output, "ALSA lib"), 0u) << run.output;
-    EXPECT_EQ(linesWith(run.output, "AL lib"), 0u) << run.output;
-    EXPECT_EQ(linesWith(run.output, "no OpenAL device could be opened"), 1u) << run.output;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioWithoutDeviceQuietTest,
+    ::testing::Values(QuietCase{"NothingSet", {}},
+                      // What a program of ours leaves in the environment of the programs it starts.
+                      QuietCase{"StartedByOneOfOurs", {"ALSOFT_LOGLEVEL=0"}}),
+    [](const ::testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 TEST(AudioWithoutDeviceTest, ALogLevelTheUserSetIsKept) {
     if (std::getenv(kChildVariable)) {
         startAudioAsTheGameDoes();
         return;
     }
-    std::vector<std::string> environment = kNoCard;
-    environment.push_back("ALSOFT_LOGLEVEL=1");
-    const ChildRun run = runAgain(environment);
+    const ChildRun run = runWithoutCard({"ALSOFT_LOGLEVEL=1"});
     ASSERT_EQ(run.status, 0) << run.output;
     if (run.output.find(kDeviceOpened) != std::string::npos)
         GTEST_SKIP() << "this machine's ALSA opens a default device without a card";
