@@ -55,6 +55,18 @@ protected:
         return test::toneLevel(out, 2, 0, kRate, 600, out.size() / 8, out.size() / 4);
     }
     host::AudioSession& session() { return host::AudioSession::sharedInstance(); }
+    // Half a second of a 1,250 Hz tone in the engine's buffer 0, heard apart from the music's 600 Hz.
+    static bool loadEffectTone(SESoundEngine* engine) {
+        std::vector<std::int16_t> samples(22050);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1250 * i / 22050.0));
+        return engine->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, 44100, 22050);
+    }
+    // The effect tone's level in what the next `seconds` render.
+    double effectLevel(double seconds) {
+        const auto out = render(seconds);
+        return test::toneLevel(out, 2, 0, kRate, 1250, out.size() / 8, out.size() / 4);
+    }
 
     std::string music, shortMusic;
 };
@@ -228,14 +240,7 @@ TEST_F(AudioManagerTest, AnInterruptionDropsTheContextAndItsEndBringsItBack) {
 TEST_F(AudioManagerTest, EffectsAreSilentThroughAnInterruptionAndStopOrPauseDuringIt) {
     SEAudioManager* m = manager();
     SESoundEngine* engine = m->soundEngine();
-    std::vector<std::int16_t> samples(22050);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1250 * i / 22050.0));
-    ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, 44100, 22050));
-    auto effectLevel = [&](double seconds) {
-        const auto out = render(seconds);
-        return test::toneLevel(out, 2, 0, kRate, 1250, out.size() / 8, out.size() / 4);
-    };
+    ASSERT_TRUE(loadEffectTone(engine));
     struct Case {
         const char* what;
         std::function<void(ALuint)> during;
@@ -285,14 +290,7 @@ TEST_F(AudioManagerTest, EffectsAreSilentThroughAnInterruptionAndStopOrPauseDuri
 TEST_F(AudioManagerTest, AHeldSourceStopsAndPausesDuringAnInterruption) {
     SEAudioManager* m = manager();
     SESoundEngine* engine = m->soundEngine();
-    std::vector<std::int16_t> samples(22050);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1250 * i / 22050.0));
-    ASSERT_TRUE(engine->loadBufferFromData(0, samples.data(), AL_FORMAT_MONO16, 44100, 22050));
-    auto effectLevel = [&](double seconds) {
-        const auto out = render(seconds);
-        return test::toneLevel(out, 2, 0, kRate, 1250, out.size() / 8, out.size() / 4);
-    };
+    ASSERT_TRUE(loadEffectTone(engine));
     for (bool stop : {true, false}) {
         auto held = engine->soundSourceForSound(0, 0);
         ASSERT_TRUE(held);

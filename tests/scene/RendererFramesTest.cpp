@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -319,6 +320,62 @@ protected:
         return pixels;
     }
 
+    // 300 opaque checkers at twice their size, lying deep enough for the occlusion pass.
+    Scene* deepCheckers(Texture2D* checker) {
+        Scene* deep = Scene::create();
+        std::mt19937 random(3);
+        for (int i = 0; i < 300; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(checker);
+            sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
+            sprite->setScale(2);
+            deep->addChild(sprite);
+        }
+        return deep;
+    }
+
+    // Runs the scene, or replaces the one a case before ran.
+    void show(Scene* next, bool* running) {
+        if (*running) {
+            director->replaceScene(next);
+        } else {
+            director->runWithScene(next);
+            *running = true;
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    struct FastAndPlain {
+        uint64_t fastMasks = 0, plainMasks = 0;
+        std::vector<uint8_t> fast, plain;
+        // The cores are drawn with colour writes off.
+        bool passRan() const { return fastMasks > plainMasks; }
+        size_t differingBytes() const {
+            if (fast.size() != plain.size()) return std::max(fast.size(), plain.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+            return differing;
+        }
+    };
+
+    // A steady frame drawn with the fast paths, then again by the plain path.
+    FastAndPlain drawFastAndPlain() {
+        Renderer* renderer = director->getRenderer();
+        FastAndPlain frames;
+        frame();
+        frame();
+        GLCallCounter calls;
+        frame();
+        frames.fastMasks = calls["glColorMask"];
+        frames.fast = view->readPixels();
+        renderer->setFastPathsEnabled(false);
+        calls.reset();
+        frame();
+        frames.plainMasks = calls["glColorMask"];
+        renderer->setFastPathsEnabled(true);
+        frames.plain = view->readPixels();
+        return frames;
+    }
+
     Scene* scene = nullptr;
     experimental::FrameBuffer* target = nullptr;
 };
@@ -626,41 +683,13 @@ TEST_F(RendererFramesTest, DepthClippedSpritesAndLaterDepthTestsSeeThePlainDepth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         director->setProjection(c.threeD ? Director::Projection::THREE_D : Director::Projection::TWO_D);
-        scene = Scene::create();
-        std::mt19937 random(3);
-        for (int i = 0; i < 300; ++i) {
-            Sprite* sprite = Sprite::createWithTexture(checker);
-            sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
-            sprite->setScale(2);
-            scene->addChild(sprite);
-        }
+        scene = deepCheckers(checker);
         c.add(scene, checker);
-        if (running) {
-            director->replaceScene(scene);
-        } else {
-            director->runWithScene(scene);
-            running = true;
-        }
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        frame();
-        frame();
-        GLCallCounter calls;
-        frame();
-        const uint64_t fastMasks = calls["glColorMask"];
-        const std::vector<uint8_t> fast = view->readPixels();
-        renderer->setFastPathsEnabled(false);
-        calls.reset();
-        frame();
-        const uint64_t plainMasks = calls["glColorMask"];
-        renderer->setFastPathsEnabled(true);
+        show(scene, &running);
+        const FastAndPlain frames = drawFastAndPlain();
         renderer->setDepthTest(false);
-        const std::vector<uint8_t> plain = view->readPixels();
-        // The cores are drawn with colour writes off.
-        EXPECT_GT(fastMasks, plainMasks) << "the occlusion pass did not run";
-        ASSERT_EQ(fast.size(), plain.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
-        EXPECT_EQ(differing, 0u) << "bytes differ between the fast and the plain path";
+        EXPECT_TRUE(frames.passRan()) << "the occlusion pass did not run";
+        EXPECT_EQ(frames.differingBytes(), 0u) << "bytes differ between the fast and the plain path";
     }
 }
 
@@ -739,21 +768,13 @@ TEST_F(RendererFramesTest, TheScreenClearedToAnotherDepthKeepsTheOcclusionPassOf
         {"cleared to 0.5 by a camera between", 1.0f, true, true, true, false},
     };
     Texture2D* checker = makeTexture(false);
-    Renderer* renderer = director->getRenderer();
     experimental::FrameBuffer* screen = experimental::FrameBuffer::getDefault(nullptr);
     ASSERT_NE(screen, nullptr);
     director->setProjection(Director::Projection::THREE_D);
     bool running = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = Scene::create();
-        std::mt19937 random(3);
-        for (int i = 0; i < 300; ++i) {
-            Sprite* sprite = Sprite::createWithTexture(checker);
-            sprite->setPosition(static_cast<float>(random() % kWidth), static_cast<float>(random() % kHeight));
-            sprite->setScale(2);
-            scene->addChild(sprite);
-        }
+        scene = deepCheckers(checker);
         if (!c.brush) scene->getDefaultCamera()->setBackgroundBrush(nullptr);
         Camera* later = Camera::create();
         later->setCameraFlag(2);
@@ -774,37 +795,17 @@ TEST_F(RendererFramesTest, TheScreenClearedToAnotherDepthKeepsTheOcclusionPassOf
         red->setColor(Color3B(255, 0, 0));
         red->setCameraMask(2);
         scene->addChild(red);
-        if (running) {
-            director->replaceScene(scene);
-        } else {
-            director->runWithScene(scene);
-            running = true;
-        }
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        show(scene, &running);
         screen->setClearDepth(c.clearDepth);
-        frame();
-        frame();
-        GLCallCounter calls;
-        frame();
-        const uint64_t fastMasks = calls["glColorMask"];
-        const std::vector<uint8_t> fast = view->readPixels();
-        renderer->setFastPathsEnabled(false);
-        calls.reset();
-        frame();
-        const uint64_t plainMasks = calls["glColorMask"];
-        renderer->setFastPathsEnabled(true);
-        const std::vector<uint8_t> plain = view->readPixels();
+        const FastAndPlain frames = drawFastAndPlain();
         screen->setClearDepth(1.0f);
 
-        // The cores are drawn with colour writes off.
-        EXPECT_EQ(fastMasks > plainMasks, c.passRuns);
+        EXPECT_EQ(frames.passRan(), c.passRuns);
         int reds = 0;
+        const std::vector<uint8_t>& plain = frames.plain;
         for (size_t i = 0; i < plain.size(); i += 4) reds += plain[i] > 0 && plain[i + 1] == 0 && plain[i + 2] == 0;
         EXPECT_EQ(reds > 0, c.redShows) << reds << " red pixels";
-        ASSERT_EQ(fast.size(), plain.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
-        EXPECT_EQ(differing, 0u) << "bytes differ between the fast and the plain path";
+        EXPECT_EQ(frames.differingBytes(), 0u) << "bytes differ between the fast and the plain path";
     }
 }
 
