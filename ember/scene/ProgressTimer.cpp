@@ -148,7 +148,7 @@ void ProgressTimer::updateColor() {
     if (!_sprite || _vertexData.empty()) return;
     // As the sprite would colour its quad, with the displayed values it would have in the timer's place.
     const Color4B color =
-        spriteVertexColor(_displayedColor, _displayedOpacity, _sprite->isOpacityModifyRGB());
+        vertexColor(_displayedColor, _displayedOpacity, _sprite->isOpacityModifyRGB());
     for (Vertex& vertex : _vertexData) vertex.colors = color;
 }
 

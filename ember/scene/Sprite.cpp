@@ -440,7 +440,7 @@ void Sprite::applyFlip(bool horizontal) {
 // ---- Colour ----
 
 void Sprite::updateColor() {
-    const Color4B color = spriteVertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _opacityModifyRGB);
     TexturedVertex* verts = _polyInfo.triangles.verts;
     for (ssize_t i = 0; i < _polyInfo.triangles.vertCount; ++i) verts[i].colors = color;
     if (_polyInfo.isVertsOwner) {

@@ -347,7 +347,7 @@ Color4B TMXLayer::cellColor() const {
     // As the cell's sprite would be coloured: the layer's opacity from the file under the displayed one.
     const auto opacity = static_cast<uint8_t>(static_cast<double>(_opacity) * _displayedOpacity / 255.0);
     const Texture2D* texture = getTexture();
-    return spriteVertexColor(_displayedColor, opacity, texture && texture->hasPremultipliedAlpha());
+    return vertexColor(_displayedColor, opacity, texture && texture->hasPremultipliedAlpha());
 }
 
 void TMXLayer::updateColor() {
