@@ -30,31 +30,28 @@ void postBadContext() {
     AudioServices::get().postNotification(kSEN_BadAlContext);
 }
 
+// The value held to [low, high]; one that is not a number is logged for `caller` and taken as `fallback`.
+float heldValue(float value, float low, float high, float fallback, const char* what, const char* caller) {
+    if (std::isnan(value)) {
+        ember::log("%s: a %s that is not a number is played as %g", caller, what, fallback);
+        return fallback;
+    }
+    return std::min(high, std::max(low, value));
+}
+
 }  // namespace
 
 float SESoundEngine::heldPitch(float pitch, const char* caller) {
-    if (std::isnan(pitch)) {
-        ember::log("%s: a pitch that is not a number is played as 1", caller);
-        return 1.0f;
-    }
     // A pitch of 0 would hold its source for ever.
-    return std::min(kMaxPitch, std::max(kMinPitch, pitch));
+    return heldValue(pitch, kMinPitch, kMaxPitch, 1.0f, "pitch", caller);
 }
 
 float SESoundEngine::heldPan(float pan, const char* caller) {
-    if (std::isnan(pan)) {
-        ember::log("%s: a pan that is not a number is played as 0", caller);
-        return 0.0f;
-    }
-    return std::min(1.0f, std::max(-1.0f, pan));
+    return heldValue(pan, -1.0f, 1.0f, 0.0f, "pan", caller);
 }
 
 float SESoundEngine::heldGain(float gain, const char* caller) {
-    if (std::isnan(gain)) {
-        ember::log("%s: a gain that is not a number is played as 1", caller);
-        return 1.0f;
-    }
-    return std::min(1.0f, std::max(0.0f, gain));
+    return heldValue(gain, 0.0f, 1.0f, 1.0f, "gain", caller);
 }
 
 void SESoundEngine::panPosition(float pan, ALfloat* x, ALfloat* z) {
