@@ -6,6 +6,7 @@
 
 #include "GameArt.h"
 #include "GameCoverLayer.h"
+#include "GameModal.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
@@ -365,10 +366,7 @@ bool GamePlayMenuLayer::closeBoardForBackKey() {
 }
 
 bool GamePlayMenuLayer::isCurrentExitToastButton(Ref* sender) const {
-    if (!_exitToastShown) return false;
-    for (const Node* node = dynamic_cast<Node*>(sender); node; node = node->getParent())
-        if (node == _exitToast) return true;
-    return sender == nullptr;
+    return _exitToastShown && GameModal::isPartOf(sender, _exitToast);
 }
 
 void GamePlayMenuLayer::onExitGame(Ref* sender) {

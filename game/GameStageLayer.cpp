@@ -278,10 +278,7 @@ bool GameStageLayer::isGiftUp() const {
 }
 
 bool GameStageLayer::isCurrentExitToastButton(Ref* sender) const {
-    if (!_exitToastShown) return false;
-    for (const Node* node = dynamic_cast<Node*>(sender); node; node = node->getParent())
-        if (node == _exitToast) return true;
-    return sender == nullptr;
+    return _exitToastShown && GameModal::isPartOf(sender, _exitToast);
 }
 
 void GameStageLayer::onExitGame(Ref* sender) {
