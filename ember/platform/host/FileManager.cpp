@@ -202,14 +202,13 @@ bool FileManager::removeTreeAtPath(const std::string& path) const {
     return ::nftw(path.c_str(), removeEntry, kMaxWalkDescriptors, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& out,
-                                 std::string* reason) const {
+int FileManager::openRegularFile(const std::string& path, std::string* reason) const {
     auto failed = [&](const char* what, int error) {
         if (reason)
             *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
-        return false;
+        return -1;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failed("cannot open", errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -220,6 +219,31 @@ bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& 
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return failed("not a regular file", 0);
+    }
+    // Reads block as usual from here on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed("cannot open", error);
+    }
+    return fd;
+}
+
+bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& out,
+                                 std::string* reason) const {
+    auto failed = [&](const char* what, int error) {
+        if (reason)
+            *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
+        return false;
+    };
+    const int fd = openRegularFile(path, reason);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed("cannot read the file status", error);
     }
     std::vector<uint8_t> bytes;
     bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);

@@ -32,6 +32,11 @@ public:
     // holds the home folder.
     bool removeTreeAtPath(const std::string& path) const;
 
+    // Opens a regular file for reading, close-on-exec. Anything else (a directory, a named pipe, a
+    // device) is refused without blocking: a pipe with no writer would otherwise hang the open.
+    // -1 (with the reason, nothing logged) on failure; the caller closes the descriptor.
+    int openRegularFile(const std::string& path, std::string* reason = nullptr) const;
+
     // Whole-file read. False (with the reason, nothing logged) when the file cannot be opened or read,
     // or is not a regular file.
     bool contentsAtPath(const std::string& path, std::vector<uint8_t>& out,

@@ -14,6 +14,7 @@
 
 #include "ember/platform/host/FileManager.h"
 #include "tests/platform/host/HostTestSupport.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 
 using ember::host::FileManager;
@@ -212,6 +213,29 @@ TEST(FileManagerTest, ReadsWholeFiles) {
     EXPECT_NE(reason.find("cannot open"), std::string::npos);
     EXPECT_FALSE(fm().contentsAtPath(dir.path(), out, &reason));
     EXPECT_NE(reason.find("not a regular file"), std::string::npos);
+}
+
+TEST(FileManagerTest, RefusesANamedPipeWithoutWaitingForAWriter) {
+    ember::test::TempDir dir;
+    const ember::test::NamedPipe pipe(dir.file("pipe"));
+    ASSERT_TRUE(pipe.made());
+    std::vector<uint8_t> out{1, 2, 3};
+    std::string reason;
+    bool read = true;
+    EXPECT_TRUE(pipe.finishesWithin([&] { read = fm().contentsAtPath(pipe.path(), out, &reason); }));
+    EXPECT_FALSE(read);
+    EXPECT_NE(reason.find("not a regular file"), std::string::npos) << reason;
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+
+    int fd = 0;
+    EXPECT_TRUE(pipe.finishesWithin([&] { fd = fm().openRegularFile(pipe.path(), &reason); }));
+    EXPECT_EQ(fd, -1);
+    fd = fm().openRegularFile(dir.write("f", "abc"));
+    ASSERT_GE(fd, 0);
+    char bytes[4] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 3);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
 }
 
 TEST(FileManagerTest, WritesAtomically) {
