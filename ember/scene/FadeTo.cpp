@@ -20,8 +20,13 @@ void FadeTo::setReversePartner(FadeTo* partner) {
 
 void FadeTo::startFading(Node* target, uint8_t defaultTo) {
     ActionInterval::startWithTarget(target);
-    _toOpacity = _reversePartner ? _reversePartner->getFromOpacity() : defaultTo;
-    if (target) _fromOpacity = target->getOpacity();
+    // A partner that never ran has no opacity of its own to go back to.
+    const bool partnerRan = _reversePartner && _reversePartner->_fromOpacityTaken;
+    _toOpacity = partnerRan ? _reversePartner->_fromOpacity : defaultTo;
+    if (target) {
+        _fromOpacity = target->getOpacity();
+        _fromOpacityTaken = true;
+    }
 }
 
 void FadeTo::update(float t) {

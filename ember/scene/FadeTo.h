@@ -18,20 +18,23 @@ public:
 
     uint8_t getToOpacity() const { return _toOpacity; }
     uint8_t getFromOpacity() const { return _fromOpacity; }
-    // The fade that this one reverses: this one fades back to the opacity that one started from.
-    // Retained, so that it is still there when this one starts.
+    // The fade that this one reverses: this one fades back to the opacity that one started from, or,
+    // while that one has never started, to its own end (255 in, 0 out). Retained, so that it is
+    // still there when this one starts.
     void setReversePartner(FadeTo* partner);
     FadeTo* getReversePartner() const { return _reversePartner; }
 
 protected:
     explicit FadeTo(uint8_t toOpacity) : _toOpacity(toOpacity) {}
 
-    // The interval start, then the opacities: to the partner's start when there is a partner, else
-    // to `defaultTo`; from the target's opacity.
+    // The interval start, then the opacities: to the partner's start when there is a partner that
+    // has started, else to `defaultTo`; from the target's opacity.
     void startFading(Node* target, uint8_t defaultTo);
 
     uint8_t _toOpacity;
     uint8_t _fromOpacity = 0;
+    // Whether a start has taken _fromOpacity from a target.
+    bool _fromOpacityTaken = false;
     FadeTo* _reversePartner = nullptr;
 };
 

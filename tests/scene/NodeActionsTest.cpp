@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ember/scene/BezierBy.h"
@@ -214,6 +215,56 @@ TEST_F(NodeActionsTest, AReversedFadeKeepsItsPartnerAlive) {
     runDirectly(back, node, {0, 1});
     EXPECT_EQ(node->getOpacity(), 90);
     back->release();
+}
+
+TEST_F(NodeActionsTest, AReversedFadeGoesBackToItsPartnersStartOnlyOnceThePartnerRan) {
+    struct Case {
+        const char* name;
+        // Makes the action run on the node; `other` is a second node at opacity 50.
+        std::function<FiniteTimeAction*(Node* other)> make;
+        int end;  // the node starts at 100
+    };
+    const std::vector<Case> cases = {
+        {"a fade-out's reverse on its own", [](Node*) { return FadeOut::create(1)->reverse(); }, 255},
+        {"a fade-in's reverse on its own", [](Node*) { return FadeIn::create(1)->reverse(); }, 0},
+        {"the reverse of a reverse on its own",
+         [](Node*) { return FadeOut::create(1)->reverse()->reverse(); }, 0},
+        {"a reversed sequence of fade-outs on its own",
+         [](Node*) { return Sequence::create(FadeOut::create(1), FadeOut::create(1), nullptr)->reverse(); },
+         255},
+        {"a fade-out and its reverse",
+         [](Node*) {
+             FadeOut* out = FadeOut::create(1);
+             return Sequence::create(out, out->reverse(), nullptr);
+         },
+         100},
+        {"a fade-in and its reverse",
+         [](Node*) {
+             FadeIn* in = FadeIn::create(1);
+             return Sequence::create(in, in->reverse(), nullptr);
+         },
+         100},
+        {"a reverse whose partner ran on another node",
+         [this](Node* other) {
+             FadeOut* out = FadeOut::create(1);
+             runDirectly(out, other, {0, 1});
+             return out->reverse();
+         },
+         50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = makeNode();
+        node->setOpacity(100);
+        Node* other = makeNode();
+        other->setOpacity(50);
+        FiniteTimeAction* action = c.make(other);
+        ASSERT_NE(action, nullptr);
+        node->runAction(action);
+        manager()->update(0);
+        for (int i = 0; i < 4; ++i) manager()->update(1);
+        EXPECT_EQ(static_cast<int>(node->getOpacity()), c.end);
+    }
 }
 
 TEST_F(NodeActionsTest, NodeActionsWithoutATargetDoNothing) {
