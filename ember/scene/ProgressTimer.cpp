@@ -98,7 +98,22 @@ void ProgressTimer::setSprite(Sprite* sprite) {
 }
 
 void ProgressTimer::setMidpoint(const Vec2& midpoint) {
-    _midpoint = Vec2(std::clamp(midpoint.x, 0.0f, 1.0f), std::clamp(midpoint.y, 0.0f, 1.0f));
+    const Vec2 clamped(std::clamp(midpoint.x, 0.0f, 1.0f), std::clamp(midpoint.y, 0.0f, 1.0f));
+    if (clamped == _midpoint) return;
+    _midpoint = clamped;
+    reshape();
+}
+
+void ProgressTimer::setBarChangeRate(const Vec2& rate) {
+    if (rate == _barChangeRate) return;
+    _barChangeRate = rate;
+    reshape();
+}
+
+void ProgressTimer::reshape() {
+    // A timer that shows its percentage shows it in the new shape at once; one that was never given
+    // a percentage stays empty, as a new one is.
+    if (!_vertexData.empty() || _percentage != 0.0f) updateProgress();
 }
 
 void ProgressTimer::updateProgress() {
@@ -195,14 +210,12 @@ void ProgressTimer::updateRadial() {
     }
 
     const int count = index + 3;
-    const bool rebuilt = count != _vertexDataCount;
-    if (rebuilt) allocateVertexData(count);
+    if (count != _vertexDataCount) allocateVertexData(count);
     updateColor();
-    if (rebuilt) {
-        setVertex(0, _midpoint);
-        setVertex(1, top);
-        for (int i = 0; i < index; ++i) setVertex(i + 2, boundaryCorner(i));
-    }
+    // Every vertex: the centre and 12 o'clock move with the midpoint even when the count stays.
+    setVertex(0, _midpoint);
+    setVertex(1, top);
+    for (int i = 0; i < index; ++i) setVertex(i + 2, boundaryCorner(i));
     setVertex(count - 1, hit);
 }
 

@@ -48,10 +48,12 @@ public:
     // Retained; the content size becomes the sprite's and existing geometry is rebuilt.
     void setSprite(Sprite* sprite);
     const Vec2& getMidpoint() const { return _midpoint; }
-    // Each coordinate clamped to 0..1; nothing is recomputed.
+    // Each coordinate clamped to 0..1. Geometry that exists, or that a percentage other than 0 asks
+    // for, is rebuilt in the new shape.
     void setMidpoint(const Vec2& midpoint);
     const Vec2& getBarChangeRate() const { return _barChangeRate; }
-    void setBarChangeRate(const Vec2& rate) { _barChangeRate = rate; }
+    // Rebuilds the geometry as the midpoint does.
+    void setBarChangeRate(const Vec2& rate);
     bool isReverseDirection() const { return _reverseDirection; }
 
     // The geometry for the current type and percentage.
@@ -77,6 +79,8 @@ public:
 protected:
     ProgressTimer();
 
+    // After a change of midpoint or change rate.
+    void reshape();
     void updateRadial();
     void updateBar();
     // Texture coordinates and position of a point of the unit square over the sprite's quad.

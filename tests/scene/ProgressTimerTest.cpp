@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,70 @@ struct GeometryCase {
     // The vertices as points of the unit square over the sprite.
     std::vector<Vec2> expected;
 };
+
+// What shapes a timer's geometry.
+struct Shape {
+    Type type;
+    Vec2 midpoint;
+    Vec2 rate;
+    float percentage;
+};
+
+ProgressTimer* timerWithShape(Sprite* sprite, const Shape& shape) {
+    ProgressTimer* timer = ProgressTimer::create(sprite);
+    timer->setType(shape.type);
+    timer->setMidpoint(shape.midpoint);
+    timer->setBarChangeRate(shape.rate);
+    timer->setPercentage(shape.percentage);
+    return timer;
+}
+
+Shape shapeOf(const ProgressTimer* timer) {
+    return {timer->getType(), timer->getMidpoint(), timer->getBarChangeRate(), timer->getPercentage()};
+}
+
+// A timer of one shape changed by one setter; it must show what a new timer of its new shape shows.
+struct ShapeChangeCase {
+    std::string name;
+    Shape before;
+    std::function<void(ProgressTimer*)> change;
+};
+
+const std::vector<ShapeChangeCase>& shapeChangeCases() {
+    static const std::vector<ShapeChangeCase> cases = {
+        {"radial: the midpoint moves, then the percentage",
+         {Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 10},
+         [](ProgressTimer* timer) {
+             timer->setMidpoint(Vec2(0.2f, 0.3f));
+             timer->setPercentage(11);
+         }},
+        {"radial: the midpoint moves and the vertex count stays",
+         {Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 60},
+         [](ProgressTimer* timer) {
+             timer->setMidpoint(Vec2(0.8f, 0.6f));
+             timer->setPercentage(61);
+         }},
+        {"radial: only the midpoint moves",
+         {Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 30},
+         [](ProgressTimer* timer) { timer->setMidpoint(Vec2(0.3f, 0.7f)); }},
+        {"radial: the midpoint leaves the top edge",
+         {Type::RADIAL, {0.5f, 1}, {1, 1}, 50},
+         [](ProgressTimer* timer) { timer->setMidpoint(Vec2(0.5f, 0.5f)); }},
+        {"bar: only the midpoint moves",
+         {Type::BAR, {0, 0.5f}, {1, 0}, 30},
+         [](ProgressTimer* timer) { timer->setMidpoint(Vec2(1, 0.5f)); }},
+        {"bar: only the change rate changes",
+         {Type::BAR, {0, 0}, {1, 0}, 30},
+         [](ProgressTimer* timer) { timer->setBarChangeRate(Vec2(0, 1)); }},
+        {"a new type, then the percentage",
+         {Type::RADIAL, {0.5f, 0.5f}, {1, 1}, 30},
+         [](ProgressTimer* timer) {
+             timer->setType(Type::BAR);
+             timer->setPercentage(40);
+         }},
+    };
+    return cases;
+}
 
 class ProgressTimerTest : public test::GLTest {};
 
@@ -179,6 +244,29 @@ TEST_F(ProgressTimerTest, ANewSpriteRebuildsTheGeometryAndColoursComeFromIt) {
     EXPECT_TRUE(colorNear(timer->getVertexData()[0].colors, Color4B(128, 0, 128, 128), 1));
 }
 
+TEST_F(ProgressTimerTest, AChangedShapeHasTheGeometryOfANewTimerOfThatShape) {
+    // 64 x 32 points, so that the two axes differ.
+    Texture2D* texture = makeTexture2D(64, 32, std::vector<Color4B>(64 * 32, Color4B::WHITE));
+    for (const ShapeChangeCase& c : shapeChangeCases()) {
+        SCOPED_TRACE(c.name);
+        ProgressTimer* changed = timerWithShape(Sprite::createWithTexture(texture), c.before);
+        c.change(changed);
+        ProgressTimer* fresh = timerWithShape(Sprite::createWithTexture(texture), shapeOf(changed));
+        ASSERT_EQ(changed->getVertexCount(), fresh->getVertexCount());
+        ASSERT_NE(fresh->getVertexData(), nullptr);
+        for (int i = 0; i < fresh->getVertexCount(); ++i) {
+            SCOPED_TRACE("vertex " + std::to_string(i));
+            const ProgressTimer::Vertex& got = changed->getVertexData()[i];
+            const ProgressTimer::Vertex& want = fresh->getVertexData()[i];
+            EXPECT_NEAR(got.vertices.x, want.vertices.x, 1e-4);
+            EXPECT_NEAR(got.vertices.y, want.vertices.y, 1e-4);
+            EXPECT_NEAR(got.texCoords.u, want.texCoords.u, 1e-6);
+            EXPECT_NEAR(got.texCoords.v, want.texCoords.v, 1e-6);
+            EXPECT_EQ(got.colors, want.colors);
+        }
+    }
+}
+
 TEST_F(ProgressTimerTest, ProgressFromToMovesThePercentage) {
     ProgressTimer* timer = ProgressTimer::create(Sprite::createWithTexture(solidTexture(8, Color4B::WHITE)));
     ProgressFromTo* action = ProgressFromTo::create(2.0f, 20.0f, 80.0f);
@@ -279,6 +367,43 @@ TEST_F(ProgressTimerDrawTest, BarTimersGrowFromTheirMidpoint) {
     EXPECT_TRUE(colorNear(pixelAt(31, 47), Color4B(0, 255, 0, 255)));
     EXPECT_TRUE(colorNear(pixelAt(33, 32), Color4B(0, 0, 0, 0)));
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 4);
+}
+
+TEST_F(ProgressTimerDrawTest, AChangedShapeDrawsWhatANewTimerOfThatShapeDraws) {
+    // A picture whose every texel differs, so that texture coordinates show too.
+    std::vector<Color4B> texels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            texels.emplace_back(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 8), 128, 255);
+    Texture2D* texture = makeTexture2D(64, 32, texels);
+    for (const ShapeChangeCase& c : shapeChangeCases()) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = runScene();
+        ProgressTimer* changed = centredTimer(scene, Sprite::createWithTexture(texture));
+        changed->setType(c.before.type);
+        changed->setMidpoint(c.before.midpoint);
+        changed->setBarChangeRate(c.before.rate);
+        changed->setPercentage(c.before.percentage);
+        renderScene(scene);
+        c.change(changed);
+        renderScene(scene);
+        const std::vector<Color4B> got = readPixels();
+
+        changed->removeFromParent();
+        ProgressTimer* fresh = timerWithShape(Sprite::createWithTexture(texture), shapeOf(changed));
+        fresh->setPosition(32, 32);
+        scene->addChild(fresh);
+        renderScene(scene);
+        const std::vector<Color4B> want = readPixels();
+        int filled = 0;
+        int differing = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (want[i].a > 0) ++filled;
+            if (!colorNear(got[i], want[i], 0)) ++differing;
+        }
+        EXPECT_GT(filled, 0) << "the new timer shows something";
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(ProgressTimerDrawTest, ARotatedFrameShowsTheRightPartOfItsPicture) {
