@@ -639,6 +639,11 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         log("Node::addChild: refused to add %s to itself", getDescription().c_str());
         return;
     }
+    if (isSelfOrAncestor(child)) {
+        log("Node::addChild: refused %s, an ancestor of %s: the tree would become a cycle",
+            child->getDescription().c_str(), getDescription().c_str());
+        return;
+    }
 
     if (_children.empty()) _children.reserve(4);
     _transformUpdated = true;
@@ -838,6 +843,13 @@ void Node::sortAllChildren() {
         *hole = value;
     }
     _reorderChildDirty = false;
+}
+
+bool Node::isSelfOrAncestor(const Node* node) const {
+    for (const Node* up = this; up; up = up->_parent) {
+        if (up == node) return true;
+    }
+    return false;
 }
 
 Scene* Node::getScene() const {

@@ -134,7 +134,8 @@ public:
     virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
 
     // The three short forms call the name form, so that subclasses need override only it and the
-    // tag form. A null child, one that already has a parent, and the node itself are refused.
+    // tag form. A null child, one that already has a parent, the node itself and the root above it
+    // are refused.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -200,6 +201,8 @@ public:
 
     // The scene at the root of this node's tree, or null (also for a scene itself).
     virtual Scene* getScene() const;
+    // Whether node is this node or one above it: taking it as a child would make the tree a cycle.
+    bool isSelfOrAncestor(const Node* node) const;
 
     // The content rectangle carried into the parent's space.
     virtual Rect getBoundingBox() const;

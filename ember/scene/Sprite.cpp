@@ -648,7 +648,8 @@ void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 bool Sprite::prepareChildForBatch(Node* child) {
-    if (!_batchNode || !child || child->getParent() || child == this) return true;
+    // Node refuses the null child, one with a parent, and this sprite or one above it.
+    if (!_batchNode || !child || child->getParent() || isSelfOrAncestor(child)) return true;
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite) {
         log("Sprite::addChild: a batched sprite takes only sprite children; refused %s",

@@ -114,7 +114,7 @@ void SpriteBatchNode::updateBlendFunc() {
 // ---- Children ----
 
 bool SpriteBatchNode::acceptsChild(Node* child) const {
-    if (!child || child->getParent() || child == this) return true;  // Node refuses these itself.
+    if (!child || child->getParent() || isSelfOrAncestor(child)) return true;  // Node refuses these itself.
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite) {
         log("SpriteBatchNode::addChild: only sprites join a batch; refused %s",
@@ -132,7 +132,8 @@ bool SpriteBatchNode::acceptsChild(Node* child) const {
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
     if (!acceptsChild(child)) return;
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite && !child->getParent() && child != this && !ensureRoomFor(countSprites(sprite))) return;
+    if (sprite && !child->getParent() && !isSelfOrAncestor(child) && !ensureRoomFor(countSprites(sprite)))
+        return;
     Node::addChild(child, zOrder, tag);
     if (sprite && sprite->getParent() == this) appendChild(sprite);
 }
@@ -140,7 +141,8 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name) {
     if (!acceptsChild(child)) return;
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite && !child->getParent() && child != this && !ensureRoomFor(countSprites(sprite))) return;
+    if (sprite && !child->getParent() && !isSelfOrAncestor(child) && !ensureRoomFor(countSprites(sprite)))
+        return;
     Node::addChild(child, zOrder, name);
     if (sprite && sprite->getParent() == this) appendChild(sprite);
 }
@@ -349,6 +351,11 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* child, int z, int
     }
     if (child->getParent()) {
         log("SpriteBatchNode::addSpriteWithoutQuad: %s already has a parent; refused",
+            child->getDescription().c_str());
+        return this;
+    }
+    if (isSelfOrAncestor(child)) {
+        log("SpriteBatchNode::addSpriteWithoutQuad: %s is above the batch; refused",
             child->getDescription().c_str());
         return this;
     }

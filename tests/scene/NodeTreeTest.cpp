@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ember/core/AutoreleasePool.h"
 #include "ember/core/AutoreleasePoolManager.h"
 #include "ember/loop/Director.h"
 #include "ember/scene/Node.h"
+#include "ember/scene/Scene.h"
+#include "tests/core/RefProbe.h"
 #include "tests/support/LogCapture.h"
 
 using namespace ember;
@@ -280,6 +284,52 @@ const ReentryCase kReentryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, NodeRemovalReentryTest, testing::ValuesIn(kReentryCases),
                          [](const testing::TestParamInfo<ReentryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NodeTreeTest, AnAncestorIsRefusedAsAChildAndTheTreeStaysATree) {
+    using Add = std::function<void(Node* parent, Node* child)>;
+    const std::vector<std::pair<const char*, Add>> forms = {
+        {"addChild(child)", [](Node* parent, Node* child) { parent->addChild(child); }},
+        {"addChild(child, z)", [](Node* parent, Node* child) { parent->addChild(child, 3); }},
+        {"addChild(child, z, tag)", [](Node* parent, Node* child) { parent->addChild(child, 3, 7); }},
+        {"addChild(child, z, name)", [](Node* parent, Node* child) { parent->addChild(child, 3, "again"); }},
+    };
+    for (const auto& [form, add] : forms) {
+        for (const char* adder : {"leaf", "mid"}) {
+            SCOPED_TRACE(std::string(adder) + "->" + form);
+            // scene -> mid -> leaf; each node's user object reports the node's end.
+            std::vector<int> destroyed;
+            Scene* scene = Scene::create();
+            scene->retain();
+            Node* mid = named("mid");
+            Node* leaf = named("leaf");
+            scene->addChild(mid);
+            mid->addChild(leaf);
+            scene->setUserObject(test::Probe::create(&destroyed, 0));
+            mid->setUserObject(test::Probe::create(&destroyed, 1));
+            leaf->setUserObject(test::Probe::create(&destroyed, 2));
+            const ssize_t sceneChildren = scene->getChildrenCount();
+            const unsigned sceneReferences = scene->getReferenceCount();
+
+            test::LogCapture logs;
+            add(std::string(adder) == "leaf" ? leaf : mid, scene);
+            ASSERT_EQ(scene->getParent(), nullptr) << "the root was taken in";
+            ASSERT_EQ(logs.count(), 1u);
+            EXPECT_NE(logs.first().find("ancestor"), std::string::npos) << logs.first();
+            EXPECT_EQ(leaf->getChildrenCount(), 0);
+            EXPECT_EQ(mid->getChildrenCount(), 1);
+            EXPECT_EQ(scene->getChildrenCount(), sceneChildren);
+            EXPECT_EQ(scene->getReferenceCount(), sceneReferences);
+            EXPECT_EQ(scene->getTag(), -1);
+            EXPECT_EQ(scene->getName(), "");
+            EXPECT_EQ(leaf->getScene(), scene);
+
+            scene->release();
+            AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+            std::sort(destroyed.begin(), destroyed.end());
+            EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2})) << "every node freed";
+        }
+    }
+}
 
 TEST_F(NodeTreeTest, UserObjectIsRetainedAndReleased) {
     Node* node = Node::create();

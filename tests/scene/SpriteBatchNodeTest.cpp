@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
 #include "ember/renderer/Texture2D.h"
 #include "ember/renderer/TextureAtlas.h"
 #include "ember/renderer/TextureCache.h"
 #include "ember/scene/Sprite.h"
+#include "tests/core/RefProbe.h"
 #include "tests/scene/SpriteTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -231,6 +235,58 @@ TEST_F(SpriteBatchNodeTest, ForeignSpritesAndBadIndicesAreRefused) {
     EXPECT_EQ(batched->getChildrenCount(), 0);
 
     EXPECT_EQ(SpriteBatchNode::createWithTexture(nullptr), nullptr);
+}
+
+TEST_F(SpriteBatchNodeTest, ASpriteAboveTheBatchIsRefusedByEveryWayIn) {
+    struct Case {
+        const char* name;
+        std::function<void(Sprite* root, SpriteBatchNode* batch, Sprite* batched, Sprite* leaf)> add;
+    };
+    const std::vector<Case> cases = {
+        {"the batch's tag form",
+         [](Sprite* root, SpriteBatchNode* batch, Sprite*, Sprite*) { batch->addChild(root, 0, 1); }},
+        {"the batch's name form",
+         [](Sprite* root, SpriteBatchNode* batch, Sprite*, Sprite*) { batch->addChild(root, 0, "again"); }},
+        {"a batched sprite",
+         [](Sprite* root, SpriteBatchNode*, Sprite* batched, Sprite*) { batched->addChild(root); }},
+        {"the tile layers' way", [](Sprite* root, SpriteBatchNode* batch, Sprite*,
+                                    Sprite*) { batch->addSpriteWithoutQuad(root, 0, 0); }},
+        {"a sprite outside the batch",
+         [](Sprite* root, SpriteBatchNode*, Sprite*, Sprite* leaf) { leaf->addChild(root); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // root -> batch -> batched, and root -> mid -> leaf; every node reports its end.
+        std::vector<int> destroyed;
+        Sprite* root = sprite();
+        root->retain();
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+        Sprite* batched = sprite();
+        Sprite* mid = sprite();
+        Sprite* leaf = sprite();
+        root->addChild(batch);
+        batch->addChild(batched);
+        root->addChild(mid);
+        mid->addChild(leaf);
+        int tag = 0;
+        for (Node* node : std::vector<Node*>{root, batch, batched, mid, leaf})
+            node->setUserObject(test::Probe::create(&destroyed, tag++));
+
+        LogCapture logs;
+        c.add(root, batch, batched, leaf);
+        ASSERT_EQ(root->getParent(), nullptr) << "the root was taken in";
+        EXPECT_EQ(logs.count(), 1u);
+        EXPECT_EQ(batch->getChildrenCount(), 1);
+        EXPECT_EQ(batched->getChildrenCount(), 0);
+        EXPECT_EQ(leaf->getChildrenCount(), 0);
+        EXPECT_EQ(batch->getDescendants(), std::vector<Sprite*>{batched});
+        EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1);
+        EXPECT_EQ(root->getBatchNode(), nullptr);
+
+        root->release();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(destroyed.size(), 5u) << "every node freed";
+    }
 }
 
 TEST_F(SpriteBatchNodeTest, GrowthStopsAtTheSixteenBitLimit) {
