@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "ember/core/Assert.h"
@@ -687,30 +689,63 @@ namespace {
 
 using PatternSegments = std::vector<std::regex>;
 
-// Matches the segments from the first on against the children of node; true when the callback
-// asked to stop.
-bool enumerateSegments(const Node* node, const PatternSegments& segments, size_t first,
+// The part of a tree that a walk by name reads, as it was when the walk began: every node with the
+// range of its children, all retained, so that the callback may add, remove and free nodes while the
+// walk goes on. Laid out level by level, so that the children of a node sit side by side.
+struct TreeSnapshot {
+    Vector<Node*> nodes;                                // nodes.at(0) is the node the walk starts from
+    std::vector<std::pair<ssize_t, ssize_t>> children;  // per node: first index and count
+};
+
+// Down to `levels` levels of children below start.
+TreeSnapshot snapshotTree(const Node* start, size_t levels) {
+    TreeSnapshot tree;
+    tree.nodes.pushBack(const_cast<Node*>(start));
+    ssize_t levelBegin = 0;
+    for (size_t level = 0; level < levels && levelBegin < tree.nodes.size(); ++level) {
+        const ssize_t levelEnd = tree.nodes.size();
+        for (ssize_t i = levelBegin; i < levelEnd; ++i) {
+            const Vector<Node*>& children = tree.nodes.at(i)->getChildren();
+            tree.children.emplace_back(tree.nodes.size(), children.size());
+            for (Node* child : children) tree.nodes.pushBack(child);
+        }
+        levelBegin = levelEnd;
+    }
+    tree.children.resize(static_cast<size_t>(tree.nodes.size()), {0, 0});
+    return tree;
+}
+
+// Whether the child at index i of the snapshot is still a child of the node at index parent: one
+// taken out since the walk began is not offered, nor is anything below it.
+bool stillBelow(const TreeSnapshot& tree, ssize_t i, ssize_t parent) {
+    return tree.nodes.at(i)->getParent() == tree.nodes.at(parent);
+}
+
+// Matches the segments from the first on against the children of the node at index at; true when
+// the callback asked to stop.
+bool enumerateSegments(const TreeSnapshot& tree, ssize_t at, const PatternSegments& segments, size_t first,
                        const std::function<bool(Node*)>& callback) {
-    const Vector<Node*>& children = node->getChildren();
+    const auto [begin, count] = tree.children[static_cast<size_t>(at)];
     const bool last = first + 1 == segments.size();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        Node* child = children.at(i);
+    for (ssize_t i = begin; i < begin + count; ++i) {
+        if (!stillBelow(tree, i, at)) continue;
+        Node* child = tree.nodes.at(i);
         if (!std::regex_match(child->getName(), segments[first])) continue;
         if (last) {
             if (callback(child)) return true;
-        } else if (enumerateSegments(child, segments, first + 1, callback)) {
+        } else if (enumerateSegments(tree, i, segments, first + 1, callback)) {
             return true;
         }
     }
     return false;
 }
 
-bool enumerateRecursively(const Node* node, const PatternSegments& segments,
+bool enumerateRecursively(const TreeSnapshot& tree, ssize_t at, const PatternSegments& segments,
                           const std::function<bool(Node*)>& callback) {
-    if (enumerateSegments(node, segments, 0, callback)) return true;
-    const Vector<Node*>& children = node->getChildren();
-    for (ssize_t i = 0; i < children.size(); ++i) {
-        if (enumerateRecursively(children.at(i), segments, callback)) return true;
+    if (enumerateSegments(tree, at, segments, 0, callback)) return true;
+    const auto [begin, count] = tree.children[static_cast<size_t>(at)];
+    for (ssize_t i = begin; i < begin + count; ++i) {
+        if (stillBelow(tree, i, at) && enumerateRecursively(tree, i, segments, callback)) return true;
     }
     return false;
 }
@@ -746,10 +781,13 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node* n
         return;
     }
 
+    // The walk offers the nodes that were there when it began, each once, and so ends whatever the
+    // callback adds; a path reads only as many levels as it has segments.
+    const TreeSnapshot tree = snapshotTree(this, recursive ? SIZE_MAX : segments.size());
     if (recursive) {
-        enumerateRecursively(this, segments, callback);
+        enumerateRecursively(tree, 0, segments, callback);
     } else {
-        enumerateSegments(this, segments, 0, callback);
+        enumerateSegments(tree, 0, segments, 0, callback);
     }
 }
 

@@ -144,7 +144,9 @@ public:
     virtual Node* getChildByName(const std::string& name) const;
     // Calls the callback with each node that the slash-separated pattern of regular expressions
     // reaches ("//" in front searches the whole subtree, "/.." at the end names a parent); a true
-    // result stops the walk. A pattern that is not a valid expression reaches nothing.
+    // result stops the walk. A pattern that is not a valid expression reaches nothing. The callback may
+    // change the tree: the walk offers only nodes that were there when it began, each at most once,
+    // and skips those taken from their parent before their turn.
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }

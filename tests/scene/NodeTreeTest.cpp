@@ -141,6 +141,113 @@ TEST_F(NodeTreeTest, EnumerateChildrenPatterns) {
     EXPECT_EQ(calls, 2);
 }
 
+// What a callback of enumerateChildren does to the tree with the node it was offered.
+using TreeChange = std::function<void(Node* offered, const std::vector<Node*>& offeredSoFar)>;
+
+struct EnumerationChangeCase {
+    const char* name;
+    const char* pattern;
+    bool fromRoot;  // the walk starts at the root, else at the layer
+    TreeChange change;
+    std::vector<int> offered;  // the tags of the nodes offered, in order
+    ssize_t layerChildren;     // afterwards; -1 when the layer is gone
+};
+
+void removeIt(Node* offered, const std::vector<Node*>&) { offered->removeFromParent(); }
+void addABulletBeside(Node* offered, const std::vector<Node*>&) {
+    Node* bullet = Node::create();
+    bullet->setName("bullet");
+    offered->getParent()->addChild(bullet);
+}
+
+const std::vector<int> kAllSix = {0, 1, 2, 3, 4, 5};
+
+const EnumerationChangeCase kEnumerationChangeCases[] = {
+    {"each match removed", "bullet", false, removeIt, kAllSix, 0},
+    {"each match removed, whole subtree", "//bullet", false, removeIt, kAllSix, 0},
+    {"each match removed, a path", "layer/bullet", true, removeIt, kAllSix, 0},
+    {"each match removed, named by its parent", "bullet/..", true, removeIt, kAllSix, 0},
+    {"each match removed, an expression over the subtree", "//bul+et", true, removeIt, kAllSix, 0},
+    {"a bullet added beside each", "bullet", false, addABulletBeside, kAllSix, 12},
+    {"a bullet added beside each, whole subtree", "//bullet", false, addABulletBeside, kAllSix, 12},
+    {"a bullet added beside each, a path", "layer/bullet", true, addABulletBeside, kAllSix, 12},
+    {"each splits into a bullet below it",
+     "//bullet",
+     false,
+     [](Node* offered, const std::vector<Node*>&) {
+         Node* bullet = Node::create();
+         bullet->setName("bullet");
+         offered->addChild(bullet);
+     },
+     kAllSix,
+     6},
+    {"each removes the one offered before it",
+     "bullet",
+     false,
+     [](Node*, const std::vector<Node*>& offeredSoFar) {
+         if (offeredSoFar.size() >= 2) offeredSoFar[offeredSoFar.size() - 2]->removeFromParent();
+     },
+     kAllSix,
+     1},
+    // A child taken out before its turn is no child any more: it is not offered.
+    {"each removes the one after it",
+     "bullet",
+     false,
+     [](Node* offered, const std::vector<Node*>&) {
+         Node* parent = offered->getParent();
+         const ssize_t next = parent->getChildren().getIndex(offered) + 1;
+         if (next < parent->getChildrenCount()) parent->removeChild(parent->getChildren().at(next));
+     },
+     {0, 2, 4},
+     3},
+    {"the first removes them all",
+     "//bullet",
+     false,
+     [](Node* offered, const std::vector<Node*>&) { offered->getParent()->removeAllChildren(); },
+     {0},
+     0},
+    // The layer is freed when the root lets it go, unless the walk holds it.
+    {"the first lets go of the layer walked",
+     "bullet",
+     false,
+     [](Node* offered, const std::vector<Node*>& offeredSoFar) {
+         if (offeredSoFar.size() == 1) offered->getParent()->removeFromParent();
+     },
+     kAllSix,
+     -1},
+};
+
+TEST_F(NodeTreeTest, EnumerationOffersTheChildrenItBeganWithOnceWhateverTheCallbackChanges) {
+    for (const EnumerationChangeCase& c : kEnumerationChangeCases) {
+        SCOPED_TRACE(c.name);
+        // root -> layer -> six bullets tagged 0 to 5; only the tree holds them.
+        Node* root = named("root");
+        root->retain();
+        Node* layer = named("layer");
+        root->addChild(layer);
+        for (int tag = 0; tag < 6; ++tag) layer->addChild(named("bullet"), 0, tag);
+        const bool countAfterwards = c.layerChildren >= 0;
+        if (countAfterwards) layer->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+        std::vector<Node*> offered;
+        std::vector<int> tags;
+        (c.fromRoot ? root : layer)->enumerateChildren(c.pattern, [&](Node* node) {
+            offered.push_back(node);
+            tags.push_back(node->getTag());
+            c.change(node, offered);
+            return offered.size() >= 50;  // a walk that would not end
+        });
+        EXPECT_EQ(tags, c.offered);
+        if (countAfterwards) {
+            EXPECT_EQ(layer->getChildrenCount(), c.layerChildren);
+            layer->release();
+        }
+        root->release();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
 TEST_F(NodeTreeTest, AnInvalidPatternMatchesNothingWithALogLine) {
     Node* root = buildTree();
     test::LogCapture logs;
