@@ -76,7 +76,20 @@ Scheduler::Scheduler()
 }
 
 Scheduler::~Scheduler() {
+    // What the callbacks' captures schedule while they are destroyed would outlive the scheduler: it
+    // is refused from here on.
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        _shuttingDown = true;
+    }
     unscheduleAll();
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        functions.swap(_functionsToPerform);
+    }
+    // Outside the lock and while the members still live: a capture may hand over a function again.
+    destroyInOrder(functions);
 }
 
 // ---- Timers ----
@@ -89,6 +102,10 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
                          bool paused) {
     EMBER_ASSERT(target != nullptr, "Scheduler: a timer needs a target");
     if (!target) return;
+    if (_shuttingDown) {
+        log("Scheduler::schedule: the scheduler is being destroyed; the timer is refused");
+        return;
+    }
 
     void* key = target;
     HashTimerEntry* element = nullptr;
@@ -226,9 +243,15 @@ void Scheduler::priorityIn(ListEntry** list, const SchedulerFunc& callback, void
 void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, int priority, bool paused) {
     EMBER_ASSERT(target != nullptr, "Scheduler: a per-frame entry needs a target");
     if (!target) return;
+    if (_shuttingDown) {
+        log("Scheduler::schedulePerFrame: the scheduler is being destroyed; the entry is refused");
+        return;
+    }
 
     HashUpdateEntry* record = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, record);
+    // The replaced callback goes last, when the new entry is in place.
+    SchedulerFunc replaced;
     if (record) {
         // The lists cannot be relinked while the update walks them: a new priority waits for a
         // call outside the update.
@@ -237,7 +260,7 @@ void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, in
             record->entry->paused = paused;
             return;
         }
-        unscheduleUpdate(target);
+        replaced = detachUpdateEntry(record);
     }
 
     if (priority == 0) {
@@ -256,20 +279,37 @@ void Scheduler::unscheduleUpdate(void* target) {
     if (!record) return;
     if (_updateHashLocked) {
         record->entry->markedForDeletion = true;
+        return;
+    }
+    // Destroyed here, with the tables whole again: its captures may schedule or unschedule anything.
+    SchedulerFunc callback = detachUpdateEntry(record);
+}
+
+void Scheduler::takeUpdateEntry(void* target, std::vector<SchedulerFunc>* taken) {
+    HashUpdateEntry* record = nullptr;
+    HASH_FIND_PTR(_hashForUpdates, &target, record);
+    if (!record) return;
+    if (_updateHashLocked) {
+        record->entry->markedForDeletion = true;
     } else {
-        removeUpdateEntry(record->entry);
+        taken->push_back(detachUpdateEntry(record));
     }
 }
 
-void Scheduler::removeUpdateEntry(ListEntry* entry) {
-    HashUpdateEntry* record = nullptr;
-    HASH_FIND_PTR(_hashForUpdates, &entry->target, record);
-    if (!record) return;
+SchedulerFunc Scheduler::detachUpdateEntry(HashUpdateEntry* record) {
+    ListEntry* entry = record->entry;
     DL_DELETE(*record->list, entry);
     HASH_DEL(_hashForUpdates, record);
     delete record;
-    // Last: destroying the callback may run code of its own.
+    SchedulerFunc callback = std::move(entry->callback);
     delete entry;
+    return callback;
+}
+
+template <typename F>
+void Scheduler::destroyInOrder(std::vector<F>& functions) {
+    for (F& function : functions) function = nullptr;
+    functions.clear();
 }
 
 // ---- Removing and pausing by target ----
@@ -290,29 +330,40 @@ void Scheduler::unscheduleAllForTarget(void* target) {
 }
 
 void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
+    // Everything is taken out of the tables first and the callbacks are destroyed after: their
+    // captures may schedule or unschedule anything, which no walk could survive.
+    std::vector<SchedulerFunc> taken;
     HashTimerEntry* element = nullptr;
     HashTimerEntry* nextElement = nullptr;
     HASH_ITER(hh, _hashForTimers, element, nextElement) {
-        unscheduleAllForTarget(element->target);
+        void* target = element->target;
+        dropTimers(element);
+        if (element == _currentTarget) {
+            _currentTargetSalvaged = true;
+        } else {
+            removeTimerElement(element);
+        }
+        takeUpdateEntry(target, &taken);
     }
 
     ListEntry* entry = nullptr;
     ListEntry* nextEntry = nullptr;
     if (minPriority < 0) {
         DL_FOREACH_SAFE(_updatesNegList, entry, nextEntry) {
-            if (entry->priority >= minPriority) unscheduleUpdate(entry->target);
+            if (entry->priority >= minPriority) takeUpdateEntry(entry->target, &taken);
         }
     }
     if (minPriority <= 0) {
         DL_FOREACH_SAFE(_updates0List, entry, nextEntry) {
-            unscheduleUpdate(entry->target);
+            takeUpdateEntry(entry->target, &taken);
         }
     }
     DL_FOREACH_SAFE(_updatesPosList, entry, nextEntry) {
-        if (entry->priority >= minPriority) unscheduleUpdate(entry->target);
+        if (entry->priority >= minPriority) takeUpdateEntry(entry->target, &taken);
     }
 
     _scriptHandlerEntries.clear();
+    destroyInOrder(taken);
 }
 
 void Scheduler::unscheduleAll() {
@@ -382,6 +433,10 @@ void Scheduler::resumeTargets(const std::set<void*>& targets) {
 
 void Scheduler::performInMainLoop(const std::function<void()>& function) {
     std::lock_guard<std::mutex> lock(_performMutex);
+    if (_shuttingDown) {
+        log("Scheduler::performInMainLoop: the scheduler is being destroyed; the function is dropped");
+        return;
+    }
     _functionsToPerform.push_back(function);
     _functionsPending.store(true, std::memory_order_release);
 }
@@ -413,7 +468,6 @@ void Scheduler::update(float dt) {
     removeDeletedUpdateEntries();
 
     _updateHashLocked = false;
-    _currentTarget = nullptr;
 
     runScriptTimers(dt);
     performHandedOverFunctions();
@@ -448,12 +502,24 @@ void Scheduler::runTimers(float dt) {
         }
         element = next;
     }
+    // The last record may be gone: nothing after the pass may take a new record for it.
+    _currentTarget = nullptr;
 }
 
 void Scheduler::removeDeletedUpdateEntries() {
-    forEachUpdateEntry([this](ListEntry* entry) {
-        if (entry->markedForDeletion) removeUpdateEntry(entry);
-    });
+    // The marked entries leave the lists before their callbacks are destroyed; the captures'
+    // destructors may mark further entries, which go in the same step.
+    for (;;) {
+        std::vector<SchedulerFunc> removed;
+        forEachUpdateEntry([this, &removed](ListEntry* entry) {
+            if (!entry->markedForDeletion) return;
+            HashUpdateEntry* record = nullptr;
+            HASH_FIND_PTR(_hashForUpdates, &entry->target, record);
+            if (record) removed.push_back(detachUpdateEntry(record));
+        });
+        if (removed.empty()) return;
+        destroyInOrder(removed);
+    }
 }
 
 void Scheduler::runScriptTimers(float dt) {

@@ -26,7 +26,9 @@ using SchedulerFunc = std::function<void(float)>;
 // Targets are plain addresses and are never retained. A target has at most one per-frame entry and
 // one timer per member function. A per-frame entry removed while the update runs stops at once and
 // leaves the tables when the update is over; a timer removed by its own trigger fires no more and is
-// kept alive until its step ends.
+// kept alive until its step ends. A removed callback is destroyed only once it is out of the tables,
+// so what its captures do when they are destroyed (unschedule or schedule anything) is safe; an
+// entry scheduled then is kept, except while the scheduler itself is being destroyed.
 //
 // Everything but performInMainLoop belongs to the main thread.
 class Scheduler : public Ref {
@@ -117,7 +119,14 @@ private:
     struct HashTimerEntry;
 
     void removeTimerElement(HashTimerEntry* element);
-    void removeUpdateEntry(ListEntry* entry);
+    // Unlinks the record's entry and frees both; the callback is handed back to be destroyed by the
+    // caller once the tables are whole.
+    SchedulerFunc detachUpdateEntry(HashUpdateEntry* record);
+    // The target's entry detached into `taken`, or only marked during the update.
+    void takeUpdateEntry(void* target, std::vector<SchedulerFunc>* taken);
+    // Destroys the function objects first to last; what their captures do then finds the tables whole.
+    template <typename F>
+    static void destroyInOrder(std::vector<F>& functions);
     void appendIn(ListEntry** list, const SchedulerFunc& callback, void* target, bool paused);
     void priorityIn(ListEntry** list, const SchedulerFunc& callback, void* target, int priority, bool paused);
     void addUpdateRecord(ListEntry** list, ListEntry* entry);
@@ -153,6 +162,8 @@ private:
     std::vector<std::function<void()>> _functionsToPerform;
     std::mutex _performMutex;
     std::atomic<bool> _functionsPending;
+    // Set, under the mutex, when the destructor begins: nothing more is scheduled or handed over.
+    bool _shuttingDown = false;
 };
 
 }  // namespace ember

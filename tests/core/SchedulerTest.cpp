@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ember/core/Scheduler.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ReleaseHandle.h"
 
 using ember::Ref;
 using ember::REPEAT_FOREVER;
 using ember::Scheduler;
 using ember::ScheduleSelector;
+using ember::test::ReleaseHandle;
 
 namespace {
 
@@ -87,6 +92,34 @@ protected:
             },
             target(name), priority, paused);
     }
+    // A per-frame entry like perFrame's whose callback holds a handle: when the callback is destroyed,
+    // "<name>" goes to `released` and onRelease runs.
+    void perFrameHolding(const std::string& name, int priority, std::function<void()> onRelease = {}) {
+        auto handle = std::make_shared<ReleaseHandle>([this, name, onRelease] {
+            released.push_back(name);
+            if (onRelease) onRelease();
+        });
+        scheduler->schedulePerFrame(
+            [this, name, handle](float) {
+                log.push_back(name);
+                auto hook = frameHooks.find(name);
+                if (hook != frameHooks.end() && hook->second) {
+                    std::function<void()> run = std::move(hook->second);
+                    frameHooks.erase(hook);
+                    run();
+                }
+            },
+            target(name), priority, false);
+    }
+    // The names of the targets that still have a timer or a per-frame entry, sorted.
+    Log scheduledTargets() {
+        std::set<void*> paused = scheduler->pauseAllTargets();
+        scheduler->resumeTargets(paused);
+        Log names;
+        for (auto& entry : targets)
+            if (paused.count(entry.second)) names.push_back(entry.first);
+        return names;
+    }
     Log step(float dt = 0.1f) {
         log.clear();
         scheduler->update(dt);
@@ -98,6 +131,7 @@ protected:
     std::map<std::string, std::function<void()>> frameHooks;
     std::vector<float> frameSteps;
     Log log;
+    Log released;
 };
 
 }  // namespace
@@ -547,4 +581,102 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerDropsEverything) {
     scheduler = new Scheduler();  // for TearDown
     EXPECT_EQ(token.use_count(), 1);
     EXPECT_EQ(t->getReferenceCount(), 1u);
+}
+
+// Removals whose callbacks' captures change the scheduler when they are destroyed. Each case starts
+// from per-frame entries a, b, x (priority 0, in that order) and c (5), and timers of x and then t;
+// the captures of a and x run the case's actions when released.
+struct ReleaseCase {
+    const char* name;
+    std::function<void()> onReleaseOfA;
+    std::function<void()> onReleaseOfX;
+    std::function<void()> removal;
+    Log next;      // the frame after the removal
+    Log left;      // targets that still have something scheduled
+    Log released;  // callbacks destroyed by the removal, each once, sorted
+};
+
+TEST_F(SchedulerTest, RemovalsSurviveCapturesThatChangeTheSchedulerWhenReleased) {
+    const auto unscheduleB = [this] { scheduler->unscheduleUpdate(target("b")); };
+    const auto unscheduleAll = [this] { scheduler->unscheduleAll(); };
+    const auto removeAInThePass = [this] {
+        frameHooks["c"] = [this] { scheduler->unscheduleUpdate(target("a")); };
+        step();
+    };
+    const Log all = {"a", "b", "c", "x"};
+    const std::vector<ReleaseCase> cases = {
+        {"everything, while a's release removes the entry after it", unscheduleB, nullptr, unscheduleAll, {},
+         {}, all},
+        {"everything, while x's release removes the next target's timer", nullptr,
+         [this] { scheduler->unschedule(kA, target("t")); }, unscheduleAll, {}, {}, all},
+        {"everything, while a's release removes everything", unscheduleAll, nullptr, unscheduleAll, {}, {},
+         all},
+        {"everything, while a's release schedules a new entry, which stays", [this] { perFrame("d", 0); },
+         nullptr, unscheduleAll, {"d"}, {"d"}, all},
+        {"everything from priority 1, while x's release removes b", nullptr, unscheduleB,
+         [this] { scheduler->unscheduleAllWithMinPriority(1); }, {"a"}, {"a"}, {"b", "c", "x"}},
+        {"one target, while its release removes another", nullptr,
+         [this] { scheduler->unscheduleUpdate(target("a")); },
+         [this] { scheduler->unscheduleAllForTarget(target("x")); }, {"b", "c", "t.A"}, {"b", "c", "t"},
+         {"a", "x"}},
+        {"one entry, while its release removes everything", unscheduleAll, nullptr,
+         [this] { scheduler->unscheduleUpdate(target("a")); }, {}, {}, all},
+        // The later request wins: the release's own, which comes after the replacement.
+        {"an entry replaced at a new priority, while its release schedules it again",
+         [this] { perFrameWith("a", "a again", 0); }, nullptr, [this] { perFrameWith("a", "a at 3", 3); },
+         {"b", "x", "a again", "c", "x.A", "t.A"}, {"a", "b", "c", "t", "x"}, {"a"}},
+        {"an entry removed in the pass, while its release removes the entry after it", unscheduleB, nullptr,
+         removeAInThePass, {"x", "c", "x.A", "t.A"}, {"c", "t", "x"}, {"a", "b"}},
+        {"an entry removed in the pass, while its release removes everything", unscheduleAll, nullptr,
+         removeAInThePass, {}, {}, all},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheduler->release();
+        scheduler = new Scheduler();
+        frameHooks.clear();
+        perFrameHolding("a", 0, c.onReleaseOfA);
+        perFrameHolding("b", 0);
+        perFrameHolding("x", 0, c.onReleaseOfX);
+        perFrameHolding("c", 5);
+        scheduler->schedule(kA, target("x"), 0.0f, false);
+        scheduler->schedule(kA, target("t"), 0.0f, false);
+        ASSERT_EQ(step(), (Log{"a", "b", "x", "c"}));
+
+        released.clear();
+        c.removal();
+        Log releasedNow = released;
+        std::sort(releasedNow.begin(), releasedNow.end());
+        EXPECT_EQ(releasedNow, c.released);
+        EXPECT_EQ(step(), c.next);
+        EXPECT_EQ(scheduledTargets(), c.left);
+    }
+}
+
+TEST_F(SchedulerTest, DestroyingTheSchedulerSurvivesCapturesThatChangeItWhenReleased) {
+    ember::test::LogCapture logs;
+    perFrameHolding("a", 0, [this] { scheduler->unscheduleUpdate(target("b")); });
+    perFrameHolding("b", 0);
+    perFrameHolding("x", 0, [this] { scheduler->unschedule(kA, target("t")); });
+    // What a dying scheduler is given is refused, and let go at once.
+    perFrameHolding("c", 5, [this] {
+        perFrameHolding("d", 0);
+        scheduler->schedule(kB, target("t"), 0.0f, false);
+    });
+    scheduler->schedule(kA, target("x"), 0.0f, false);
+    scheduler->schedule(kA, target("t"), 0.0f, false);
+    auto handOver = [this](const std::string& name, std::function<void()> onRelease) {
+        auto handle = std::make_shared<ReleaseHandle>([this, name, onRelease] {
+            released.push_back(name);
+            if (onRelease) onRelease();
+        });
+        scheduler->performInMainLoop([handle] {});
+    };
+    handOver("function", [&handOver] { handOver("function handed over on release", nullptr); });
+
+    scheduler->release();
+    scheduler = new Scheduler();  // for TearDown
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (Log{"a", "b", "c", "d", "function", "function handed over on release", "x"}));
+    EXPECT_EQ(logs.count(), 3u);
 }

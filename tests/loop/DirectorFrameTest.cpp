@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ember/core/EventCustom.h"
@@ -16,6 +19,7 @@
 #include "tests/core/RefProbe.h"
 #include "tests/support/DirectorTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ReleaseHandle.h"
 #include "tests/support/TempDir.h"
 
 namespace ember::test {
@@ -283,6 +287,41 @@ TEST_F(DirectorFrameTest, ResetEndsTheSceneAndKeepsOnlyTheInternalListeners) {
     EXPECT_EQ(heard, 1);
     director->getScheduler()->update(kFrame);
     EXPECT_EQ(fires, 0);
+}
+
+TEST_F(DirectorFrameTest, EndResetAndRestartSurviveACaptureThatUnschedulesAnotherEntryWhenReleased) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"reset", [this] { director->reset(); }},
+        {"restart", [this] { director->restartDirector(); }},
+        {"end", [this] {
+             director->end();
+             director->mainLoop();
+             director = Director::getInstance();
+         }},
+    };
+    for (const auto& [way, run] : ways) {
+        SCOPED_TRACE(way);
+        int first = 0;
+        int second = 0;
+        std::vector<std::string> released;
+        Scheduler* scheduler = director->getScheduler();
+        auto firstHandle = std::make_shared<ReleaseHandle>([&released, &second, scheduler] {
+            released.push_back("first");
+            scheduler->unscheduleUpdate(&second);
+        });
+        auto secondHandle = std::make_shared<ReleaseHandle>([&released] { released.push_back("second"); });
+        int fires = 0;
+        scheduler->schedulePerFrame([firstHandle, &fires](float) { ++fires; }, &first, 0, false);
+        scheduler->schedulePerFrame([secondHandle, &fires](float) { ++fires; }, &second, 0, false);
+        firstHandle.reset();
+        secondHandle.reset();
+
+        run();
+        EXPECT_EQ(released, (std::vector<std::string>{"first", "second"}));
+        director->getScheduler()->update(kFrame);
+        EXPECT_EQ(fires, 0);
+        if (!director->getOpenGLView()) view = attachView(800, 480, 800, 480);
+    }
 }
 
 TEST_F(DirectorFrameTest, RestartResetsAndLeavesTheDirectorReadyToRunAgain) {
