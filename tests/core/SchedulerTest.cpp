@@ -79,18 +79,19 @@ protected:
         perFrameWith(name, name, priority, paused);
     }
     void perFrameWith(const std::string& name, const std::string& logged, int priority, bool paused = false) {
-        scheduler->schedulePerFrame(
-            [this, logged](float dt) {
-                log.push_back(logged);
-                frameSteps.push_back(dt);
-                auto hook = frameHooks.find(logged);
-                if (hook != frameHooks.end() && hook->second) {
-                    std::function<void()> run = std::move(hook->second);
-                    frameHooks.erase(hook);
-                    run();
-                }
-            },
-            target(name), priority, paused);
+        scheduler->schedulePerFrame([this, logged](float dt) { frame(logged, dt); }, target(name), priority,
+                                    paused);
+    }
+    // What those callbacks do: log, and run the hook of that name once.
+    void frame(const std::string& logged, float dt) {
+        log.push_back(logged);
+        frameSteps.push_back(dt);
+        auto hook = frameHooks.find(logged);
+        if (hook != frameHooks.end() && hook->second) {
+            std::function<void()> run = std::move(hook->second);
+            frameHooks.erase(hook);
+            run();
+        }
     }
     // A per-frame entry like perFrame's whose callback holds a handle: when the callback is destroyed,
     // "<name>" goes to `released` and onRelease runs.
@@ -99,17 +100,8 @@ protected:
             released.push_back(name);
             if (onRelease) onRelease();
         });
-        scheduler->schedulePerFrame(
-            [this, name, handle](float) {
-                log.push_back(name);
-                auto hook = frameHooks.find(name);
-                if (hook != frameHooks.end() && hook->second) {
-                    std::function<void()> run = std::move(hook->second);
-                    frameHooks.erase(hook);
-                    run();
-                }
-            },
-            target(name), priority, false);
+        scheduler->schedulePerFrame([this, name, handle](float dt) { frame(name, dt); }, target(name), priority,
+                                    false);
     }
     // The names of the targets that still have a timer or a per-frame entry, sorted.
     Log scheduledTargets() {

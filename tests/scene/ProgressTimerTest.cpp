@@ -47,12 +47,17 @@ struct Shape {
     float percentage;
 };
 
-ProgressTimer* timerWithShape(Sprite* sprite, const Shape& shape) {
-    ProgressTimer* timer = ProgressTimer::create(sprite);
+// In the order a new timer is set up: the percentage last.
+void giveShape(ProgressTimer* timer, const Shape& shape) {
     timer->setType(shape.type);
     timer->setMidpoint(shape.midpoint);
     timer->setBarChangeRate(shape.rate);
     timer->setPercentage(shape.percentage);
+}
+
+ProgressTimer* timerWithShape(Sprite* sprite, const Shape& shape) {
+    ProgressTimer* timer = ProgressTimer::create(sprite);
+    giveShape(timer, shape);
     return timer;
 }
 
@@ -380,10 +385,7 @@ TEST_F(ProgressTimerDrawTest, AChangedShapeDrawsWhatANewTimerOfThatShapeDraws) {
         SCOPED_TRACE(c.name);
         Scene* scene = runScene();
         ProgressTimer* changed = centredTimer(scene, Sprite::createWithTexture(texture));
-        changed->setType(c.before.type);
-        changed->setMidpoint(c.before.midpoint);
-        changed->setBarChangeRate(c.before.rate);
-        changed->setPercentage(c.before.percentage);
+        giveShape(changed, c.before);
         renderScene(scene);
         c.change(changed);
         renderScene(scene);
