@@ -13,7 +13,11 @@ jobs=${EMBER_JOBS:-$(nproc)}  # EMBER_JOBS caps parallel builds and test runs
 # The suites never need a sound card or a display.
 export ALSOFT_DRIVERS=null
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# The runtime's guess at the extent of a dynamic TLS block reads a header today's glibc no longer
+# writes, so a block that lands 16 bytes into a page gave LeakSanitizer's tracer a wild range to scan
+# (a crash at exit, depending on the heap's layout). Those blocks are heap chunks that the thread's
+# own TLS points to, so leak scanning still reaches them without the interception.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 
