@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "ember/core/FileUtils.h"
 #include "ember/renderer/ETC.h"
 #include "ember/renderer/ImageReaders.h"
 #include "tests/renderer/ImageFixtures.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace ember {
@@ -271,6 +276,78 @@ TEST(ImageJPEG, ColourAndGray) {
     ASSERT_TRUE(decode(mono, test::encodeJPEG(16, 16, 1, gray)));
     EXPECT_EQ(mono->getRenderFormat(), PixelFormat::I8);
     expectNear(pixelsOf(mono.image), gray, 2, "gray JPEG");
+}
+
+// The address space of this process, in bytes.
+size_t addressSpace() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Decodes the file in a child process whose address space may grow by `room` bytes at most. The
+// child's exit status: 0 when the decode was refused with one line holding `line`, 1 when it was
+// refused otherwise, 2 when it gave a picture; anything else when the room ran out.
+int decodeWithin(const Bytes& file, size_t room, const std::string& line) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{addressSpace() + room, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        test::LogCapture log;
+        ImageHolder image;
+        if (decode(image, file)) ::_exit(2);
+        ::_exit(log.count() == 1 && log.first().find(line) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A JPEG whose frame header declares more rows than its scan data holds: the data stops at the end
+// marker, and libjpeg says so with its premature-end-of-data-segment warning rather than its
+// end-of-file one. Refused as a cut file is, and without a buffer for the rows that are not there.
+TEST(ImageJPEG, ScanDataThatStopsBeforeTheLastRowIsRefused) {
+    const std::vector<uint8_t> rgb = fourQuadrants(64, 3);
+    const Bytes whole = test::encodeJPEG(64, 64, 3, rgb, 90);
+    const size_t sof = whole.find("\xFF\xC0");
+    const size_t sos = whole.find("\xFF\xDA");
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_NE(sos, std::string::npos);
+    auto declared = [&](uint16_t width, uint16_t height) {
+        Bytes patched = whole;
+        test::putBE16(patched, sof + 5, height);
+        test::putBE16(patched, sof + 7, width);
+        return patched;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"16384 x 16384", declared(16384, 16384)},
+        {"64 x 16384", declared(64, 16384)},
+        {"64 x 72", declared(64, 72)},
+        {"cut in its scan data", whole.substr(0, (sos + whole.size()) / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageHolder image;
+        test::LogCapture log;
+        EXPECT_FALSE(decode(image, c.file));
+        EXPECT_EQ(image->getData(), nullptr);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_NE(log.first().find("JPEG data is truncated"), std::string::npos) << log.first();
+    }
+    // 16384 x 16384 RGB pixels would take 768 MiB.
+    EXPECT_EQ(decodeWithin(cases[0].file, 256u << 20, "JPEG data is truncated"), 0);
+
+    ImageHolder image;
+    ASSERT_TRUE(decode(image, whole));
+    EXPECT_EQ(image->getWidth(), 64);
+    EXPECT_EQ(image->getHeight(), 64);
+    expectNear(pixelsOf(image.image), rgb, 8, "whole JPEG");
 }
 
 TEST(ImageTIFF, RGBAComesOutPremultipliedAndRGBOpaque) {
