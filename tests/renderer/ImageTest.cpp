@@ -368,6 +368,45 @@ TEST(ImageTIFF, RGBAComesOutPremultipliedAndRGBOpaque) {
     EXPECT_EQ(pixelsOf(opaque.image), expected);
 }
 
+// A TIFF stored turned or mirrored (orientations 2 to 8) comes out upright: pixel for pixel, and with
+// the width and height, of the same picture stored upright (orientation 1).
+TEST(ImageTIFF, EveryOrientationComesOutUpright) {
+    constexpr int W = 7, H = 4;
+    std::vector<uint8_t> upright(W * H * 4);
+    for (size_t i = 0; i < upright.size(); ++i) upright[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 - i : i * 3);
+    // Where upright pixel (x, y) lies in the file: stored row r, column c.
+    auto storedAt = [](int orientation, int x, int y, int& r, int& c) {
+        const bool rowsAreColumns = orientation >= 5;
+        const bool rightFirst = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+        const bool bottomFirst = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+        const int along = rightFirst ? W - 1 - x : x;  // x counted from the first stored side
+        const int down = bottomFirst ? H - 1 - y : y;
+        r = rowsAreColumns ? along : down;
+        c = rowsAreColumns ? down : along;
+    };
+    ImageHolder reference;
+    ASSERT_TRUE(decode(reference, test::encodeTIFF(W, H, 4, upright, 1)));
+    expectNear(pixelsOf(reference.image), premultiplied(upright), 1, "upright TIFF");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const int storedWidth = orientation >= 5 ? H : W;
+        std::vector<uint8_t> stored(upright.size());
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                int r = 0, c = 0;
+                storedAt(orientation, x, y, r, c);
+                std::memcpy(&stored[(r * storedWidth + c) * 4], &upright[(y * W + x) * 4], 4);
+            }
+        }
+        ImageHolder image;
+        ASSERT_TRUE(decode(image, test::encodeTIFF(storedWidth, W * H / storedWidth, 4, stored, orientation)));
+        EXPECT_EQ(image->getWidth(), W);
+        EXPECT_EQ(image->getHeight(), H);
+        EXPECT_EQ(image->getDataLen(), W * H * 4);
+        EXPECT_EQ(pixelsOf(image.image), pixelsOf(reference.image));
+    }
+}
+
 TEST(ImageWebP, LosslessLossyAndAlpha) {
     const std::vector<uint8_t> rgba = test::gradientRGBA(12, 10);
     ImageHolder lossless;
