@@ -14,6 +14,7 @@
 #include <minizip/unzip.h>
 
 #include "ember/core/Log.h"
+#include "ember/core/RegularFile.h"
 
 namespace ember {
 
@@ -32,14 +33,18 @@ bool endsWithSlash(const std::string& s) {
     return !s.empty() && s.back() == '/';
 }
 
-// The size of an open regular file, or -1 when it has none (directories, pipes) or cannot be found.
+// The size of a file opened by openRegularFile, or -1 when it cannot be found.
 long regularFileLength(FILE* fp) {
-    struct stat st;
-    if (::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     if (std::fseek(fp, 0, SEEK_END) != 0) return -1;
     const long length = std::ftell(fp);
     if (length < 0 || std::fseek(fp, 0, SEEK_SET) != 0) return -1;
     return length;
+}
+
+// minizip's open procedure: the archive is opened as every other file is, so that only a regular file
+// is read. The reason of a refusal goes to the string the opaque pointer names.
+voidpf openZipArchive(voidpf opaque, const void* filename, int /*mode*/) {
+    return openRegularFile(static_cast<const char*>(filename), "rb", static_cast<std::string*>(opaque));
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ Data FileUtils::readFileContents(const std::string& filename, bool isText) {
     if (filename.empty()) return Data::Null;
     const std::string fullPath = toNativePath(fullPathForFilename(filename));
     if (fullPath.empty()) return Data::Null;
-    FILE* fp = std::fopen(fullPath.c_str(), isText ? "rt" : "rb");
+    FILE* fp = openRegularFile(fullPath, isText ? "rt" : "rb");
     if (!fp) return Data::Null;
 
     const long length = regularFileLength(fp);
@@ -134,7 +139,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     if (filename.empty() || !mode) return nullptr;
     const std::string fullPath = toNativePath(fullPathForFilename(filename));
     if (fullPath.empty()) return nullptr;
-    FILE* fp = std::fopen(fullPath.c_str(), mode);
+    FILE* fp = openRegularFile(fullPath, mode);
     if (!fp) return nullptr;
 
     const long length = regularFileLength(fp);
@@ -163,8 +168,13 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
         return nullptr;
     };
 
-    zip = unzOpen64(path.c_str());
-    if (!zip) return fail("not a readable zip archive");
+    std::string openFailure;
+    zlib_filefunc64_def procedures;
+    fill_fopen64_filefunc(&procedures);
+    procedures.zopen64_file = openZipArchive;
+    procedures.opaque = &openFailure;
+    zip = unzOpen2_64(path.c_str(), &procedures);
+    if (!zip) return fail(openFailure.empty() ? "not a readable zip archive" : openFailure.c_str());
     if (unzLocateFile(zip, filename.c_str(), 1) != UNZ_OK) return fail("no such member");
     char nameInArchive[260];
     unz_file_info64 info;

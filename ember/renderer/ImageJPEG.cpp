@@ -27,14 +27,31 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(state->jump, 1);
 }
 
-// Warnings are not printed; running out of data is remembered, since libjpeg then fills the rest
-// of the picture with gray and carries on.
+// Warnings are not printed. Those that say the scan data is missing are remembered, since libjpeg
+// then fills the rest with gray and carries on: the file ran out (JWRN_JPEG_EOF), or a marker (the
+// end marker of a file whose header declares more rows than it holds) came where data was needed
+// (JWRN_HIT_MARKER). Other warnings concern a file that is odd but whole.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
     JpegErrorState* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
     if (level < 0) {
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF) state->truncated = true;
+        const int code = cinfo->err->msg_code;
+        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) state->truncated = true;
         cinfo->err->num_warnings++;
     }
+}
+
+// Grows the pixel buffer to hold at least `rows` rows of the picture, doubling, up to its height: a
+// header that declares far more rows than the data holds costs only the rows there are.
+bool reserveRows(JpegErrorState& state, size_t& capacity, size_t rows, size_t rowBytes, size_t height) {
+    if (rows <= capacity) return true;
+    size_t grown = capacity ? capacity * 2 : 64;
+    if (grown < rows) grown = rows;
+    if (grown > height) grown = height;
+    void* pixels = std::realloc(state.pixels, grown * rowBytes);
+    if (!pixels) return false;
+    state.pixels = static_cast<unsigned char*>(pixels);
+    capacity = grown;
+    return true;
 }
 
 void jpegOutputMessage(j_common_ptr) {}
@@ -73,12 +90,13 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
 
     const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
     const size_t size = rowBytes * cinfo.output_height;
-    state.pixels = static_cast<unsigned char*>(std::malloc(size ? size : 1));
-    if (!state.pixels) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+    size_t capacity = 0;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[8];
         const JDIMENSION left = cinfo.output_height - cinfo.output_scanline;
         const JDIMENSION count = left < 8 ? left : 8;
+        if (!reserveRows(state, capacity, cinfo.output_scanline + count, rowBytes, cinfo.output_height))
+            ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = state.pixels + (cinfo.output_scanline + i) * rowBytes;
         jpeg_read_scanlines(&cinfo, rows, count);

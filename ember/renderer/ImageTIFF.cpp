@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "ember/renderer/Image.h"
 #include "ember/renderer/ImageReaders.h"
@@ -70,6 +71,44 @@ void silenceGlobalHandlers() {
     });
 }
 
+// Orientations 5 to 8 store the upright picture's columns as rows; libtiff's reader only flips them.
+bool storesColumnsAsRows(uint16_t orientation) {
+    return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+}
+
+// Reads the pixels as RGBA words, top row first, into `raster` of width x height words. Orientations
+// 1 to 4 come out upright; 5 to 8 come out as stored, to be turned by turnUpright. Stops at the first
+// damaged strip or tile, so that a cut file fails instead of coming out partly blank.
+bool readRGBA(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster) {
+    char message[1024] = "";
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 1, message)) {
+        TIFFErrorExtR(tif, TIFFFileName(tif), "%s", message);
+        return false;
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    if (storesColumnsAsRows(image.orientation)) image.orientation = ORIENTATION_TOPLEFT;
+    const int read = TIFFRGBAImageGet(&image, raster, width, height);
+    TIFFRGBAImageEnd(&image);
+    return read != 0;
+}
+
+// The stored pixels of an orientation 5 to 8 (width x height, top row first) turned upright into
+// `upright` (height x width): stored row r is the upright column x = r, counted from the right for
+// 6 and 7; stored column c is the upright row y = c, counted from the bottom for 7 and 8.
+void turnUpright(const uint32_t* stored, uint32_t width, uint32_t height, uint16_t orientation,
+                 uint32_t* upright) {
+    const bool fromRight = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+    const bool fromBottom = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+    for (uint32_t y = 0; y < width; ++y) {
+        const uint32_t c = fromBottom ? width - 1 - y : y;
+        for (uint32_t x = 0; x < height; ++x) {
+            const uint32_t r = fromRight ? height - 1 - x : x;
+            upright[static_cast<size_t>(y) * height + x] = stored[static_cast<size_t>(r) * width + c];
+        }
+    }
+}
+
 }  // namespace
 
 namespace imagereaders {
@@ -107,25 +146,32 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!tif) return fail("TIFF error: %s", source.error[0] ? source.error : "cannot open");
 
     uint32_t width = 0, height = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     if (!checkSize(width, height)) {
         TIFFClose(tif);
         return false;
     }
+    const bool turned = storesColumnsAsRows(orientation);
     const size_t size = static_cast<size_t>(width) * height * 4;
     imagereaders::MallocPtr pixels = imagereaders::allocate(size);
-    if (!pixels) {
+    imagereaders::MallocPtr stored = turned ? imagereaders::allocate(size) : nullptr;
+    if (!pixels || (turned && !stored)) {
         TIFFClose(tif);
         return fail("out of memory");
     }
     // libtiff hands back premultiplied colour, one 32-bit word per pixel with red in the low byte.
-    // It stops at the first damaged strip or tile, so that a cut file fails instead of coming out
-    // partly blank.
-    const int read = TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels.get()),
-                                               ORIENTATION_TOPLEFT, 1);
+    uint32_t* upright = reinterpret_cast<uint32_t*>(pixels.get());
+    const bool read =
+        readRGBA(tif, width, height, turned ? reinterpret_cast<uint32_t*>(stored.get()) : upright);
     TIFFClose(tif);
     if (!read) return fail("TIFF error: %s", source.error[0] ? source.error : "cannot read the pixels");
+    if (turned) {
+        turnUpright(reinterpret_cast<const uint32_t*>(stored.get()), width, height, orientation, upright);
+        std::swap(width, height);
+    }
 
     _data = pixels.release();
     _dataLen = static_cast<ssize_t>(size);

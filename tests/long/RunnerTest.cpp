@@ -18,6 +18,7 @@
 #include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/PlistObject.h"
 #include "ember/platform/host/PropertyList.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRunner.h"
@@ -156,6 +157,47 @@ TEST(RunnerTest, AFailedDemoEndsWithStatusOneWhetherOrNotItWasCutShort) {
         EXPECT_EQ(result.output.find("the play scene did not open") != std::string::npos, c.failed) << result.output;
         EXPECT_EQ(result.output.find("runner: the demo failed") != std::string::npos, c.failed) << result.output;
     }
+}
+
+// Named pipes left in the data folder where the saved state and the old release's file are read: the
+// game starts without waiting for a writer, sets each aside with one line and saves its state anew.
+TEST(RunnerTest, NamedPipesInTheDataFolderAreSetAsideAndTheGameStarts) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.file("data/Preferences"));
+    std::filesystem::create_directories(dir.file("data/Caches"));
+    const test::NamedPipe store(dir.file("data/Preferences/ember.plist"));
+    const test::NamedPipe legacy(dir.file("data/Caches/UserDefault.xml"));
+    ASSERT_TRUE(store.made());
+    ASSERT_TRUE(legacy.made());
+    test::ToolResult result;
+    // Each pipe frees the run should it wait on it; the time allowed is that of a loaded machine.
+    EXPECT_TRUE(store.finishesWithin(
+        [&] {
+            EXPECT_TRUE(legacy.finishesWithin(
+                [&] {
+                    result = test::runTool(runnerPath(),
+                                           {"--headless", "--data=" + dir.file("data"), "--out=" + dir.file("out"),
+                                            "--size", "200x120", "--frames", "100"},
+                                           kQuiet);
+                },
+                120));
+        },
+        120));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("User defaults " + store.path() + ": not a regular file; moved aside to " +
+                                 store.path() + ".corrupt, starting empty\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("can not read xml file " + legacy.path() + "; set aside as " + legacy.path() +
+                                 ".corrupt, the user defaults answer\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("screens: title -> chooser\n"), std::string::npos) << result.output;
+    const auto saved = host::propertyListFromFile(store.path());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->isDictionary());
+    EXPECT_EQ(std::filesystem::status(store.path() + ".corrupt").type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::status(legacy.path() + ".corrupt").type(), std::filesystem::file_type::fifo);
 }
 
 // The headless run is on the virtual clock: whether a sound device opens or not, the same frames come

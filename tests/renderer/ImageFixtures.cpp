@@ -155,7 +155,8 @@ void sinkUnmap(thandle_t, tdata_t, toff_t) {}
 
 }  // namespace
 
-Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<uint8_t>& pixels) {
+Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<uint8_t>& pixels,
+                 int orientation) {
     TiffSink sink;
     TIFF* tif = TIFFClientOpen("fixture.tif", "w", &sink, sinkRead, sinkWrite, sinkSeek, sinkClose, sinkSize,
                                sinkMap, sinkUnmap);
@@ -166,7 +167,7 @@ Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<u
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
     if (samplesPerPixel == 4) {

@@ -34,8 +34,10 @@ Bytes encodePNGPixels(int width, int height, int channels, const std::vector<uin
 Bytes encodeJPEG(int width, int height, int components, const std::vector<uint8_t>& pixels,
                  int quality = 100);
 
-// RGBA with unassociated alpha (samplesPerPixel 4) or RGB (3).
-Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<uint8_t>& pixels);
+// RGBA with unassociated alpha (samplesPerPixel 4) or RGB (3), stored as given (width x height, top
+// row first) under the orientation tag given (1 to 8, ORIENTATION_*).
+Bytes encodeTIFF(int width, int height, int samplesPerPixel, const std::vector<uint8_t>& pixels,
+                 int orientation = 1);
 
 Bytes encodeWebPLossless(int width, int height, const std::vector<uint8_t>& rgba);
 Bytes encodeWebPLossy(int width, int height, const std::vector<uint8_t>& rgba, float quality = 95);

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "ember/core/FileUtils.h"
 #include "ember/renderer/ETC.h"
 #include "ember/renderer/ImageReaders.h"
 #include "tests/renderer/ImageFixtures.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace ember {
@@ -273,6 +278,78 @@ TEST(ImageJPEG, ColourAndGray) {
     expectNear(pixelsOf(mono.image), gray, 2, "gray JPEG");
 }
 
+// The address space of this process, in bytes.
+size_t addressSpace() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Decodes the file in a child process whose address space may grow by `room` bytes at most. The
+// child's exit status: 0 when the decode was refused with one line holding `line`, 1 when it was
+// refused otherwise, 2 when it gave a picture; anything else when the room ran out.
+int decodeWithin(const Bytes& file, size_t room, const std::string& line) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{addressSpace() + room, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        test::LogCapture log;
+        ImageHolder image;
+        if (decode(image, file)) ::_exit(2);
+        ::_exit(log.count() == 1 && log.first().find(line) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A JPEG whose frame header declares more rows than its scan data holds: the data stops at the end
+// marker, and libjpeg says so with its premature-end-of-data-segment warning rather than its
+// end-of-file one. Refused as a cut file is, and without a buffer for the rows that are not there.
+TEST(ImageJPEG, ScanDataThatStopsBeforeTheLastRowIsRefused) {
+    const std::vector<uint8_t> rgb = fourQuadrants(64, 3);
+    const Bytes whole = test::encodeJPEG(64, 64, 3, rgb, 90);
+    const size_t sof = whole.find("\xFF\xC0");
+    const size_t sos = whole.find("\xFF\xDA");
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_NE(sos, std::string::npos);
+    auto declared = [&](uint16_t width, uint16_t height) {
+        Bytes patched = whole;
+        test::putBE16(patched, sof + 5, height);
+        test::putBE16(patched, sof + 7, width);
+        return patched;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"16384 x 16384", declared(16384, 16384)},
+        {"64 x 16384", declared(64, 16384)},
+        {"64 x 72", declared(64, 72)},
+        {"cut in its scan data", whole.substr(0, (sos + whole.size()) / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageHolder image;
+        test::LogCapture log;
+        EXPECT_FALSE(decode(image, c.file));
+        EXPECT_EQ(image->getData(), nullptr);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_NE(log.first().find("JPEG data is truncated"), std::string::npos) << log.first();
+    }
+    // 16384 x 16384 RGB pixels would take 768 MiB.
+    EXPECT_EQ(decodeWithin(cases[0].file, 256u << 20, "JPEG data is truncated"), 0);
+
+    ImageHolder image;
+    ASSERT_TRUE(decode(image, whole));
+    EXPECT_EQ(image->getWidth(), 64);
+    EXPECT_EQ(image->getHeight(), 64);
+    expectNear(pixelsOf(image.image), rgb, 8, "whole JPEG");
+}
+
 TEST(ImageTIFF, RGBAComesOutPremultipliedAndRGBOpaque) {
     const std::vector<uint8_t> rgba = test::gradientRGBA(9, 6);
     ImageHolder image;
@@ -289,6 +366,45 @@ TEST(ImageTIFF, RGBAComesOutPremultipliedAndRGBOpaque) {
     std::vector<uint8_t> expected = rgba;
     for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;
     EXPECT_EQ(pixelsOf(opaque.image), expected);
+}
+
+// A TIFF stored turned or mirrored (orientations 2 to 8) comes out upright: pixel for pixel, and with
+// the width and height, of the same picture stored upright (orientation 1).
+TEST(ImageTIFF, EveryOrientationComesOutUpright) {
+    constexpr int W = 7, H = 4;
+    std::vector<uint8_t> upright(W * H * 4);
+    for (size_t i = 0; i < upright.size(); ++i) upright[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 - i : i * 3);
+    // Where upright pixel (x, y) lies in the file: stored row r, column c.
+    auto storedAt = [](int orientation, int x, int y, int& r, int& c) {
+        const bool rowsAreColumns = orientation >= 5;
+        const bool rightFirst = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+        const bool bottomFirst = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+        const int along = rightFirst ? W - 1 - x : x;  // x counted from the first stored side
+        const int down = bottomFirst ? H - 1 - y : y;
+        r = rowsAreColumns ? along : down;
+        c = rowsAreColumns ? down : along;
+    };
+    ImageHolder reference;
+    ASSERT_TRUE(decode(reference, test::encodeTIFF(W, H, 4, upright, 1)));
+    expectNear(pixelsOf(reference.image), premultiplied(upright), 1, "upright TIFF");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const int storedWidth = orientation >= 5 ? H : W;
+        std::vector<uint8_t> stored(upright.size());
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                int r = 0, c = 0;
+                storedAt(orientation, x, y, r, c);
+                std::memcpy(&stored[(r * storedWidth + c) * 4], &upright[(y * W + x) * 4], 4);
+            }
+        }
+        ImageHolder image;
+        ASSERT_TRUE(decode(image, test::encodeTIFF(storedWidth, W * H / storedWidth, 4, stored, orientation)));
+        EXPECT_EQ(image->getWidth(), W);
+        EXPECT_EQ(image->getHeight(), H);
+        EXPECT_EQ(image->getDataLen(), W * H * 4);
+        EXPECT_EQ(pixelsOf(image.image), pixelsOf(reference.image));
+    }
 }
 
 TEST(ImageWebP, LosslessLossyAndAlpha) {

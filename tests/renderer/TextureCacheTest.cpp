@@ -1,14 +1,14 @@
 #include "ember/renderer/TextureCache.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +20,7 @@
 #include "ember/core/FileUtils.h"
 #include "ember/core/Scheduler.h"
 #include "ember/loop/Director.h"
+#include "ember/platform/ios/FileUtilsApple.h"
 #include "ember/renderer/Image.h"
 #include "ember/renderer/Texture2D.h"
 #include "tests/renderer/ImageFixtures.h"
@@ -56,29 +57,94 @@ GPUTextureSupport pvrtcSupport() {
     return gpu;
 }
 
-// A named pipe among the pictures. The loader thread blocks opening it until the test opens the other
-// end, so reaching it tells the test that the loader has taken every request queued before it; it then
-// reads nothing and fails, which the cache delivers as null.
-class LoaderGate {
+// The platform's file utilities with their search paths, but for one armed file, whose read waits
+// until the test lets it go (LoaderGate). They stand in for the utilities in use while the fixture
+// lives, so that a loader thread never reads through them once they are gone.
+class GatedFileUtils : public FileUtilsApple {
 public:
-    explicit LoaderGate(const std::string& path) : _path(path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }
-    ~LoaderGate() { unlink(_path.c_str()); }
+    static GatedFileUtils* install() {
+        FileUtils* original = FileUtils::getInstance();
+        auto* gated = new GatedFileUtils(original);
+        gated->init();
+        gated->setSearchPaths(original->getSearchPaths());
+        gated->setResolutionOrder(original->getResolutionOrder());
+        s_sharedFileUtils = gated;
+        return gated;
+    }
+    // Gives the utilities in use back and deletes this one.
+    void uninstall() {
+        s_sharedFileUtils = _original;
+        delete this;
+    }
 
-    bool waitForLoader() const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            const int fd = open(_path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                close(fd);
-                return true;
-            }
-            if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Data getDataFromFile(const std::string& filename) override {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (filename != _armed) {
+            lock.unlock();
+            return FileUtilsApple::getDataFromFile(filename);
         }
+        _entered = true;
+        _changed.notify_all();
+        _changed.wait(lock, [&] { return _released || _armed != filename; });
+        return Data();
+    }
+
+    void arm(const std::string& fullPath) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _armed = fullPath;
+        _entered = _released = false;
+        _changed.notify_all();
+    }
+    // Waits for a read of the armed file and lets it go; false when none came within 30 seconds.
+    bool waitForReader() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        const bool entered = _changed.wait_for(lock, std::chrono::seconds(30), [this] { return _entered; });
+        lock.unlock();
+        open();
+        return entered;
+    }
+    // Lets the read of the armed file go, now and from now on.
+    void open() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _released = true;
+        _changed.notify_all();
     }
 
 private:
+    explicit GatedFileUtils(FileUtils* original) : _original(original) {}
+
+    FileUtils* _original;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::string _armed;
+    bool _entered = false;
+    bool _released = false;
+};
+
+// A picture whose read holds the loader thread until the test opens the gate, so reaching it tells
+// the test that the loader has taken every request queued before it; the read then gives nothing and
+// the load fails, which the cache delivers as null.
+class LoaderGate {
+public:
+    explicit LoaderGate(const std::string& path) : _path(path) {
+        _files = dynamic_cast<GatedFileUtils*>(FileUtils::getInstance());
+        EXPECT_NE(_files, nullptr);
+        if (FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);  // found by the name's resolution
+        if (_files) _files->arm(path);
+    }
+    ~LoaderGate() {
+        if (_files) {
+            _files->open();
+            _files->arm(std::string());
+        }
+        unlink(_path.c_str());
+    }
+
+    bool waitForLoader() const { return _files && _files->waitForReader(); }
+
+private:
     std::string _path;
+    GatedFileUtils* _files = nullptr;
 };
 
 // What one asynchronous load was called back with.
@@ -97,11 +163,14 @@ protected:
         files = FileUtils::getInstance();
         savedSearchPaths = files->getSearchPaths();
         files->addSearchPath(dir.path() + "/", true);
+        gatedFiles = GatedFileUtils::install();
         cache = new TextureCache();
     }
     void TearDown() override {
+        // The cache's end stops its loader: nothing reads through the gated utilities any more.
         if (cache) cache->release();
         cache = nullptr;
+        gatedFiles->uninstall();
         files->setSearchPaths(savedSearchPaths);
         GLTest::TearDown();
     }
@@ -145,6 +214,7 @@ protected:
 
     test::TempDir dir;
     FileUtils* files = nullptr;
+    GatedFileUtils* gatedFiles = nullptr;
     std::vector<std::string> savedSearchPaths;
     Scheduler* scheduler = nullptr;
     TextureCache* cache = nullptr;

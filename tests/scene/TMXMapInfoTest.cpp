@@ -13,6 +13,7 @@
 #include "ember/renderer/RenderEnvironment.h"
 #include "tests/scene/TMXTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 
 using namespace ember;
@@ -660,6 +661,22 @@ TEST_F(TMXMapInfoTest, FilesThatCannotBeReadGiveNull) {
     EXPECT_TRUE(std::any_of(log.all().begin(), log.all().end(), [](const std::string& line) {
         return line.find("declaration.tmx holds no map element") != std::string::npos;
     }));
+}
+
+// A named pipe in place of the map is refused at once with one line, as a folder there is.
+TEST_F(TMXMapInfoTest, ANamedPipeInPlaceOfTheMapIsRefusedAsAFolderIs) {
+    const test::NamedPipe pipe(dir.file("choose.tmx"));
+    ASSERT_TRUE(pipe.made());
+    dir.write("folder.tmx/inside", "x");
+    for (const std::string& path : {pipe.path(), dir.file("folder.tmx")}) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        TMXMapInfo* info = nullptr;
+        EXPECT_TRUE(pipe.finishesWithin([&] { info = TMXMapInfo::create(path); }));
+        EXPECT_EQ(info, nullptr);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_NE(log.first().find(path), std::string::npos) << log.first();
+    }
 }
 
 // Malformed maps: each reads without a fault (run under the sanitizers), as a failure or as a map with

@@ -23,9 +23,13 @@ bool NamedPipe::finishesWithin(const std::function<void()>& reader, double secon
     const bool finished =
         done.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
     // A stuck reader is in open (freed by a writer's open) or in read (freed by the writer's close).
+    // A writer stuck in open (a program that writes where it read) is freed by a reader's open, and
+    // its writes then fail.
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        const int fd = ::open(_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
+        for (const int mode : {O_WRONLY, O_RDONLY}) {
+            const int fd = ::open(_path.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
     }
     thread.join();
     done.get();

@@ -18,8 +18,8 @@ public:
     bool made() const { return _made; }
 
     // Runs `reader` on a thread. False when it is still running after `seconds`: the pipe is then
-    // opened for writing and closed, which frees a reader stuck in its open or read, and the
-    // thread is joined.
+    // opened for writing and closed, which frees a reader stuck in its open or read, and opened for
+    // reading and closed, which frees a writer stuck in its open, until the thread ends.
     bool finishesWithin(const std::function<void()>& reader, double seconds = 5.0) const;
 
 private:

@@ -3,9 +3,10 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "Files.h"
 
 namespace resgen {
 
@@ -29,8 +30,7 @@ bool isGround(char c) {
 }  // namespace
 
 std::vector<Chunk> readChunks(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    std::istringstream in(readFile(path));
     std::vector<Chunk> chunks;
     std::string line;
     int lineNo = 0;
@@ -62,8 +62,7 @@ std::vector<Chunk> readChunks(const std::string& path) {
 }
 
 std::vector<Stage> readStages(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    std::istringstream in(readFile(path));
     std::vector<Stage> stages;
     std::string line;
     while (std::getline(in, line)) {

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "Files.h"
 
 namespace resgen {
 
@@ -27,15 +28,6 @@ void makeDirs(const std::string& path) {
     }
 }
 
-std::string readAll(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = bool(in);
-    if (!ok) return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 Output::Output(std::string root) : root_(std::move(root)) {
@@ -51,8 +43,11 @@ void Output::write(const std::string& relPath, const std::string& bytes) {
     const std::string full = root_ + "/" + relPath;
     const size_t slash = full.rfind('/');
     makeDirs(full.substr(0, slash));
-    bool exists = false;
-    if (readAll(full, exists) != bytes || !exists) {
+    std::string old, reason;
+    bool missing = false;
+    const bool exists = readRegularFile(full, old, &reason, &missing);
+    if (!exists && !missing) throw std::runtime_error("cannot read " + full + ": " + reason);
+    if (!exists || old != bytes) {
         std::ofstream out(full, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + full);

@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "Files.h"
 #include "Paint.h"
 
 namespace resgen {
@@ -115,11 +114,11 @@ void writeMp3(Output& out, const std::string& name, Buf b) {
     sf_command(f, SFC_SET_COMPRESSION_LEVEL, &quality, sizeof quality);
     sf_writef_float(f, b.data(), sf_count_t(b.size()));
     sf_close(f);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::string bytes, reason;
+    const bool read = readRegularFile(path, bytes, &reason);
     unlink(path);
-    out.write(name, ss.str());
+    if (!read) throw std::runtime_error(std::string("mp3: cannot read ") + path + ": " + reason);
+    out.write(name, bytes);
 }
 
 Buf chime(double n1, double n2) {

@@ -1,16 +1,16 @@
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include "Art.h"
+#include "Files.h"
 
 namespace resgen {
 
 void Captions::load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    std::istringstream in(readFile(path));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == ';') continue;

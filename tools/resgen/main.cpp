@@ -2,12 +2,11 @@
 // the string table) from the designs in its data folder. The same inputs always give the same bytes.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "Art.h"
+#include "Files.h"
 #include "Maps.h"
 #include "Output.h"
 #include "Sound.h"
@@ -22,14 +21,6 @@ void usage() {
             "  --contact-sheet  also write one PNG showing every picture and frame with its name\n"
             "  --no-sound       skip the MP3 files (quicker while working on pictures)\n"
             "  --zoom PAT FILE  write the pictures and frames whose name contains PAT at twice their size\n");
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/HostLog.h"
 
 namespace ember::host {
@@ -207,18 +208,13 @@ bool EventScript::isScreenshotName(const std::string& name) {
 }
 
 bool EventScript::load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        log("EventScript::load: %s cannot be read", path.c_str());
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!FileManager::defaultManager().contentsAtPath(path, bytes, &reason)) {
+        log("EventScript::load: %s cannot be read: %s", path.c_str(), reason.c_str());
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        log("EventScript::load: reading %s failed", path.c_str());
-        return false;
-    }
-    return parse(text.str(), path);
+    return parse(std::string(bytes.begin(), bytes.end()), path);
 }
 
 bool EventScript::parse(const std::string& text, const std::string& origin) {

@@ -116,6 +116,35 @@ bool appendResolved(std::string& out, const char* raw) {
     return true;
 }
 
+// A document in UTF-16 after its byte-order mark, as UTF-8. XML requires the mark on UTF-16, so a
+// document without one is read as UTF-8. False, with the reason, for malformed UTF-16.
+bool utf16AsUTF8(const uint8_t* bytes, size_t size, bool bigEndian, std::string& out, std::string& reason) {
+    if (size % 2 != 0) {
+        reason = "malformed UTF-16 (an odd number of bytes)";
+        return false;
+    }
+    auto unitAt = [&](size_t i) {
+        return bigEndian ? static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1])
+                         : static_cast<uint32_t>(bytes[i + 1] << 8 | bytes[i]);
+    };
+    out.clear();
+    out.reserve(size + size / 2);
+    for (size_t i = 0; i < size; i += 2) {
+        uint32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xE000) {
+            const uint32_t low = c < 0xDC00 && i + 3 < size ? unitAt(i + 2) : 0;
+            if (low < 0xDC00 || low >= 0xE000) {
+                reason = "malformed UTF-16 (an unpaired surrogate at byte " + std::to_string(i) + ")";
+                return false;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUTF8(out, c);
+    }
+    return true;
+}
+
 class XMLReader {
 public:
     bool read(const void* bytes, size_t size, PlistObject& out, std::string& reason) {
@@ -569,8 +598,14 @@ void appendValue(std::string& out, const PlistObject& o, int depth) {
 
 bool decodeXMLPropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason) {
     std::string why;
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
     if (!bytes || size == 0) {
         why = "empty";
+    } else if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        std::string utf8;
+        XMLReader reader;
+        if (utf16AsUTF8(b + 2, size - 2, b[0] == 0xFE, utf8, why) && reader.read(utf8.data(), utf8.size(), out, why))
+            return true;
     } else {
         XMLReader reader;
         if (reader.read(bytes, size, out, why)) return true;

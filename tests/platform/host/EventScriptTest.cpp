@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/host/HostTestSupport.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 
 namespace ember::host {
@@ -98,6 +99,22 @@ TEST(EventScriptTest, AFileThatCannotBeReadFails) {
     EXPECT_NE(log.first().find("cannot be read"), std::string::npos);
     EXPECT_TRUE(script.load(folder.write("run.txt", "frame 5 quit\r\n")));
     EXPECT_EQ(script.eventsAt(5).size(), 1u);
+}
+
+// A named pipe given as the script is refused at once with one line, as a folder is.
+TEST(EventScriptTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    test::TempDir folder;
+    const test::NamedPipe pipe(folder.file("script.txt"));
+    ASSERT_TRUE(pipe.made());
+    for (const std::string& path : {pipe.path(), folder.path()}) {
+        EventScript script;
+        test::LogCapture log;
+        bool loaded = true;
+        EXPECT_TRUE(pipe.finishesWithin([&] { loaded = script.load(path); }));
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first(), "EventScript::load: " + path + " cannot be read: not a regular file");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ember/platform/host/FileManager.h"
 #include "ember/platform/host/PropertyList.h"
@@ -262,6 +263,90 @@ TEST(PropertyListXMLTest, MalformedInputFailsWithOneLogLineNamingTheSource) {
         EXPECT_FALSE(ember::host::propertyListFromData(c.text.data(), c.text.size()).has_value());
         ASSERT_EQ(log.count(), 1u);
         EXPECT_EQ(log.first(), "Property list <data>: " + reason);
+    }
+}
+
+namespace {
+
+// UTF-8 text as UTF-16 code units in the byte order asked for, after a byte-order mark.
+std::string utf16(const std::string& utf8, bool bigEndian) {
+    std::vector<uint32_t> units{0xFEFF};
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<size_t>(length);
+        if (c >= 0x10000) {
+            units.push_back(0xD800 + ((c - 0x10000) >> 10));
+            units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(c);
+        }
+    }
+    std::string out;
+    for (const uint32_t unit : units) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A property list saved in UTF-16 with its byte-order mark, in either order, reads as its UTF-8 twin.
+TEST(PropertyListXMLTest, UTF16WithAByteOrderMarkReadsAsItsUTF8Twin) {
+    const std::string body =
+        "<dict>\n"
+        "\t<key>caf\xC3\xA9</key><string>\xE4\xB8\xAD\xE6\x96\x87 &amp; \xF0\x9F\x98\x80 (U+1F600)</string>\n"
+        "\t<key>coins</key><integer>30000</integer>\n"
+        "\t<key>list</key><array><real>0.5</real><true/><data>AAEC</data></array>\n"
+        "</dict>";
+    const std::string twin = plist(body);
+    std::string declared = twin;
+    declared.replace(declared.find("UTF-8"), 5, "UTF-16");
+    const PlistObject expected = decoded(twin);
+    ASSERT_EQ(expected.find("caf\xC3\xA9")->stringValue(), "\xE4\xB8\xAD\xE6\x96\x87 & \xF0\x9F\x98\x80 (U+1F600)");
+    ember::test::TempDir dir;
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string path = dir.write(bigEndian ? "be.plist" : "le.plist", utf16(declared, bigEndian));
+        EXPECT_EQ(decoded(utf16(declared, bigEndian)), expected);
+        const auto fromFile = ember::host::propertyListFromFile(path);
+        ASSERT_TRUE(fromFile.has_value());
+        EXPECT_EQ(*fromFile, expected);
+    }
+}
+
+// Malformed UTF-16 is refused with one line that says so; without a byte-order mark the bytes are
+// read as UTF-8, which they are not.
+TEST(PropertyListXMLTest, MalformedUTF16IsRefusedWithOneLine) {
+    const std::string good = plist("<string>a</string>");
+    std::string highAlone = utf16(good, false);
+    const size_t a = highAlone.find(std::string("a\0<\0", 4));
+    highAlone.replace(a, 2, std::string("\x3D\xD8", 2));  // a high surrogate before "<"
+    std::string lowAlone = utf16(good, true);
+    lowAlone.replace(lowAlone.find(std::string("\0a\0<", 4)), 2, std::string("\xDE\x00", 2));
+    const std::string highAtEnd = utf16(good, false) + std::string("\x3D\xD8", 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"odd byte count", utf16(good, false) + "<", "malformed UTF-16 (an odd number of bytes)"},
+        {"high surrogate alone", highAlone, "malformed UTF-16 (an unpaired surrogate at byte"},
+        {"low surrogate alone", lowAlone, "malformed UTF-16 (an unpaired surrogate at byte"},
+        {"high surrogate at the end", highAtEnd, "malformed UTF-16 (an unpaired surrogate at byte"},
+        {"no byte-order mark", utf16(good, false).substr(2), "malformed XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ember::test::LogCapture log;
+        EXPECT_FALSE(ember::host::propertyListFromData(c.bytes.data(), c.bytes.size(), "utf16").has_value());
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first().rfind(std::string("Property list utf16: ") + c.reason, 0), 0u) << log.first();
     }
 }
 

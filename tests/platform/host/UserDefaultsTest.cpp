@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/host/UserDefaults.h"
 #include "tests/platform/host/HostTestSupport.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRunner.h"
 
@@ -301,6 +304,36 @@ TEST(UserDefaultsTest, ACorruptStoreIsMovedAsideNotOverwritten) {
     UserDefaults second(path);
     EXPECT_EQ(fileContent(path + ".corrupt"), garbage);
     EXPECT_EQ(fileContent(path + ".corrupt.1"), "<plist><array/></plist>");
+}
+
+// A named pipe at the store's path is moved aside as a folder there is, with one line and without
+// waiting for a writer; the store starts empty and saves in its place.
+TEST(UserDefaultsTest, ANamedPipeAtTheStoresPathIsMovedAsideAsAFolderIs) {
+    ember::test::TempDir dir;
+    const std::string path = dir.file("prefs.plist");
+    auto opensEmptyAndSaves = [&](const std::function<void(std::function<void()>)>& run, const std::string& aside) {
+        ember::test::LogCapture log;
+        std::unique_ptr<UserDefaults> d;
+        run([&] { d = std::make_unique<UserDefaults>(path); });
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first(), "User defaults " + path + ": not a regular file; moved aside to " + aside +
+                                   ", starting empty");
+        EXPECT_FALSE(d->objectForKey("coins"));
+        EXPECT_TRUE(d->setIntegerForKey("coins", 2));
+        EXPECT_TRUE(d->synchronize());
+        EXPECT_EQ(UserDefaults(path).integerForKey("coins"), 2);
+        EXPECT_EQ(std::remove(path.c_str()), 0);
+    };
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    opensEmptyAndSaves([](const std::function<void()>& open) { open(); }, path + ".corrupt");
+
+    const ember::test::NamedPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    opensEmptyAndSaves([&](const std::function<void()>& open) { EXPECT_TRUE(pipe.finishesWithin(open)); },
+                       path + ".corrupt.1");
+    struct stat st;
+    EXPECT_TRUE(::stat((path + ".corrupt").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_TRUE(::lstat((path + ".corrupt.1").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST(UserDefaultsTest, AStoreThatCannotBeMovedAsideIsNeverWritten) {

@@ -16,6 +16,7 @@
 #include "ember/platform/host/Bundle.h"
 #include "ember/platform/host/StandardFolders.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -472,6 +473,26 @@ TEST_F(FileUtilsAppleTest, MalformedPropertyListsGiveEmptyMapsAndOneLogLine) {
     EXPECT_TRUE(fu->getValueVectorFromFile("missing.plist").empty());
     EXPECT_EQ(log.count(), 0u);
     fu->setReportMissingFiles(true);
+}
+
+// A named pipe in place of a property list is refused at once with one line, as a folder is.
+TEST_F(FileUtilsAppleTest, ANamedPipeInPlaceOfAPropertyListIsRefusedWithoutWaiting) {
+    const ember::test::NamedPipe pipe(root + "/run.plist");
+    ASSERT_TRUE(pipe.made());
+    resource("folder.plist/inside");
+    for (const char* name : {"run.plist", "folder.plist"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        ember::ValueMap map{{"kept", ember::Value(1)}};
+        ember::ValueVector vector{ember::Value(1)};
+        EXPECT_TRUE(pipe.finishesWithin([&] { map = fu->getValueMapFromFile(name); }));
+        EXPECT_TRUE(pipe.finishesWithin([&] { vector = fu->getValueVectorFromFile(name); }));
+        EXPECT_TRUE(map.empty());
+        EXPECT_TRUE(vector.empty());
+        ASSERT_EQ(log.count(), 2u);
+        for (const std::string& line : log.all())
+            EXPECT_EQ(line, "Property list " + root + "/" + name + ": not a regular file");
+    }
 }
 
 TEST_F(FileUtilsAppleTest, WritesPropertyListsAndLeavesOutWhatHasNoForm) {

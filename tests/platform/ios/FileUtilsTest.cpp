@@ -20,6 +20,7 @@
 #include "ember/platform/host/Bundle.h"
 #include "ember/platform/ios/FileUtilsApple.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -276,6 +277,38 @@ TEST_F(FileUtilsTest, UnreadableFilesGiveEmptyResults) {
     }
     ssize_t size = -1;
     EXPECT_EQ(fu->getFileData("empty.txt", nullptr, &size), nullptr);
+}
+
+// A named pipe where a file is read (a stray one in a resource folder) is refused at once, as a
+// folder is: no reader waits in its open for a writer that never comes.
+TEST_F(FileUtilsTest, EveryReaderRefusesANamedPipeWithoutWaitingForAWriter) {
+    const ember::test::NamedPipe pipe(root + "/choose.tmx");
+    ASSERT_TRUE(pipe.made());
+    for (const std::string& name : {std::string("choose.tmx"), pipe.path()}) {
+        SCOPED_TRACE(name);
+        Data data = Data::Null;
+        std::string text = "unread";
+        ssize_t size = -1;
+        unsigned char* bytes = nullptr;
+        EXPECT_TRUE(pipe.finishesWithin([&] { data = fu->getDataFromFile(name); }));
+        EXPECT_TRUE(pipe.finishesWithin([&] { text = fu->getStringFromFile(name); }));
+        EXPECT_TRUE(pipe.finishesWithin([&] { bytes = fu->getFileData(name, "rb", &size); }));
+        EXPECT_TRUE(data.isNull());
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(bytes, nullptr);
+        EXPECT_EQ(size, 0);
+        std::free(bytes);
+    }
+
+    LogCapture log;
+    ssize_t size = -1;
+    unsigned char* member = nullptr;
+    EXPECT_TRUE(pipe.finishesWithin([&] { member = fu->getFileDataFromZip(pipe.path(), "a.txt", &size); }));
+    EXPECT_EQ(member, nullptr);
+    std::free(member);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find(pipe.path()), std::string::npos) << log.first();
+    EXPECT_NE(log.first().find("not a regular file"), std::string::npos) << log.first();
 }
 
 TEST_F(FileUtilsTest, FileSizes) {

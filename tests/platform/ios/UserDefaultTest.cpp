@@ -17,6 +17,7 @@
 #include "ember/platform/host/UserDefaults.h"
 #include "ember/platform/ios/FileUtilsApple.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRunner.h"
 
@@ -298,6 +299,39 @@ TEST_F(UserDefaultTest, DamagedLegacyFilesAreSetAsideOnceAndTheStoreAnswers) {
     EXPECT_EQ(readFile(aside), cases[4].text);
     ::unlink(aside.c_str());
     ::unlink((aside + ".1").c_str());
+}
+
+// A named pipe at the legacy file's path is set aside as a folder there is, with one line and without
+// waiting for a writer; the store answers.
+TEST_F(UserDefaultTest, ANamedPipeAtTheLegacyPathIsSetAsideAsAFolderIs) {
+    const std::string aside = legacyPath + ".corrupt";
+    defaults().setIntegerForKey("piped", 8);
+    ASSERT_EQ(::mkdir(legacyPath.c_str(), 0755), 0);
+    {
+        LogCapture log;
+        EXPECT_EQ(store->getIntegerForKey("piped", 4), 8);
+        ASSERT_EQ(log.count(), 1u);
+        EXPECT_EQ(log.first(), "can not read xml file " + legacyPath + "; set aside as " + aside +
+                                   ", the user defaults answer");
+    }
+    struct stat st;
+    EXPECT_TRUE(::stat(aside.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    ASSERT_EQ(::rmdir(aside.c_str()), 0);
+
+    const ember::test::NamedPipe pipe(legacyPath);
+    ASSERT_TRUE(pipe.made());
+    LogCapture log;
+    int value = 0;
+    EXPECT_TRUE(pipe.finishesWithin([&] { value = store->getIntegerForKey("piped", 4); }));
+    EXPECT_EQ(value, 8);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.first(), "can not read xml file " + legacyPath + "; set aside as " + aside +
+                               ", the user defaults answer");
+    EXPECT_TRUE(::lstat(aside.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(legacyExists());
+    EXPECT_EQ(store->getIntegerForKey("piped", 4), 8);
+    EXPECT_EQ(log.count(), 1u);
+    ::unlink(aside.c_str());
 }
 
 // File utilities that can neither rename nor remove a file, as in a folder whose entries the process
