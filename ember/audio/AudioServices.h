@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ struct OpenALFunctions {
     LPALCMAKECONTEXTCURRENT alcMakeContextCurrent = nullptr;
     LPALCDESTROYCONTEXT alcDestroyContext = nullptr;
     LPALCGETPROCADDRESS alcGetProcAddress = nullptr;
+    // A context for the calling thread alone (null where the library has no such extension).
+    PFNALCSETTHREADCONTEXTPROC alcSetThreadContext = nullptr;
+    PFNALCGETTHREADCONTEXTPROC alcGetThreadContext = nullptr;
 };
 
 // How the samples of a sound file (or of the data a reader hands out) are laid out.

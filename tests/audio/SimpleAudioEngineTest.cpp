@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "ember/audio/AudioConstants.h"
@@ -101,6 +102,43 @@ TEST_F(SimpleAudioEngineTest, EffectsPlayInTurnAndTheOldestIsTakenOver) {
     EXPECT_EQ(state, AL_STOPPED);
     front->unloadEffect(path.c_str());
     EXPECT_TRUE(isSource(front->playEffect(path.c_str(), true, 1.2f, 0.5f, 0.8f)));  // loads again
+}
+
+TEST_F(SimpleAudioEngineTest, AnEffectUnloadedDuringAnInterruptionIsSilentAfterIt) {
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 1.0;
+    sound.frequency = 1250;
+    const std::string effect = tone("loop.wav", test::SoundFileKind::Wav16, sound);
+    const unsigned int id = front->playEffect(effect.c_str(), true, 1, 0, 1);
+    ASSERT_TRUE(isSource(id));
+    audio::SESoundEngine* engine = audio::SEAudioManager::existingManager()->soundEngine();
+    auto level = [&] {
+        const auto out = run(engine->openALDevice(), 0.3);
+        return test::toneLevel(out, 2, 0, kRate, 1250, 2205, 8820);
+    };
+    ASSERT_GT(level(), 0.1);
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    session.raiseInterruptionBegin();
+    front->unloadEffect(effect.c_str());
+    session.raiseInterruptionEnd();
+    ASSERT_EQ(alcGetCurrentContext(), engine->openALContext());
+    EXPECT_LT(level(), 0.005);
+    ALint state = 0;
+    alGetSourcei(id, AL_SOURCE_STATE, &state);
+    EXPECT_NE(state, AL_PLAYING);
+    ALint buffer = -1;
+    alGetSourcei(id, AL_BUFFER, &buffer);
+    EXPECT_EQ(buffer, 0);  // let go of, so the unloaded buffer was freed
+    // Loaded again during an interruption, it is ready at its end without another decode.
+    session.raiseInterruptionBegin();
+    test::LogCapture log;
+    front->preloadEffect(effect.c_str());
+    session.raiseInterruptionEnd();
+    std::remove(effect.c_str());
+    EXPECT_TRUE(isSource(front->playEffect(effect.c_str(), true, 1, 0, 1)));
+    EXPECT_GT(level(), 0.1);
+    EXPECT_EQ(log.count(), 0u) << log.first();
 }
 
 TEST_F(SimpleAudioEngineTest, TheEffectsVolumeAndMuteLeaveTheMusicAlone) {

@@ -47,6 +47,8 @@ audio::OpenALFunctions openALFunctions() {
     lookUp(f.alcMakeContextCurrent, "alcMakeContextCurrent");
     lookUp(f.alcDestroyContext, "alcDestroyContext");
     lookUp(f.alcGetProcAddress, "alcGetProcAddress");
+    lookUp(f.alcSetThreadContext, "alcSetThreadContext");
+    lookUp(f.alcGetThreadContext, "alcGetThreadContext");
     return f;
 }
 
