@@ -278,6 +278,37 @@ TEST_F(SimpleAudioEngineTest, RelativeNamesResolveInTheMainBundle) {
     bundle.setResourcePath(oldRoot);
 }
 
+TEST_F(SimpleAudioEngineTest, MusicThatCannotBePlayedIsLoggedUnderTheNameAskedFor) {
+    dir.write("Resources/damaged.mp3", "not a sound");
+    host::Bundle& bundle = host::Bundle::mainBundle();
+    const std::string oldRoot = bundle.resourcePath();
+    bundle.setResourcePath(dir.file("Resources"));
+    const std::string gone = dir.file("gone.mp3");
+    const struct {
+        std::string asked;
+        std::string named;
+    } cases[] = {
+        {"missing.mp3", "missing.mp3"},
+        {gone, gone},
+        {"damaged.mp3", dir.file("Resources/damaged.mp3")},
+    };
+    for (const auto& c : cases) {
+        for (bool play : {false, true}) {
+            test::LogCapture log;
+            if (play) {
+                front->playBackgroundMusic(c.asked.c_str(), true);
+            } else {
+                front->preloadBackgroundMusic(c.asked.c_str());
+            }
+            EXPECT_FALSE(front->isBackgroundMusicPlaying());
+            ASSERT_EQ(log.count(), 1u) << c.asked;
+            EXPECT_NE(log.first().find(" " + c.named + " "), std::string::npos) << log.first();
+            front->preloadBackgroundMusic(nullptr);  // another name, so that the next is loaded anew
+        }
+    }
+    bundle.setResourcePath(oldRoot);
+}
+
 TEST_F(SimpleAudioEngineTest, ThePlatformSideMutesEnablesAndHoldsSources) {
     audio::SESimpleAudioEngine* engine = audio::SESimpleAudioEngine::sharedEngine();
     ASSERT_TRUE(engine);
