@@ -81,7 +81,7 @@ public:
     virtual ~DecodedSoundFile() = default;
     // The format frames are read in.
     virtual const SoundDataFormat& clientDataFormat() const = 0;
-    // The length the header claims, in frames.
+    // The length the header claims, in frames (0 when it claims none); the frames read may differ.
     virtual std::int64_t fileLengthFrames() const = 0;
     // Reads up to `frames` frames; the number read, 0 at the end, -1 on a decoding error.
     virtual std::int64_t readFrames(std::int16_t* interleaved, std::size_t frames) = 0;

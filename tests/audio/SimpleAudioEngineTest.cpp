@@ -14,6 +14,7 @@
 #include "ember/platform/host/Bundle.h"
 #include "tests/support/AudioTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 
 namespace ember {
 namespace {
@@ -307,6 +308,61 @@ TEST_F(SimpleAudioEngineTest, MusicThatCannotBePlayedIsLoggedUnderTheNameAskedFo
         }
     }
     bundle.setResourcePath(oldRoot);
+}
+
+TEST_F(SimpleAudioEngineTest, SoundsUnderALongPathPlayAndOneThatKeepsFailingIsLoggedOnce) {
+    std::string folder;
+    while (dir.path().size() + folder.size() < 3789) folder += std::string(200, 'a' + folder.size() / 201) + "/";
+    const std::string resources = dir.file(folder + "Resources");
+    ASSERT_GT(resources.size(), 3789u);
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 1.0;
+    sound.frequency = 1250;
+    // Written near and copied, as libsndfile cannot open the far path to write either.
+    const auto place = [&](const std::string& name, test::SoundFileKind kind) {
+        dir.write(folder + "Resources/" + name, test::readBytes(tone(name, kind, sound)));
+    };
+    place("hit.wav", test::SoundFileKind::Wav16);
+    place("hit.mp3", test::SoundFileKind::Mp3);
+    sound.frequency = 600;
+    place("music.mp3", test::SoundFileKind::Mp3);
+    dir.write(folder + "Resources/bad.mp3", "not a sound at all");
+    host::Bundle& bundle = host::Bundle::mainBundle();
+    const std::string oldRoot = bundle.resourcePath();
+    bundle.setResourcePath(resources);
+    test::LogCapture log;
+    for (const char* name : {"hit.wav", "hit.mp3"}) {
+        EXPECT_TRUE(isSource(front->playEffect(name, false, 1, 0, 1))) << name;
+    }
+    front->playBackgroundMusic("music.mp3", true);
+    EXPECT_TRUE(front->isBackgroundMusicPlaying());
+    ALCdevice* device = audio::SEAudioManager::existingManager()->soundEngine()->openALDevice();
+    const auto out = run(device, 0.3);
+    EXPECT_GT(test::toneLevel(out, 2, 0, kRate, 1250, 2205, 8820), 0.1);
+    EXPECT_GT(test::toneLevel(out, 2, 0, kRate, 600, 2205, 8820), 0.1);
+    EXPECT_EQ(log.count(), 0u) << log.first();
+    // An effect that cannot be loaded is tried at every play and told once.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(front->playEffect("bad.mp3", false, 1, 0, 1), audio::kSoundRefused);
+    EXPECT_EQ(log.count(), 1u);
+    bundle.setResourcePath(oldRoot);
+}
+
+TEST_F(SimpleAudioEngineTest, ANamedPipeForASoundIsRefusedWithoutWaiting) {
+    const test::NamedPipe effect(dir.file("pipe.mp3"));
+    const test::NamedPipe music(dir.file("music.mp3"));
+    ASSERT_TRUE(effect.made() && music.made());
+    test::LogCapture log;
+    unsigned int id = 0;
+    EXPECT_TRUE(effect.finishesWithin([&] {
+        front->preloadEffect(effect.path().c_str());
+        id = front->playEffect(effect.path().c_str(), false, 1, 0, 1);
+    }));
+    EXPECT_EQ(id, audio::kSoundRefused);
+    EXPECT_TRUE(music.finishesWithin([&] { front->playBackgroundMusic(music.path().c_str(), true); }));
+    EXPECT_FALSE(front->isBackgroundMusicPlaying());
+    ASSERT_EQ(log.count(), 2u);
+    for (const std::string& line : log.all()) EXPECT_NE(line.find("not a regular file"), std::string::npos) << line;
 }
 
 TEST_F(SimpleAudioEngineTest, ThePlatformSideMutesEnablesAndHoldsSources) {

@@ -135,7 +135,7 @@ public:
         : _file(std::move(file)), _format(soundDataFormat(_file->clientDataFormat())) {}
 
     const audio::SoundDataFormat& clientDataFormat() const override { return _format; }
-    std::int64_t fileLengthFrames() const override { return _file->fileLengthFrames(); }
+    std::int64_t fileLengthFrames() const override { return _file->claimedLengthFrames(); }
     std::int64_t readFrames(std::int16_t* interleaved, std::size_t frames) override {
         return _file->readFrames(interleaved, frames);
     }
