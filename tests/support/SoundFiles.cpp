@@ -129,11 +129,7 @@ std::vector<float> varyingSignal(int sampleRate, int channels, double seconds) {
 
 bool writeVbrMp3(const std::string& path, int sampleRate, int channels,
                  const std::vector<float>& interleaved) {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = openForWriting(path, SoundFileKind::Mp3, sampleRate, channels);
     if (!file) return false;
     int mode = SF_BITRATE_MODE_VARIABLE;
     sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ember/platform/host/OggChain.h"
-
 namespace ember::host {
 
 namespace {
@@ -73,50 +71,15 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::s
     std::unique_ptr<ExtAudioFile> result(new ExtAudioFile());
     result->_bytes = bytes;
     result->_fileFormat = storedFormat(whole->info());
-
     const std::vector<OggChain::Link> chain =
         whole->majorFormat() == SF_FORMAT_OGG ? OggChain::links(*bytes) : std::vector<OggChain::Link>();
     if (chain.size() > 1) {
         const SF_INFO first = whole->info();
         whole.reset();
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            result->_links.push_back(Link{chain[i].begin, chain[i].end, -1});
-            std::string reason;
-            std::unique_ptr<SoundFileHandle> link = result->openLink(i, &reason);
-            const std::string which = "link " + std::to_string(i + 1) + " of the " +
-                                      std::to_string(chain.size()) + " of a chained Ogg stream";
-            if (!link) {
-                if (error) *error = which + " cannot be decoded (" + reason + ")";
-                return nullptr;
-            }
-            if (link->info().samplerate != first.samplerate || link->info().channels != first.channels) {
-                if (error)
-                    *error = which + " is " + describe(link->info()) + " where the first is " +
-                             describe(first) + ": links that differ are not played";
-                return nullptr;
-            }
-            if (link->lengthKnown()) result->_links.back().frames = link->info().frames;
-            if (i == 0) result->_handle = std::move(link);
-        }
+        if (!result->openChain(chain, first, error)) return nullptr;
     } else {
-        result->_links.push_back(
-            Link{whole->begin(), bytes->size(), whole->lengthKnown() ? whole->info().frames : -1});
-        if (whole->majorFormat() == SF_FORMAT_MPEG) {
-            // Without a length header libsndfile's estimate would end the stream early: where the
-            // decoder, kept from the end of the file, finds no length, it reads to the last frame.
-            std::unique_ptr<SoundFileHandle> hidden =
-                SoundFileHandle::open(bytes, whole->begin(), bytes->size(), SoundFileHandle::End::Hidden);
-            if (hidden && !hidden->lengthKnown()) {
-                result->_end = SoundFileHandle::End::Hidden;
-                result->_links.back().frames = -1;
-                whole = std::move(hidden);
-            }
-        }
-        sf_command(whole->file(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-        sf_command(whole->file(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-        result->_handle = std::move(whole);
+        result->openStream(std::move(whole));
     }
-
     const SF_INFO& info = result->_handle->info();
     AudioDataFormat& client = result->_clientFormat;
     client.sampleRate = info.samplerate;
@@ -129,16 +92,59 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::s
     return result;
 }
 
+void ExtAudioFile::openStream(std::unique_ptr<SoundFileHandle> whole) {
+    _links.push_back(Link{whole->begin(), _bytes->size(), whole->lengthKnown() ? whole->info().frames : -1});
+    if (whole->majorFormat() == SF_FORMAT_MPEG) {
+        // Without a length header libsndfile's estimate would end the stream early: where the
+        // decoder, kept from the end of the file, finds no length, it reads to the last frame.
+        std::unique_ptr<SoundFileHandle> hidden =
+            SoundFileHandle::open(_bytes, whole->begin(), _bytes->size(), SoundFileHandle::End::Hidden);
+        if (hidden && !hidden->lengthKnown()) {
+            _end = SoundFileHandle::End::Hidden;
+            _links.back().frames = -1;
+            whole = std::move(hidden);
+        }
+    }
+    normalise(*whole);
+    _handle = std::move(whole);
+}
+
+bool ExtAudioFile::openChain(const std::vector<OggChain::Link>& chain, const SF_INFO& first,
+                             std::string* error) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        _links.push_back(Link{chain[i].begin, chain[i].end, -1});
+        std::string reason;
+        std::unique_ptr<SoundFileHandle> link = openLink(i, &reason);
+        const std::string which = "link " + std::to_string(i + 1) + " of the " +
+                                  std::to_string(chain.size()) + " of a chained Ogg stream";
+        if (!link) {
+            if (error) *error = which + " cannot be decoded (" + reason + ")";
+            return false;
+        }
+        if (link->info().samplerate != first.samplerate || link->info().channels != first.channels) {
+            if (error)
+                *error = which + " is " + describe(link->info()) + " where the first is " + describe(first) +
+                         ": links that differ are not played";
+            return false;
+        }
+        if (link->lengthKnown()) _links.back().frames = link->info().frames;
+        if (i == 0) _handle = std::move(link);
+    }
+    return true;
+}
+
 ExtAudioFile::~ExtAudioFile() = default;
+
+void ExtAudioFile::normalise(SoundFileHandle& handle) {
+    // Samples are read as floats in [-1, 1] whatever the file stores.
+    sf_command(handle.file(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    sf_command(handle.file(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+}
 
 std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::string* error) const {
     std::unique_ptr<SoundFileHandle> handle =
         SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error);
-    if (handle) {
-        // Samples are read as floats in [-1, 1] whatever the file stores.
-        sf_command(handle->file(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-        sf_command(handle->file(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-    }
+    if (handle) normalise(*handle);
     return handle;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ember/platform/host/AudioDataFormat.h"
+#include "ember/platform/host/OggChain.h"
 #include "ember/platform/host/SoundFileBytes.h"
 #include "ember/platform/host/SoundFileHandle.h"
 
@@ -53,6 +54,11 @@ private:
     };
 
     ExtAudioFile() = default;
+    // The file as one stream, or as the links of a chained Ogg stream (false, with the reason, when
+    // a link cannot be decoded or differs from the first in rate or channels).
+    void openStream(std::unique_ptr<SoundFileHandle> whole);
+    bool openChain(const std::vector<OggChain::Link>& chain, const SF_INFO& first, std::string* error);
+    static void normalise(SoundFileHandle& handle);
     std::unique_ptr<SoundFileHandle> openLink(std::size_t index, std::string* error) const;
     bool useLink(std::size_t index);
     std::int64_t countFrames(std::size_t index) const;
