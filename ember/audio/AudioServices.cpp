@@ -41,6 +41,8 @@ OpenALFunctions silentOpenAL() {
     silence(f.alcMakeContextCurrent);
     silence(f.alcDestroyContext);
     silence(f.alcGetProcAddress);
+    silence(f.alcSetThreadContext);
+    silence(f.alcGetThreadContext);
     return f;
 }
 

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ struct OpenALFunctions {
     LPALCMAKECONTEXTCURRENT alcMakeContextCurrent = nullptr;
     LPALCDESTROYCONTEXT alcDestroyContext = nullptr;
     LPALCGETPROCADDRESS alcGetProcAddress = nullptr;
+    // A context for the calling thread alone (null where the library has no such extension).
+    PFNALCSETTHREADCONTEXTPROC alcSetThreadContext = nullptr;
+    PFNALCGETTHREADCONTEXTPROC alcGetThreadContext = nullptr;
 };
 
 // How the samples of a sound file (or of the data a reader hands out) are laid out.
@@ -77,7 +81,7 @@ public:
     virtual ~DecodedSoundFile() = default;
     // The format frames are read in.
     virtual const SoundDataFormat& clientDataFormat() const = 0;
-    // The length the header claims, in frames.
+    // The length the header claims, in frames (0 when it claims none); the frames read may differ.
     virtual std::int64_t fileLengthFrames() const = 0;
     // Reads up to `frames` frames; the number read, 0 at the end, -1 on a decoding error.
     virtual std::int64_t readFrames(std::int16_t* interleaved, std::size_t frames) = 0;

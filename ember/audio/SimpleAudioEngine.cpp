@@ -24,6 +24,13 @@ std::string fullPathForFilename(const char* file) {
     return files ? files->fullPathForFilename(file) : std::string(file);
 }
 
+// Music that cannot be found keeps the name it was asked for, so that the channel tries that name
+// and says which file it could not play.
+std::string musicPathForFilename(const char* file) {
+    const std::string fullPath = fullPathForFilename(file);
+    return fullPath.empty() && file ? std::string(file) : fullPath;
+}
+
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::getInstance() {
@@ -40,11 +47,11 @@ float SimpleAudioEngine::clampVolume(float volume) {
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* file) {
-    if (auto* engine = platform()) engine->preloadBackgroundMusic(fullPathForFilename(file));
+    if (auto* engine = platform()) engine->preloadBackgroundMusic(musicPathForFilename(file));
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* file, bool loop) {
-    if (auto* engine = platform()) engine->playBackgroundMusic(fullPathForFilename(file), loop);
+    if (auto* engine = platform()) engine->playBackgroundMusic(musicPathForFilename(file), loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool) {

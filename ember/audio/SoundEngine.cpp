@@ -220,7 +220,8 @@ ALuint SESoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
         const ALuint buffer = _buffers[soundId].bufferId;
         _sources[sourceIndex].pausedByInterruption = false;
         al().alGetError();
-        if (sourceState(source) == AL_PLAYING) al().alSourceStop(source);
+        // OpenAL gives a new buffer only to a stopped or new source: a paused one is stopped too.
+        al().alSourceStop(source);
         al().alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
         ALenum error = al().alGetError();
         if (error != AL_NO_ERROR) {
@@ -517,10 +518,14 @@ bool SESoundEngine::soundSourceAttachToBuffer(SESoundSource* source, int soundId
     std::lock_guard<std::mutex> lock(_mutexBufferLoad);
     if (soundId < 0 || soundId >= static_cast<int>(_buffers.size())) return false;
     const ALuint sourceId = source->_sourceId;
-    if (sourceState(sourceId) == AL_PLAYING) al().alSourceStop(sourceId);
-    al().alGetError();
-    al().alSourcei(sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
-    const ALenum error = al().alGetError();
+    ALenum error = AL_NO_ERROR;
+    inOwnContext([&] {
+        // Stopped whatever its state: a paused source takes no new buffer.
+        al().alSourceStop(sourceId);
+        al().alGetError();
+        al().alSourcei(sourceId, AL_BUFFER, static_cast<ALint>(_buffers[soundId].bufferId));
+        error = al().alGetError();
+    });
     if (error != AL_NO_ERROR) {
         _lastErrorCode.store(error);
         return false;

@@ -158,6 +158,8 @@ private:
     void openAL();
     void generateBuffers(int first, int last);  // caller holds _mutexBufferLoad
     bool resizeBuffers(int count);              // caller holds _mutexBufferLoad
+    // The caller holds _mutexBufferLoad and has the engine's context current.
+    bool fillBufferLocked(int soundId, const void* soundData, ALenum format, ALsizei size, ALsizei freq);
     bool unloadBufferLocked(int soundId);
     int sourceIndexForSourceGroup(int sourceGroupId);
     void lockSource(int sourceIndex, bool lock);
@@ -172,13 +174,28 @@ private:
     void pauseSourceAt(int sourceIndex);
     void resumeSourceAt(int sourceIndex);
 
-    // Runs `step` with the engine's context current, putting back whichever was current.
+    // Runs `step` with the engine's context current, putting back whichever was current. Where the
+    // library has thread contexts only the calling thread's is changed, so that the loader's thread
+    // filling a buffer during an interruption leaves the main thread's (absent) context alone.
     template <typename Step>
     void inOwnContext(Step&& step) const {
-        ALCcontext* current = al().alcGetCurrentContext();
-        if (current != _context) al().alcMakeContextCurrent(_context);
+        const OpenALFunctions& f = al();
+        if (f.alcGetCurrentContext() == _context) {
+            step();
+            return;
+        }
+        if (f.alcSetThreadContext && f.alcGetThreadContext) {
+            ALCcontext* thread = f.alcGetThreadContext();
+            if (f.alcSetThreadContext(_context)) {
+                step();
+                f.alcSetThreadContext(thread);
+                return;
+            }
+        }
+        ALCcontext* current = f.alcGetCurrentContext();
+        f.alcMakeContextCurrent(_context);
         step();
-        if (current != _context) al().alcMakeContextCurrent(current);
+        f.alcMakeContextCurrent(current);
     }
 
     mutable std::mutex _mutexBufferLoad;  // the buffer table and the sources' attachments

@@ -47,6 +47,14 @@ bool SESoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
                                        ALsizei freq) {
     std::lock_guard<std::mutex> lock(_mutexBufferLoad);
     if (soundId < 0 || !_functioning) return false;
+    // Without the engine's context (an interruption) OpenAL would make, fill and free nothing.
+    bool filled = false;
+    inOwnContext([&] { filled = fillBufferLocked(soundId, soundData, format, size, freq); });
+    return filled;
+}
+
+bool SESoundEngine::fillBufferLocked(int soundId, const void* soundData, ALenum format, ALsizei size,
+                                     ALsizei freq) {
     const int total = static_cast<int>(_buffers.size());
     if (soundId >= total) {
         const long missing = static_cast<long>(soundId) - total + 1;
@@ -89,7 +97,9 @@ bool SESoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 
 bool SESoundEngine::unloadBuffer(int soundId) {
     std::lock_guard<std::mutex> lock(_mutexBufferLoad);
-    return unloadBufferLocked(soundId);
+    bool unloaded = false;
+    inOwnContext([&] { unloaded = unloadBufferLocked(soundId); });
+    return unloaded;
 }
 
 bool SESoundEngine::unloadBufferLocked(int soundId) {
@@ -99,6 +109,7 @@ bool SESoundEngine::unloadBufferLocked(int soundId) {
         for (int i = 0; i < _sourceTotal; ++i) {
             SourceInfo& source = _sources[i];
             if (source.attachedBufferId != info.bufferId) continue;
+            // Stopped, it is not played again when an interruption that paused it ends.
             al().alSourceStop(source.sourceId);
             al().alSourcei(source.sourceId, AL_BUFFER, 0);
             const ALenum error = al().alGetError();

@@ -8,6 +8,9 @@
 
 namespace ember::audio {
 
+// Everything but play goes to the engine's own context, so it holds in an interruption too; a play
+// without a context fails and tells the audio manager, which repairs a missed end of interruption.
+
 SESoundSource::SESoundSource(ALuint sourceId, int sourceIndex, SESoundEngine* engine)
     : _sourceId(sourceId), _sourceIndex(static_cast<unsigned>(sourceIndex)), _engine(engine) {
     _preMuteGain = gain();
@@ -34,8 +37,10 @@ void SESoundSource::setPitch(float pitch) {
 float SESoundSource::pitch() {
     ALfloat value = 1.0f;
     if (!_engine) return value;
-    al().alGetSourcef(_sourceId, AL_PITCH, &value);
-    takeError();
+    _engine->inOwnContext([&] {
+        al().alGetSourcef(_sourceId, AL_PITCH, &value);
+        takeError();
+    });
     return value;
 }
 
@@ -69,30 +74,38 @@ void SESoundSource::setPan(float pan) {
 float SESoundSource::pan() {
     ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
     if (!_engine) return x;
-    al().alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
-    takeError();
+    _engine->inOwnContext([&] {
+        al().alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+        takeError();
+    });
     return x;
 }
 
 void SESoundSource::setLooping(bool looping) {
     if (!_engine) return;
-    al().alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
-    takeError();
+    _engine->inOwnContext([&] {
+        al().alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+        takeError();
+    });
 }
 
 bool SESoundSource::looping() {
     ALint value = AL_FALSE;
     if (!_engine) return false;
-    al().alGetSourcei(_sourceId, AL_LOOPING, &value);
-    takeError();
+    _engine->inOwnContext([&] {
+        al().alGetSourcei(_sourceId, AL_LOOPING, &value);
+        takeError();
+    });
     return value == AL_TRUE;
 }
 
 bool SESoundSource::isPlaying() {
     ALint state = AL_INITIAL;
     if (!_engine) return false;
-    al().alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
-    takeError();
+    _engine->inOwnContext([&] {
+        al().alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
+        takeError();
+    });
     return state == AL_PLAYING;
 }
 
@@ -105,7 +118,6 @@ bool SESoundSource::play() {
     return false;
 }
 
-// Stopping and pausing hold in an interruption too: they go to the engine's own context.
 bool SESoundSource::stop() {
     if (!_engine) return false;
     _engine->_sources[_sourceIndex].pausedByInterruption = false;
@@ -128,8 +140,11 @@ bool SESoundSource::pause() {
 
 bool SESoundSource::rewind() {
     if (!_engine) return false;
-    al().alSourceRewind(_sourceId);
-    return takeError() == AL_NO_ERROR;
+    _engine->inOwnContext([&] {
+        al().alSourceRewind(_sourceId);
+        takeError();
+    });
+    return _lastError == AL_NO_ERROR;
 }
 
 void SESoundSource::setSoundId(int soundId) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "ember/audio/AudioConstants.h"
@@ -13,6 +14,7 @@
 #include "ember/platform/host/Bundle.h"
 #include "tests/support/AudioTest.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 
 namespace ember {
 namespace {
@@ -101,6 +103,43 @@ TEST_F(SimpleAudioEngineTest, EffectsPlayInTurnAndTheOldestIsTakenOver) {
     EXPECT_EQ(state, AL_STOPPED);
     front->unloadEffect(path.c_str());
     EXPECT_TRUE(isSource(front->playEffect(path.c_str(), true, 1.2f, 0.5f, 0.8f)));  // loads again
+}
+
+TEST_F(SimpleAudioEngineTest, AnEffectUnloadedDuringAnInterruptionIsSilentAfterIt) {
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 1.0;
+    sound.frequency = 1250;
+    const std::string effect = tone("loop.wav", test::SoundFileKind::Wav16, sound);
+    const unsigned int id = front->playEffect(effect.c_str(), true, 1, 0, 1);
+    ASSERT_TRUE(isSource(id));
+    audio::SESoundEngine* engine = audio::SEAudioManager::existingManager()->soundEngine();
+    auto level = [&] {
+        const auto out = run(engine->openALDevice(), 0.3);
+        return test::toneLevel(out, 2, 0, kRate, 1250, 2205, 8820);
+    };
+    ASSERT_GT(level(), 0.1);
+    host::AudioSession& session = host::AudioSession::sharedInstance();
+    session.raiseInterruptionBegin();
+    front->unloadEffect(effect.c_str());
+    session.raiseInterruptionEnd();
+    ASSERT_EQ(alcGetCurrentContext(), engine->openALContext());
+    EXPECT_LT(level(), 0.005);
+    ALint state = 0;
+    alGetSourcei(id, AL_SOURCE_STATE, &state);
+    EXPECT_NE(state, AL_PLAYING);
+    ALint buffer = -1;
+    alGetSourcei(id, AL_BUFFER, &buffer);
+    EXPECT_EQ(buffer, 0);  // let go of, so the unloaded buffer was freed
+    // Loaded again during an interruption, it is ready at its end without another decode.
+    session.raiseInterruptionBegin();
+    test::LogCapture log;
+    front->preloadEffect(effect.c_str());
+    session.raiseInterruptionEnd();
+    std::remove(effect.c_str());
+    EXPECT_TRUE(isSource(front->playEffect(effect.c_str(), true, 1, 0, 1)));
+    EXPECT_GT(level(), 0.1);
+    EXPECT_EQ(log.count(), 0u) << log.first();
 }
 
 TEST_F(SimpleAudioEngineTest, TheEffectsVolumeAndMuteLeaveTheMusicAlone) {
@@ -238,6 +277,92 @@ TEST_F(SimpleAudioEngineTest, RelativeNamesResolveInTheMainBundle) {
     EXPECT_TRUE(isSource(front->playEffect("sfx/hit.wav", false, 1, 0, 1)));
     EXPECT_EQ(front->playEffect("sfx/HIT.wav", false, 1, 0, 1), audio::kSoundRefused);
     bundle.setResourcePath(oldRoot);
+}
+
+TEST_F(SimpleAudioEngineTest, MusicThatCannotBePlayedIsLoggedUnderTheNameAskedFor) {
+    dir.write("Resources/damaged.mp3", "not a sound");
+    host::Bundle& bundle = host::Bundle::mainBundle();
+    const std::string oldRoot = bundle.resourcePath();
+    bundle.setResourcePath(dir.file("Resources"));
+    const std::string gone = dir.file("gone.mp3");
+    const struct {
+        std::string asked;
+        std::string named;
+    } cases[] = {
+        {"missing.mp3", "missing.mp3"},
+        {gone, gone},
+        {"damaged.mp3", dir.file("Resources/damaged.mp3")},
+    };
+    for (const auto& c : cases) {
+        for (bool play : {false, true}) {
+            test::LogCapture log;
+            if (play) {
+                front->playBackgroundMusic(c.asked.c_str(), true);
+            } else {
+                front->preloadBackgroundMusic(c.asked.c_str());
+            }
+            EXPECT_FALSE(front->isBackgroundMusicPlaying());
+            ASSERT_EQ(log.count(), 1u) << c.asked;
+            EXPECT_NE(log.first().find(" " + c.named + " "), std::string::npos) << log.first();
+            front->preloadBackgroundMusic(nullptr);  // another name, so that the next is loaded anew
+        }
+    }
+    bundle.setResourcePath(oldRoot);
+}
+
+TEST_F(SimpleAudioEngineTest, SoundsUnderALongPathPlayAndOneThatKeepsFailingIsLoggedOnce) {
+    std::string folder;
+    while (dir.path().size() + folder.size() < 3789) folder += std::string(200, 'a' + folder.size() / 201) + "/";
+    const std::string resources = dir.file(folder + "Resources");
+    ASSERT_GT(resources.size(), 3789u);
+    test::Tone sound;
+    sound.sampleRate = kRate;
+    sound.seconds = 1.0;
+    sound.frequency = 1250;
+    // Written near and copied, as libsndfile cannot open the far path to write either.
+    const auto place = [&](const std::string& name, test::SoundFileKind kind) {
+        dir.write(folder + "Resources/" + name, test::readBytes(tone(name, kind, sound)));
+    };
+    place("hit.wav", test::SoundFileKind::Wav16);
+    place("hit.mp3", test::SoundFileKind::Mp3);
+    sound.frequency = 600;
+    place("music.mp3", test::SoundFileKind::Mp3);
+    dir.write(folder + "Resources/bad.mp3", "not a sound at all");
+    host::Bundle& bundle = host::Bundle::mainBundle();
+    const std::string oldRoot = bundle.resourcePath();
+    bundle.setResourcePath(resources);
+    test::LogCapture log;
+    for (const char* name : {"hit.wav", "hit.mp3"}) {
+        EXPECT_TRUE(isSource(front->playEffect(name, false, 1, 0, 1))) << name;
+    }
+    front->playBackgroundMusic("music.mp3", true);
+    EXPECT_TRUE(front->isBackgroundMusicPlaying());
+    ALCdevice* device = audio::SEAudioManager::existingManager()->soundEngine()->openALDevice();
+    const auto out = run(device, 0.3);
+    EXPECT_GT(test::toneLevel(out, 2, 0, kRate, 1250, 2205, 8820), 0.1);
+    EXPECT_GT(test::toneLevel(out, 2, 0, kRate, 600, 2205, 8820), 0.1);
+    EXPECT_EQ(log.count(), 0u) << log.first();
+    // An effect that cannot be loaded is tried at every play and told once.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(front->playEffect("bad.mp3", false, 1, 0, 1), audio::kSoundRefused);
+    EXPECT_EQ(log.count(), 1u);
+    bundle.setResourcePath(oldRoot);
+}
+
+TEST_F(SimpleAudioEngineTest, ANamedPipeForASoundIsRefusedWithoutWaiting) {
+    const test::NamedPipe effect(dir.file("pipe.mp3"));
+    const test::NamedPipe music(dir.file("music.mp3"));
+    ASSERT_TRUE(effect.made() && music.made());
+    test::LogCapture log;
+    unsigned int id = 0;
+    EXPECT_TRUE(effect.finishesWithin([&] {
+        front->preloadEffect(effect.path().c_str());
+        id = front->playEffect(effect.path().c_str(), false, 1, 0, 1);
+    }));
+    EXPECT_EQ(id, audio::kSoundRefused);
+    EXPECT_TRUE(music.finishesWithin([&] { front->playBackgroundMusic(music.path().c_str(), true); }));
+    EXPECT_FALSE(front->isBackgroundMusicPlaying());
+    ASSERT_EQ(log.count(), 2u);
+    for (const std::string& line : log.all()) EXPECT_NE(line.find("not a regular file"), std::string::npos) << line;
 }
 
 TEST_F(SimpleAudioEngineTest, ThePlatformSideMutesEnablesAndHoldsSources) {

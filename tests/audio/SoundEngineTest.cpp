@@ -470,6 +470,44 @@ TEST_F(SoundEngineTest, ANegativeGainIsSilentAndAPitchOfZeroEnds) {
     EXPECT_GT(test::rms(out, 2, 0, 0, 4410), 0.05);
 }
 
+TEST_F(SoundEngineTest, APausedSourceIsTakenOverLikeAnyOther) {
+    const int sound = loadTone(0);
+    const int click = 1;
+    const auto clickSamples = toneSamples(1250, 0.05);
+    ASSERT_TRUE(engine->loadBufferFromData(click, clickSamples.data(), AL_FORMAT_MONO16,
+                                           static_cast<ALsizei>(clickSamples.size() * 2), 22050));
+    // One looping effect paused (a pause menu), or five paused together; then 32 clicks.
+    for (const int paused : {1, 5}) {
+        engine->stopAllSounds();
+        std::vector<ALuint> loops;
+        for (int i = 0; i < paused; ++i) loops.push_back(engine->playSound(sound, 0, 1, 0, 1, true));
+        if (paused == 1) {
+            engine->pauseSound(loops[0]);
+        } else {
+            engine->pauseAllSounds();
+        }
+        int failed = 0;
+        for (int i = 0; i < 32; ++i) {
+            const ALuint id = play(click);
+            if (!isSource(id) || !playing(id)) ++failed;
+        }
+        EXPECT_EQ(failed, 0) << paused << " paused";
+        for (ALuint loop : loops) {
+            ALint state = 0;
+            alGetSourcei(loop, AL_SOURCE_STATE, &state);
+            EXPECT_NE(state, AL_PAUSED) << "a paused source taken over still holds its loop";
+        }
+    }
+    // A held source is taken the same way.
+    engine->stopAllSounds();
+    for (int i = 0; i < engine->sourceTotal(); ++i) engine->playSound(sound, 0, 1, 0, 1, true);
+    engine->pauseAllSounds();
+    auto held = engine->soundSourceForSound(click, 0);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->play());
+    EXPECT_TRUE(held->isPlaying());
+}
+
 TEST_F(SoundEngineTest, OnlyTheEnginesOwnSourcesAreStoppedPausedOrResumed) {
     // Another source in the same context, as the music's stream is.
     ALuint other = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/LogCapture.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -217,6 +219,80 @@ TEST(SoundFileLoadingTest, MissingFilesGiveNullOnBothPaths) {
     decode(dir.file("none.mp3"), b);
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(b.data, nullptr);
+}
+
+TEST(SoundFileLoadingTest, EffectsHoldEveryFrameOfAnMp3WithoutALengthHeaderAndOfAChainedOgg) {
+    test::TempDir dir;
+    const std::string headed = dir.file("headed.mp3");
+    ASSERT_TRUE(test::writeVbrMp3(headed, 44100, 2, test::varyingSignal(44100, 2, 4.0)));
+    const std::string bytes = test::withoutLengthHeader(test::readBytes(headed));
+    const test::Mp3Frames frames = test::mp3Frames(bytes);
+    Decoded mp3;
+    decode(dir.write("bare.mp3", bytes), mp3);
+    ASSERT_NE(mp3.data, nullptr);
+    EXPECT_EQ(mp3.format, AL_FORMAT_STEREO16);
+    EXPECT_EQ(mp3.size, static_cast<std::size_t>(frames.audioFrames) * frames.samplesPerFrame * 4);
+
+    std::string chain, mixed;
+    for (int rate : {44100, 44100, 22050}) {
+        test::Tone tone;
+        tone.sampleRate = rate;
+        const std::string part = dir.file("part" + std::to_string(mixed.size()) + ".ogg");
+        ASSERT_TRUE(test::writeTone(part, SoundFileKind::Vorbis, tone));
+        if (rate == 44100) chain += test::readBytes(part);
+        mixed += test::readBytes(part);
+    }
+    Decoded linked;
+    decode(dir.write("chain.ogg", chain), linked);
+    ASSERT_NE(linked.data, nullptr);
+    EXPECT_EQ(linked.size, 2u * 22050 * 2);  // two links of half a second, mono 16-bit
+    test::LogCapture log;
+    Decoded refused;
+    decode(dir.write("mixed.ogg", mixed), refused);
+    EXPECT_EQ(refused.data, nullptr);
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_NE(log.first().find("mixed.ogg"), std::string::npos) << log.first();
+    EXPECT_NE(log.first().find("link 3 of the 3 of a chained Ogg stream is 22050 Hz"), std::string::npos)
+        << log.first();
+}
+
+TEST(SoundFileLoadingTest, AFileThatKeepsFailingIsLoggedOnceUntilItLoads) {
+    test::TempDir dir;
+    test::Tone tone;
+    for (const char* name : {"effect.wav", "effect.mp3"}) {
+        const std::string path = dir.write(name, "not a sound file at all");
+        test::LogCapture log;
+        for (int i = 0; i < 5; ++i) {
+            Decoded d;
+            decode(path, d);
+            EXPECT_EQ(d.data, nullptr);
+        }
+        EXPECT_EQ(log.count(), 1u) << name;
+        // Once it loads, a new failure is told again.
+        const bool mp3 = std::string(name) == "effect.mp3";
+        ASSERT_TRUE(test::writeTone(path, mp3 ? SoundFileKind::Mp3 : SoundFileKind::Wav16, tone));
+        Decoded loaded;
+        decode(path, loaded);
+        EXPECT_NE(loaded.data, nullptr) << name;
+        dir.write(name, "damaged again");
+        Decoded again;
+        decode(path, again);
+        EXPECT_EQ(log.count(), 2u) << name;
+    }
+}
+
+TEST(SoundFileLoadingTest, ANamedPipeAtASoundsPathIsRefusedWithOneLine) {
+    test::TempDir dir;
+    for (const char* name : {"pipe.wav", "pipe.mp3"}) {
+        const test::NamedPipe pipe(dir.file(name));
+        ASSERT_TRUE(pipe.made());
+        test::LogCapture log;
+        Decoded d;
+        EXPECT_TRUE(pipe.finishesWithin([&] { decode(pipe.path(), d); })) << name;
+        EXPECT_EQ(d.data, nullptr);
+        ASSERT_EQ(log.count(), 1u) << name;
+        EXPECT_NE(log.first().find("not a regular file"), std::string::npos) << log.first();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace ember::test {
 
@@ -33,6 +35,8 @@ int sndfileFormat(SoundFileKind kind) {
             return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         case SoundFileKind::Vorbis:
             return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case SoundFileKind::Opus:
+            return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     }
     return 0;
 }
@@ -99,6 +103,117 @@ bool writeTone(const std::string& path, SoundFileKind kind, const Tone& tone) {
     const sf_count_t written = sf_writef_double(file, samples.data(), static_cast<sf_count_t>(frames));
     const bool closed = sf_close(file) == 0;
     return closed && written == static_cast<sf_count_t>(frames);
+}
+
+std::vector<float> varyingSignal(int sampleRate, int channels, double seconds) {
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * sampleRate));
+    std::vector<float> out;
+    out.reserve(frames * static_cast<std::size_t>(channels));
+    std::uint32_t seed = 12345;
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = (seed >> 8) / double(1 << 24) * 2.0 - 1.0;
+        b0 = 0.99765 * b0 + white * 0.0990460;  // pinkish: more weight low
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        const double t = static_cast<double>(i) / sampleRate;
+        const double noise =
+            (b0 + b1 + b2 + white * 0.1848) * 0.05 * (0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t));
+        const double toneValue =
+            0.3 * std::sin(2 * M_PI * 440.0 * t) * (0.5 + 0.5 * std::cos(2 * M_PI * 0.3 * t));
+        for (int c = 0; c < channels; ++c) out.push_back(static_cast<float>(noise * (c + 1) + toneValue));
+    }
+    return out;
+}
+
+bool writeVbrMp3(const std::string& path, int sampleRate, int channels,
+                 const std::vector<float>& interleaved) {
+    SNDFILE* file = openForWriting(path, SoundFileKind::Mp3, sampleRate, channels);
+    if (!file) return false;
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
+    const sf_count_t written = sf_writef_float(file, interleaved.data(), frames);
+    return sf_close(file) == 0 && written == frames;
+}
+
+namespace {
+
+// The length of the MPEG audio frame whose header starts at p, its samples and bitrate; 0 when it
+// is not a header of layer III (the only layer these fixtures hold).
+int layer3FrameLength(const unsigned char* p, int* samples, int* bitrate) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0 || ((p[1] >> 1) & 3) != 1) return 0;
+    const int version = (p[1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int index = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    if (version == 1 || index == 0 || index == 15 || rateIndex == 3) return 0;
+    static const int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const int kRates[4][3] = {
+        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    const bool mpeg1 = version == 3;
+    *bitrate = (mpeg1 ? kMpeg1 : kMpeg2)[index] * 1000;
+    *samples = mpeg1 ? 1152 : 576;
+    const int rate = kRates[version][rateIndex];
+    return (mpeg1 ? 144 : 72) * *bitrate / rate + ((p[2] >> 1) & 1);
+}
+
+std::size_t afterId3(const std::string& bytes) {
+    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return 0;
+    const auto b = [&](int i) { return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i])); };
+    return 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+}
+
+// Calls `frame` with each frame's offset, length and whether it holds a length header.
+template <typename Visit>
+Mp3Frames visitFrames(const std::string& bytes, Visit frame) {
+    Mp3Frames result;
+    std::vector<int> bitrates;
+    std::size_t at = afterId3(bytes);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    while (at + 4 <= bytes.size()) {
+        int samples = 0, bitrate = 0;
+        const int length = layer3FrameLength(data + at, &samples, &bitrate);
+        if (length <= 0 || at + static_cast<std::size_t>(length) > bytes.size()) break;
+        const std::string body =
+            bytes.substr(at, std::min<std::size_t>(64, static_cast<std::size_t>(length)));
+        const bool header = body.find("Xing") != std::string::npos ||
+                            body.find("Info") != std::string::npos || body.find("VBRI") != std::string::npos;
+        if (header) {
+            ++result.xingFrames;
+        } else {
+            ++result.audioFrames;
+            if (std::find(bitrates.begin(), bitrates.end(), bitrate) == bitrates.end())
+                bitrates.push_back(bitrate);
+        }
+        result.samplesPerFrame = samples;
+        frame(at, static_cast<std::size_t>(length), header);
+        at += static_cast<std::size_t>(length);
+    }
+    result.bitrates = static_cast<int>(bitrates.size());
+    return result;
+}
+
+}  // namespace
+
+Mp3Frames mp3Frames(const std::string& bytes) {
+    return visitFrames(bytes, [](std::size_t, std::size_t, bool) {});
+}
+
+std::string withoutLengthHeader(const std::string& bytes) {
+    std::string out = bytes.substr(0, afterId3(bytes));
+    std::size_t end = out.size();
+    visitFrames(bytes, [&](std::size_t at, std::size_t length, bool header) {
+        if (!header) out += bytes.substr(at, length);
+        end = at + length;
+    });
+    return out + bytes.substr(end);  // what follows the frames (an ID3v1 tag) stays
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 double rms(const std::vector<std::int16_t>& samples, int channels, int channel, std::size_t first,

@@ -18,7 +18,8 @@ enum class SoundFileKind {
     AiffFloat,
     CafDouble,
     WavFloat,
-    Vorbis
+    Vorbis,
+    Opus
 };
 
 struct Tone {
@@ -41,6 +42,25 @@ bool writeSamples16(const std::string& path, SoundFileKind kind, int sampleRate,
                     const std::vector<std::int16_t>& interleaved);
 // Every frame of a file decoded by libsndfile as floats, for comparisons.
 std::vector<float> readFloats(const std::string& path, int* channels = nullptr);
+
+// Noise under a tone whose loudness moves, so that a variable-bitrate encoder varies its bitrate.
+std::vector<float> varyingSignal(int sampleRate, int channels, double seconds);
+// Writes a variable-bitrate MPEG layer III file (libsndfile through LAME, which starts it with a Xing
+// header that tells the length); false when libsndfile refuses.
+bool writeVbrMp3(const std::string& path, int sampleRate, int channels,
+                 const std::vector<float>& interleaved);
+// What an MP3 file holds, frame by frame.
+struct Mp3Frames {
+    int xingFrames = 0;  // frames holding a Xing, Info or VBRI header
+    int audioFrames = 0;
+    int samplesPerFrame = 0;
+    int bitrates = 0;  // distinct bitrates among the audio frames
+};
+// Reads the frames of an MP3 file's bytes (after an ID3v2 tag).
+Mp3Frames mp3Frames(const std::string& bytes);
+// The file's bytes without its length header frames, as older encoders and stream dumps write MP3.
+std::string withoutLengthHeader(const std::string& bytes);
+std::string readBytes(const std::string& path);
 
 // Measures of interleaved 16-bit sound, over frames [first, first + count) of one channel.
 double rms(const std::vector<std::int16_t>& samples, int channels, int channel, std::size_t first,

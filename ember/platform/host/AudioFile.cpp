@@ -1,9 +1,5 @@
 #include "ember/platform/host/AudioFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace ember::host {
@@ -33,26 +29,16 @@ int pcmBits(int subtype) {
 
 }  // namespace
 
-std::string AudioFile::openFailure(const std::string& path) {
-    // libsndfile's error of a failed open is process-wide, and some of its codecs report a file they
-    // cannot decode as one that does not exist: look at the file itself first.
-    const std::string reason = sf_strerror(nullptr);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    if (reason.find("does not exist") != std::string::npos)
-        return "damaged, or not a sound file that can be decoded";
-    return reason;
-}
-
 std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        if (error) *error = openFailure(path);
-        return nullptr;
-    }
+    std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
+    if (!bytes) return nullptr;
+    std::unique_ptr<SoundFileHandle> handle =
+        SoundFileHandle::openFile(bytes, path, SoundFileHandle::End::Visible, error);
+    if (!handle) return nullptr;
+    SNDFILE* file = handle->file();
+    const SF_INFO info = handle->info();
     std::unique_ptr<AudioFile> result(new AudioFile());
+    result->_handle = std::move(handle);
     result->_file = file;
     AudioDataFormat& format = result->_format;
     format.sampleRate = info.samplerate;
@@ -79,9 +65,7 @@ std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string*
     return result;
 }
 
-AudioFile::~AudioFile() {
-    if (_file) sf_close(_file);
-}
+AudioFile::~AudioFile() = default;
 
 std::int64_t AudioFile::readBytes(void* buffer, std::size_t size) {
     if (_format.encoding != AudioDataFormat::Encoding::LinearPCM || !buffer) return -1;

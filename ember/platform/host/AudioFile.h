@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ember/platform/host/AudioDataFormat.h"
+#include "ember/platform/host/SoundFileHandle.h"
 
 namespace ember::host {
 
@@ -15,15 +16,12 @@ namespace ember::host {
 // Opens whatever libsndfile reads (WAV, AIFF, CAF, FLAC, MP3...); only linear PCM can be read raw.
 class AudioFile {
 public:
-    // Null when the file is missing or not an audio file libsndfile understands; `error` says why.
+    // Null when the file is missing, not a regular file or not an audio file libsndfile understands;
+    // `error` says why (a file that is there but damaged is not reported as missing).
     static std::unique_ptr<AudioFile> open(const std::string& path, std::string* error = nullptr);
     ~AudioFile();
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
-
-    // Why libsndfile could not open the file, in words that hold for it: a file that is there but
-    // damaged is not reported as missing.
-    static std::string openFailure(const std::string& path);
 
     const AudioDataFormat& dataFormat() const { return _format; }
     // What the header claims the audio data holds, in bytes (0 for compressed data).
@@ -36,6 +34,7 @@ public:
 private:
     AudioFile() = default;
 
+    std::unique_ptr<SoundFileHandle> _handle;
     SNDFILE* _file = nullptr;
     AudioDataFormat _format;
     std::uint64_t _byteCount = 0;

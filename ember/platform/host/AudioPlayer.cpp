@@ -43,7 +43,6 @@ std::unique_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
     player->_path = path;
     player->_rate = rate;
     player->_channels = channels;
-    player->_lengthFrames = file->fileLengthFrames();
     player->_file = std::move(file);
     std::lock_guard<std::mutex> lock(g_playersMutex);
     g_players.push_back(player.get());
@@ -163,7 +162,10 @@ void AudioPlayer::stop() {
 void AudioPlayer::setCurrentTime(double seconds) {
     if (!(seconds > 0.0)) seconds = 0.0;
     std::int64_t frame = static_cast<std::int64_t>(std::llround(seconds * _rate));
-    if (_lengthFrames > 0) frame = std::min(frame, _lengthFrames);
+    if (frame > 0 && _file) {
+        const std::int64_t length = _file->fileLengthFrames();
+        if (length > 0) frame = std::min(frame, length);
+    }
     flushTo(frame);
     if (_playing) update();
 }
@@ -173,7 +175,7 @@ double AudioPlayer::currentTime() const {
 }
 
 double AudioPlayer::duration() const {
-    return _rate > 0 ? static_cast<double>(_lengthFrames) / _rate : 0.0;
+    return _rate > 0 && _file ? static_cast<double>(_file->fileLengthFrames()) / _rate : 0.0;
 }
 
 void AudioPlayer::setNumberOfLoops(std::int64_t loops) {

@@ -52,6 +52,8 @@ public:
 
     double currentTime() const;
     void setCurrentTime(double seconds);
+    // A file that tells no length (an MP3 without a length header) is decoded once to count it, at
+    // the first call of this or the first move to a time past 0.
     double duration() const;
 
     // n plays the sound n + 1 times; a negative value loops for ever.
@@ -103,7 +105,6 @@ private:
     std::unique_ptr<ExtAudioFile> _file;
     int _rate = 0;
     int _channels = 0;
-    std::int64_t _lengthFrames = 0;
 
     ALCcontext* _context = nullptr;
     ALuint _source = 0;

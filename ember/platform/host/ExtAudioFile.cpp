@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ember/platform/host/AudioFile.h"
-
 namespace ember::host {
 
 namespace {
@@ -21,55 +19,68 @@ std::int16_t toSixteenBits(float value) {
     return static_cast<std::int16_t>(std::min(32767L, std::max(-32768L, scaled)));
 }
 
+AudioDataFormat storedFormat(const SF_INFO& info) {
+    AudioDataFormat format;
+    format.sampleRate = info.samplerate;
+    format.channelsPerFrame = info.channels;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+            format.bitsPerChannel = 8;
+            break;
+        case SF_FORMAT_PCM_U8:
+            format.bitsPerChannel = 8;
+            format.isSigned = false;
+            break;
+        case SF_FORMAT_PCM_16:
+            format.bitsPerChannel = 16;
+            break;
+        case SF_FORMAT_PCM_24:
+            format.bitsPerChannel = 24;
+            break;
+        case SF_FORMAT_PCM_32:
+            format.bitsPerChannel = 32;
+            break;
+        case SF_FORMAT_FLOAT:
+            format.bitsPerChannel = 32;
+            format.isFloat = true;
+            break;
+        case SF_FORMAT_DOUBLE:
+            format.bitsPerChannel = 64;
+            format.isFloat = true;
+            break;
+        default:
+            format.encoding = AudioDataFormat::Encoding::Compressed;
+            break;
+    }
+    return format;
+}
+
+std::string describe(const SF_INFO& info) {
+    return std::to_string(info.samplerate) + " Hz with " + std::to_string(info.channels) +
+           (info.channels == 1 ? " channel" : " channels");
+}
+
 }  // namespace
 
 std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        if (error) *error = AudioFile::openFailure(path);
-        return nullptr;
-    }
-    // Samples are read as floats in [-1, 1] whatever the file stores.
-    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+    std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
+    if (!bytes) return nullptr;
+    std::unique_ptr<SoundFileHandle> whole =
+        SoundFileHandle::openFile(bytes, path, SoundFileHandle::End::Visible, error);
+    if (!whole) return nullptr;
     std::unique_ptr<ExtAudioFile> result(new ExtAudioFile());
-    result->_file = file;
-    result->_frames = info.frames > 0 ? info.frames : 0;
-
-    AudioDataFormat& fileFormat = result->_fileFormat;
-    fileFormat.sampleRate = info.samplerate;
-    fileFormat.channelsPerFrame = info.channels;
-    switch (info.format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-            fileFormat.bitsPerChannel = 8;
-            break;
-        case SF_FORMAT_PCM_U8:
-            fileFormat.bitsPerChannel = 8;
-            fileFormat.isSigned = false;
-            break;
-        case SF_FORMAT_PCM_16:
-            fileFormat.bitsPerChannel = 16;
-            break;
-        case SF_FORMAT_PCM_24:
-            fileFormat.bitsPerChannel = 24;
-            break;
-        case SF_FORMAT_PCM_32:
-            fileFormat.bitsPerChannel = 32;
-            break;
-        case SF_FORMAT_FLOAT:
-            fileFormat.bitsPerChannel = 32;
-            fileFormat.isFloat = true;
-            break;
-        case SF_FORMAT_DOUBLE:
-            fileFormat.bitsPerChannel = 64;
-            fileFormat.isFloat = true;
-            break;
-        default:
-            fileFormat.encoding = AudioDataFormat::Encoding::Compressed;
-            break;
+    result->_bytes = bytes;
+    result->_fileFormat = storedFormat(whole->info());
+    const std::vector<OggChain::Link> chain =
+        whole->majorFormat() == SF_FORMAT_OGG ? OggChain::links(*bytes) : std::vector<OggChain::Link>();
+    if (chain.size() > 1) {
+        const SF_INFO first = whole->info();
+        whole.reset();
+        if (!result->openChain(chain, first, error)) return nullptr;
+    } else {
+        result->openStream(std::move(whole));
     }
-
+    const SF_INFO& info = result->_handle->info();
     AudioDataFormat& client = result->_clientFormat;
     client.sampleRate = info.samplerate;
     client.encoding = AudioDataFormat::Encoding::LinearPCM;
@@ -81,8 +92,94 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::s
     return result;
 }
 
-ExtAudioFile::~ExtAudioFile() {
-    if (_file) sf_close(_file);
+void ExtAudioFile::openStream(std::unique_ptr<SoundFileHandle> whole) {
+    _links.push_back(Link{whole->begin(), _bytes->size(), whole->lengthKnown() ? whole->info().frames : -1});
+    if (whole->majorFormat() == SF_FORMAT_MPEG) {
+        // Without a length header libsndfile's estimate would end the stream early: where the
+        // decoder, kept from the end of the file, finds no length, it reads to the last frame.
+        std::unique_ptr<SoundFileHandle> hidden =
+            SoundFileHandle::open(_bytes, whole->begin(), _bytes->size(), SoundFileHandle::End::Hidden);
+        if (hidden && !hidden->lengthKnown()) {
+            _end = SoundFileHandle::End::Hidden;
+            _links.back().frames = -1;
+            whole = std::move(hidden);
+        }
+    }
+    normalise(*whole);
+    _handle = std::move(whole);
+}
+
+bool ExtAudioFile::openChain(const std::vector<OggChain::Link>& chain, const SF_INFO& first,
+                             std::string* error) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        _links.push_back(Link{chain[i].begin, chain[i].end, -1});
+        std::string reason;
+        std::unique_ptr<SoundFileHandle> link = openLink(i, &reason);
+        const std::string which = "link " + std::to_string(i + 1) + " of the " +
+                                  std::to_string(chain.size()) + " of a chained Ogg stream";
+        if (!link) {
+            if (error) *error = which + " cannot be decoded (" + reason + ")";
+            return false;
+        }
+        if (link->info().samplerate != first.samplerate || link->info().channels != first.channels) {
+            if (error)
+                *error = which + " is " + describe(link->info()) + " where the first is " + describe(first) +
+                         ": links that differ are not played";
+            return false;
+        }
+        if (link->lengthKnown()) _links.back().frames = link->info().frames;
+        if (i == 0) _handle = std::move(link);
+    }
+    return true;
+}
+
+ExtAudioFile::~ExtAudioFile() = default;
+
+void ExtAudioFile::normalise(SoundFileHandle& handle) {
+    // Samples are read as floats in [-1, 1] whatever the file stores.
+    sf_command(handle.file(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    sf_command(handle.file(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+}
+
+std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::string* error) const {
+    std::unique_ptr<SoundFileHandle> handle =
+        SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error);
+    if (handle) normalise(*handle);
+    return handle;
+}
+
+bool ExtAudioFile::useLink(std::size_t index) {
+    _handle = openLink(index, nullptr);
+    _link = index;
+    return _handle != nullptr;
+}
+
+std::int64_t ExtAudioFile::countFrames(std::size_t index) const {
+    Link& link = _links[index];
+    if (link.frames >= 0) return link.frames;
+    std::unique_ptr<SoundFileHandle> counter = openLink(index, nullptr);
+    if (!counter) return 0;
+    std::vector<float> scratch(kChunkFrames *
+                               static_cast<std::size_t>(std::max(1, counter->info().channels)));
+    std::int64_t total = 0;
+    sf_count_t read;
+    while ((read = sf_readf_float(counter->file(), scratch.data(), static_cast<sf_count_t>(kChunkFrames))) >
+           0)
+        total += read;
+    link.frames = total;
+    return total;
+}
+
+std::int64_t ExtAudioFile::fileLengthFrames() const {
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < _links.size(); ++i) total += countFrames(i);
+    return total;
+}
+
+std::int64_t ExtAudioFile::claimedLengthFrames() const {
+    std::int64_t total = 0;
+    for (const Link& link : _links) total += std::max<std::int64_t>(0, link.frames);
+    return total;
 }
 
 std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t frames) {
@@ -91,16 +188,51 @@ std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t fra
     const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
     const std::size_t want = std::min(frames, kChunkFrames);
     _decoded.resize(want * channels);
-    const sf_count_t read = sf_readf_float(_file, _decoded.data(), static_cast<sf_count_t>(want));
-    if (read < 0) return -1;
-    if (read == 0 && sf_error(_file) != SF_ERR_NO_ERROR) return -1;
-    const std::size_t samples = static_cast<std::size_t>(read) * channels;
-    for (std::size_t i = 0; i < samples; ++i) interleaved[i] = toSixteenBits(_decoded[i]);
-    return read;
+    for (;;) {
+        if (!_handle) return -1;
+        const sf_count_t read =
+            sf_readf_float(_handle->file(), _decoded.data(), static_cast<sf_count_t>(want));
+        if (read < 0) return -1;
+        if (read == 0) {
+            if (sf_error(_handle->file()) != SF_ERR_NO_ERROR) return -1;
+            if (_link + 1 >= _links.size()) return 0;
+            if (!useLink(_link + 1)) return -1;  // the next link of a chain
+            continue;
+        }
+        const std::size_t samples = static_cast<std::size_t>(read) * channels;
+        for (std::size_t i = 0; i < samples; ++i) interleaved[i] = toSixteenBits(_decoded[i]);
+        return read;
+    }
+}
+
+std::int64_t ExtAudioFile::skipFrames(std::int64_t frames) {
+    const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
+    _decoded.resize(kChunkFrames * channels);
+    std::int64_t skipped = 0;
+    while (skipped < frames) {
+        const sf_count_t want =
+            static_cast<sf_count_t>(std::min<std::int64_t>(frames - skipped, kChunkFrames));
+        const sf_count_t read = sf_readf_float(_handle->file(), _decoded.data(), want);
+        if (read <= 0) break;
+        skipped += read;
+    }
+    return skipped;
 }
 
 bool ExtAudioFile::seek(std::int64_t frame) {
-    return sf_seek(_file, static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    if (frame < 0) return false;
+    std::size_t index = 0;
+    std::int64_t start = 0;
+    while (index + 1 < _links.size() && frame >= start + countFrames(index)) {
+        start += countFrames(index);
+        ++index;
+    }
+    if ((index != _link || !_handle) && !useLink(index)) return false;
+    const std::int64_t offset = frame - start;
+    if (_handle->seekable()) return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
+    // A stream libsndfile cannot seek is decoded again from its beginning.
+    if (!useLink(index)) return false;
+    return skipFrames(offset) == offset;
 }
 
 }  // namespace ember::host

@@ -39,19 +39,21 @@ const void* keyboardObject() {
     return &state();
 }
 
-// The will- notification now, the did- one when the move is over.
+// The will- notification now, the did- one when the move is over. The move is pending before its
+// will- notification goes out, so that a move made by an observer of it replaces this one: the last
+// move wins and only its did- notification follows.
 void move(const char* will, const char* did, const Rect& begin, const Rect& end, bool shownAfter) {
     State& s = state();
     if (s.pending) RunLoop::main().cancelTimer(s.pending);
     s.shown = false;
     const PlistObject info = userInfo(begin, end);
-    NotificationCenter::defaultCenter().post(will, keyboardObject(), info);
     const std::string didName = did;
     s.pending = RunLoop::main().addTimer(Keyboard::kAnimationDuration, false, [didName, info, shownAfter] {
         state().pending = 0;
         state().shown = shownAfter;
         NotificationCenter::defaultCenter().post(didName, keyboardObject(), info);
     });
+    NotificationCenter::defaultCenter().post(will, keyboardObject(), info);
 }
 
 }  // namespace

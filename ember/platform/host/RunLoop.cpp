@@ -1,6 +1,7 @@
 #include "ember/platform/host/RunLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ember::host {
 
@@ -57,6 +58,16 @@ std::size_t RunLoop::timerCount() const {
     return _timers.size();
 }
 
+double RunLoop::nextFireTime(const Timer& timer, double now) {
+    if (!(timer.interval > 0.0)) return now;
+    // The next due time after now on the timer's own schedule: a late timer fires once and skips the
+    // periods it missed, so that a timer checked once a turn does not lose time at every firing.
+    double next = timer.fireTime + timer.interval;
+    if (next <= now) next += std::floor((now - next) / timer.interval + 1.0) * timer.interval;
+    if (next <= now) next = now + timer.interval;  // rounding
+    return next;
+}
+
 std::size_t RunLoop::drain() {
     std::vector<std::function<void()>> posted;
     std::vector<TimerId> due;
@@ -86,7 +97,7 @@ std::size_t RunLoop::drain() {
             if (it == _timers.end()) continue;  // cancelled by an earlier callback
             fn = it->second.fn;
             if (it->second.repeats) {
-                it->second.fireTime = _clock->now() + it->second.interval;
+                it->second.fireTime = nextFireTime(it->second, _clock->now());
             } else {
                 _timers.erase(it);
             }

@@ -40,7 +40,8 @@ public:
     void post(std::function<void()> fn);
 
     // Runs fn once `interval` seconds from now, and again every `interval` seconds when `repeats`.
-    // A repeating timer that fell behind fires once and is rescheduled from the present.
+    // A repeating timer keeps its schedule from its due times: one that fell behind fires once and
+    // skips the periods it missed.
     TimerId addTimer(double interval, bool repeats, std::function<void()> fn);
     // Cancels a timer; a timer cancelled from inside drain() does not fire afterwards.
     void cancelTimer(TimerId id);
@@ -68,6 +69,9 @@ private:
         bool repeats = false;
         std::shared_ptr<std::function<void()>> fn;
     };
+
+    // When a repeating timer that fired at `now` is due again.
+    static double nextFireTime(const Timer& timer, double now);
 
     mutable std::mutex _mutex;
     std::vector<std::function<void()>> _posted;

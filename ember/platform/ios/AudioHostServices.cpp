@@ -47,6 +47,8 @@ audio::OpenALFunctions openALFunctions() {
     lookUp(f.alcMakeContextCurrent, "alcMakeContextCurrent");
     lookUp(f.alcDestroyContext, "alcDestroyContext");
     lookUp(f.alcGetProcAddress, "alcGetProcAddress");
+    lookUp(f.alcSetThreadContext, "alcSetThreadContext");
+    lookUp(f.alcGetThreadContext, "alcGetThreadContext");
     return f;
 }
 
@@ -133,7 +135,7 @@ public:
         : _file(std::move(file)), _format(soundDataFormat(_file->clientDataFormat())) {}
 
     const audio::SoundDataFormat& clientDataFormat() const override { return _format; }
-    std::int64_t fileLengthFrames() const override { return _file->fileLengthFrames(); }
+    std::int64_t fileLengthFrames() const override { return _file->claimedLengthFrames(); }
     std::int64_t readFrames(std::int16_t* interleaved, std::size_t frames) override {
         return _file->readFrames(interleaved, frames);
     }

@@ -7,7 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "ember/platform/host/AudioPlayer.h"
 #include "ember/platform/host/ExtAudioFile.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -230,6 +232,194 @@ TEST(ExtAudioFileTest, DecodesMp3ToSixteenBitFramesAndSeeks) {
     EXPECT_NEAR(peak, 0.5, 0.1);
     EXPECT_TRUE(file->seek(0));
     EXPECT_GT(file->readFrames(frames.data(), 100), 0);
+}
+
+// Where `decoded` holds `reference` (16-bit), searched over the first `within` frames; -1 when nowhere.
+long offsetOf(const std::vector<std::int16_t>& decoded, const std::vector<std::int16_t>& reference, int channels,
+              long within) {
+    const std::size_t window = 4096 * static_cast<std::size_t>(channels);
+    for (long offset = 0; offset <= within; ++offset) {
+        const std::size_t at = static_cast<std::size_t>(offset) * channels;
+        if (at + window > decoded.size() || window > reference.size()) return -1;
+        bool same = true;
+        for (std::size_t i = 0; i < window && same; ++i) same = std::abs(decoded[at + i] - reference[i]) <= 1;
+        if (same) return offset;
+    }
+    return -1;
+}
+
+std::vector<std::int16_t> sixteenBits(const std::vector<float>& samples) {
+    std::vector<std::int16_t> out;
+    for (float v : samples) out.push_back(expected16(v));
+    return out;
+}
+
+TEST(ExtAudioFileTest, AnMp3WithoutALengthHeaderDecodesEveryFrame) {
+    test::TempDir dir;
+    struct Case {
+        int rate, channels;
+        double seconds;
+    };
+    const Case cases[] = {{44100, 1, 10.0}, {44100, 1, 1.0}, {44100, 2, 3.0}, {22050, 1, 2.0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "vbr" + std::to_string(n++);
+        const std::string headed = dir.file(name + ".mp3");
+        ASSERT_TRUE(test::writeVbrMp3(headed, c.rate, c.channels, test::varyingSignal(c.rate, c.channels, c.seconds)));
+        const std::string bytes = test::readBytes(headed);
+        const test::Mp3Frames frames = test::mp3Frames(bytes);
+        ASSERT_EQ(frames.xingFrames, 1) << name;
+        ASSERT_GT(frames.bitrates, 1) << name << ": the fixture's bitrate does not vary";
+        const std::string bare = dir.write(name + "-bare.mp3", test::withoutLengthHeader(bytes));
+        ASSERT_EQ(test::mp3Frames(test::readBytes(bare)).xingFrames, 0);
+
+        // The independent decode: libsndfile on the file with its header, which tells the length.
+        int channels = 0;
+        const std::vector<std::int16_t> reference = sixteenBits(test::readFloats(headed, &channels));
+        ASSERT_EQ(channels, c.channels);
+        ASSERT_EQ(reference.size() / channels, static_cast<std::size_t>(std::llround(c.seconds * c.rate)));
+        EXPECT_EQ(decodeAll(headed), reference) << name << ": a file with its header decodes as it did";
+
+        // Without the header every frame is decoded: the encoder's delay and padding with the rest.
+        const std::vector<std::int16_t> decoded = decodeAll(bare);
+        const std::size_t decodedFrames = decoded.size() / c.channels;
+        EXPECT_EQ(decodedFrames, static_cast<std::size_t>(frames.audioFrames) * frames.samplesPerFrame) << name;
+        const long offset = offsetOf(decoded, reference, c.channels, 3 * frames.samplesPerFrame);
+        ASSERT_GE(offset, 0) << name << ": the decoded sound is not the reference's";
+        ASSERT_GE(decoded.size(), static_cast<std::size_t>(offset) * c.channels + reference.size()) << name;
+        int wrong = 0;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            if (std::abs(decoded[static_cast<std::size_t>(offset) * c.channels + i] - reference[i]) > 1) ++wrong;
+        EXPECT_EQ(wrong, 0) << name;
+
+        auto file = ExtAudioFile::open(bare);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->claimedLengthFrames(), 0) << name;
+        EXPECT_EQ(file->fileLengthFrames(), static_cast<std::int64_t>(decodedFrames)) << name;
+        // Seeking a stream the decoder cannot seek: decoded again up to the frame.
+        for (std::size_t to : {decodedFrames * 3 / 4, decodedFrames / 3, std::size_t{0}}) {
+            ASSERT_TRUE(file->seek(static_cast<std::int64_t>(to))) << name << " " << to;
+            std::vector<std::int16_t> chunk(100 * static_cast<std::size_t>(c.channels));
+            ASSERT_EQ(file->readFrames(chunk.data(), 100), 100);
+            EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), decoded.begin() + to * c.channels)) << name << " " << to;
+        }
+    }
+}
+
+TEST(ExtAudioFileTest, AStreamDumpCutInsideAFrameOrAfterJunkDecodesItsWholeFrames) {
+    test::TempDir dir;
+    const std::string headed = dir.file("dump.mp3");
+    ASSERT_TRUE(test::writeVbrMp3(headed, 44100, 1, test::varyingSignal(44100, 1, 2.0)));
+    const std::string bare = test::withoutLengthHeader(test::readBytes(headed));
+    const std::vector<std::int16_t> whole = decodeAll(dir.write("bare.mp3", bare));
+    const test::Mp3Frames frames = test::mp3Frames(bare);
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk += static_cast<char>(i * 7 + 1);
+    // A dump starting 100 bytes into its first frame holds one frame less.
+    const std::string cut = dir.write("cut.mp3", bare.substr(100));
+    const std::string junked = dir.write("junk.MP3", junk + bare);
+    const std::vector<std::int16_t> fromCut = decodeAll(cut);
+    EXPECT_EQ(fromCut.size(), static_cast<std::size_t>(frames.audioFrames - 1) * frames.samplesPerFrame);
+    EXPECT_EQ(decodeAll(junked), whole);
+    EXPECT_FALSE(ExtAudioFile::open(dir.write("junk.wav", junk + bare)));  // only by the name of an MP3
+}
+
+TEST(ExtAudioFileTest, AChainedOggStreamDecodesEveryLink) {
+    test::TempDir dir;
+    struct Link {
+        SoundFileKind kind;
+        int rate, channels;
+        double frequency;
+    };
+    struct Case {
+        std::vector<Link> links;
+        const char* refusal;  // what the refusal says, null when every link is decoded
+    };
+    const Case cases[] = {
+        {{{SoundFileKind::Vorbis, 44100, 1, 440}, {SoundFileKind::Vorbis, 44100, 1, 880}}, nullptr},
+        {{{SoundFileKind::Vorbis, 22050, 2, 300}, {SoundFileKind::Vorbis, 22050, 2, 600},
+          {SoundFileKind::Vorbis, 22050, 2, 900}},
+         nullptr},
+        {{{SoundFileKind::Opus, 48000, 1, 440}, {SoundFileKind::Opus, 48000, 1, 660}}, nullptr},
+        {{{SoundFileKind::Vorbis, 44100, 1, 440}, {SoundFileKind::Vorbis, 22050, 1, 880}}, "22050 Hz"},
+        {{{SoundFileKind::Vorbis, 44100, 2, 440}, {SoundFileKind::Vorbis, 44100, 1, 880}}, "1 channel"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string chain;
+        std::vector<std::int16_t> expected;
+        for (const Link& link : c.links) {
+            test::Tone tone;
+            tone.sampleRate = link.rate;
+            tone.channels = link.channels;
+            tone.frequency = link.frequency;
+            const std::string part = dir.file("part" + std::to_string(n++) + ".ogg");
+            ASSERT_TRUE(test::writeTone(part, link.kind, tone));
+            chain += test::readBytes(part);
+            const std::vector<std::int16_t> alone = sixteenBits(test::readFloats(part));
+            expected.insert(expected.end(), alone.begin(), alone.end());
+        }
+        const std::string path = dir.write("chain" + std::to_string(n) + ".ogg", chain);
+        std::string error;
+        auto file = ExtAudioFile::open(path, &error);
+        if (c.refusal) {
+            EXPECT_FALSE(file) << n;
+            EXPECT_NE(error.find("chained Ogg"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(file) << error;
+        const int channels = c.links[0].channels;
+        const std::int64_t frames = static_cast<std::int64_t>(expected.size()) / channels;
+        EXPECT_EQ(file->fileLengthFrames(), frames) << n;
+        EXPECT_EQ(file->claimedLengthFrames(), frames) << n;
+        EXPECT_EQ(decodeAll(path), expected) << n;
+        // Into the last link and back into the first.
+        for (std::int64_t to : {frames - 1000, std::int64_t{100}}) {
+            ASSERT_TRUE(file->seek(to));
+            std::vector<std::int16_t> chunk(50 * static_cast<std::size_t>(channels));
+            ASSERT_EQ(file->readFrames(chunk.data(), 50), 50);
+            EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), expected.begin() + to * channels)) << n << " " << to;
+        }
+    }
+}
+
+TEST(ExtAudioFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    test::TempDir dir;
+    for (const char* name : {"pipe.wav", "pipe.mp3", "pipe"}) {
+        const test::NamedPipe pipe(dir.file(name));
+        ASSERT_TRUE(pipe.made());
+        std::string raw, decoded, played;
+        bool opened = true;
+        EXPECT_TRUE(pipe.finishesWithin([&] {
+            opened = AudioFile::open(pipe.path(), &raw) || ExtAudioFile::open(pipe.path(), &decoded) ||
+                     AudioPlayer::createWithContentsOfFile(pipe.path(), &played);
+        }));
+        EXPECT_FALSE(opened);
+        for (const std::string& error : {raw, decoded, played})
+            EXPECT_NE(error.find("not a regular file"), std::string::npos) << name << ": " << error;
+    }
+}
+
+TEST(ExtAudioFileTest, SoundsOpenUnderALongPath) {
+    test::TempDir dir;
+    std::string folder;
+    while (dir.path().size() + folder.size() < 3789) folder += std::string(200, 'a' + folder.size() / 201) + "/";
+    int n = 0;
+    for (SoundFileKind kind : {SoundFileKind::Wav16, SoundFileKind::Mp3, SoundFileKind::Vorbis}) {
+        const char* extension = kind == SoundFileKind::Mp3 ? ".mp3" : kind == SoundFileKind::Vorbis ? ".ogg" : ".wav";
+        const std::string name = "t" + std::to_string(n++) + extension;
+        const std::string near = dir.file(name);
+        ASSERT_TRUE(test::writeTone(near, kind, test::Tone()));
+        const std::string far = dir.write(folder + name, test::readBytes(near));
+        ASSERT_GT(far.size(), 3700u);
+        std::string error;
+        EXPECT_TRUE(AudioFile::open(far, &error)) << error;
+        EXPECT_TRUE(AudioPlayer::createWithContentsOfFile(far, &error)) << error;
+        const std::vector<std::int16_t> decoded = decodeAll(far);
+        EXPECT_FALSE(decoded.empty()) << name;
+        EXPECT_EQ(decoded, decodeAll(near)) << name;
+    }
 }
 
 }  // namespace

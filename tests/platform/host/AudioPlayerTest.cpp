@@ -227,6 +227,77 @@ TEST_F(AudioPlayerTest, APlayerOutlivesItsContextSafely) {
     p.reset();
 }
 
+TEST_F(AudioPlayerTest, AnMp3WithoutALengthHeaderPlaysToItsLastFrame) {
+    // Loud noise first, so that the first frame's bitrate is well above the mean, under a steady tone.
+    std::vector<float> samples = test::varyingSignal(kRate, 1, 3.0);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        samples[i] = static_cast<float>(samples[i] * (t < 0.3 ? 6.0 : 0.5) * 0.5 +
+                                        0.25 * std::sin(2 * M_PI * 500 * t));
+    }
+    const std::string headed = dir.file("headed.mp3");
+    ASSERT_TRUE(test::writeVbrMp3(headed, kRate, 1, samples));
+    const std::string bytes = test::withoutLengthHeader(test::readBytes(headed));
+    const test::Mp3Frames frames = test::mp3Frames(bytes);
+    std::string error;
+    auto p = AudioPlayer::createWithContentsOfFile(dir.write("bare.mp3", bytes), &error);
+    ASSERT_TRUE(p) << error;
+    const double duration = static_cast<double>(frames.audioFrames) * frames.samplesPerFrame / kRate;
+    EXPECT_DOUBLE_EQ(p->duration(), duration);
+    Recorder recorder;
+    p->setDelegate(&recorder);
+    p->setNumberOfLoops(1);
+    p->play();
+    auto out = run(device, 2 * duration + 0.3);
+    // The end of each play is heard, and the second play starts again from the first frame.
+    const double kTone = kFull / 2;
+    EXPECT_NEAR(level(out, duration - 0.4, duration - 0.15), kTone, kTone * 0.2);
+    EXPECT_NEAR(level(out, duration + 1.0, duration + 1.5), kTone, kTone * 0.2);
+    EXPECT_NEAR(level(out, 2 * duration - 0.4, 2 * duration - 0.15), kTone, kTone * 0.2);
+    EXPECT_LT(level(out, 2 * duration + 0.1, 2 * duration + 0.3), 0.01);
+    EXPECT_EQ(recorder.finished, 1);
+    // Moved to a time, it plays from there.
+    p->setCurrentTime(duration - 0.5);
+    EXPECT_NEAR(p->currentTime(), duration - 0.5, 0.001);
+    p->setNumberOfLoops(0);
+    p->play();
+    out = run(device, 0.7);
+    EXPECT_NEAR(level(out, 0.05, 0.35), kTone, kTone * 0.2);
+    EXPECT_LT(level(out, 0.55, 0.7), 0.01);
+}
+
+TEST_F(AudioPlayerTest, AChainedOggStreamPlaysEveryLink) {
+    std::string chain;
+    for (double frequency : {500.0, 750.0}) {
+        test::Tone sound;
+        sound.sampleRate = kRate;
+        sound.frequency = frequency;
+        chain += test::readBytes(tone("link" + std::to_string(static_cast<int>(frequency)) + ".ogg",
+                                      SoundFileKind::Vorbis, sound));
+    }
+    std::string error;
+    auto p = AudioPlayer::createWithContentsOfFile(dir.write("chain.ogg", chain), &error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_DOUBLE_EQ(p->duration(), 1.0);
+    p->play();
+    auto out = run(device, 1.2);
+    const auto at = [&](double frequency, double from, double to) {
+        return test::toneLevel(out, 2, 0, kRate, frequency, static_cast<size_t>(from * kRate),
+                               static_cast<size_t>((to - from) * kRate));
+    };
+    EXPECT_NEAR(at(500, 0.1, 0.4), kFull, 0.03);
+    EXPECT_LT(at(750, 0.1, 0.4), 0.01);
+    EXPECT_NEAR(at(750, 0.6, 0.9), kFull, 0.03);
+    EXPECT_LT(at(500, 0.6, 0.9), 0.01);
+    EXPECT_FALSE(p->isPlaying());
+    // A second link at another rate is refused, saying so.
+    test::Tone other;
+    other.sampleRate = 22050;
+    const std::string mixed = chain + test::readBytes(tone("other.ogg", SoundFileKind::Vorbis, other));
+    EXPECT_FALSE(AudioPlayer::createWithContentsOfFile(dir.write("mixed.ogg", mixed), &error));
+    EXPECT_NE(error.find("22050 Hz"), std::string::npos) << error;
+}
+
 TEST(AudioSessionTest, ActivationFailuresAreInjectedAndCounted) {
     AudioSession& session = AudioSession::sharedInstance();
     session.reset();

@@ -45,7 +45,7 @@ TEST_F(RunLoopTest, TimersFireByTheClock) {
     loop.drain();
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeated, 2);
-    // A timer that fell far behind fires once, then keeps its period from now.
+    // A timer that fell far behind fires once and skips the periods it missed.
     clock->advance(10.0);
     loop.drain();
     EXPECT_EQ(repeated, 3);
@@ -58,6 +58,44 @@ TEST_F(RunLoopTest, TimersFireByTheClock) {
     EXPECT_EQ(repeated, 3);
     EXPECT_EQ(once, 1);
     EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, ARepeatingTimerKeepsItsScheduleWhenCheckedOnceATurn) {
+    struct Case {
+        double interval;
+        int fires;  // in one second of turns of a 60 Hz display
+    };
+    const Case cases[] = {{0.02, 50}, {0.05, 20}, {0.1, 10}, {0.03, 33}, {1.0 / 60, 60}};
+    for (const Case& c : cases) {
+        int fired = 0;
+        const RunLoop::TimerId id = loop.addTimer(c.interval, true, [&] { ++fired; });
+        for (int turn = 0; turn < 60; ++turn) {
+            clock->advance(1.0 / 60);
+            loop.drain();
+        }
+        EXPECT_NEAR(fired, c.fires, 1) << c.interval;
+        loop.cancelTimer(id);
+    }
+    // Late by three and a half periods: one firing, then the next due time of the old schedule.
+    int fired = 0;
+    const double start = clock->now();
+    loop.addTimer(1.0, true, [&] { ++fired; });
+    clock->advance(4.5);
+    loop.drain();
+    EXPECT_EQ(fired, 1);
+    clock->advance(0.49);
+    loop.drain();
+    EXPECT_EQ(fired, 1);
+    clock->advance(0.02);  // start + 5.01
+    loop.drain();
+    EXPECT_EQ(fired, 2);
+    EXPECT_NEAR(clock->now() - start, 5.01, 1e-9);
+    clock->advance(0.98);  // start + 5.99: the next is due at start + 6
+    loop.drain();
+    EXPECT_EQ(fired, 2);
+    clock->advance(0.02);
+    loop.drain();
+    EXPECT_EQ(fired, 3);
 }
 
 TEST_F(RunLoopTest, ATimerCancelledByAnEarlierCallbackDoesNotFire) {

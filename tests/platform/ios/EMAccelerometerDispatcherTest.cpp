@@ -96,5 +96,23 @@ TEST_F(EMAccelerometerDispatcherTest, ALayerSwitchesTheDeviceAndReadingsComeEver
     layer->setAccelerometerEnabled(false);
 }
 
+TEST_F(EMAccelerometerDispatcherTest, TheReadingsOfASecondAreThoseTheIntervalAsksFor) {
+    launchHost();
+    EMAccelerometerDispatcher* dispatcher = EMAccelerometerDispatcher::sharedAccelerometerDispatcher();
+    struct Case {
+        float interval;
+        int readings;  // in one second, 60 refreshes
+    };
+    const Case cases[] = {{0.02f, 50}, {0.05f, 20}, {0.1f, 10}, {0.03f, 33}};
+    for (const Case& c : cases) {
+        dispatcher->setAccelerometerInterval(c.interval);
+        dispatcher->setAccelerometerEnabled(true);
+        heard.clear();
+        refresh(60);
+        EXPECT_NEAR(static_cast<double>(heard.size()), c.readings, 1.0) << c.interval;
+        dispatcher->setAccelerometerEnabled(false);
+    }
+}
+
 }  // namespace
 }  // namespace ember::test

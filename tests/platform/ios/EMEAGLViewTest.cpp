@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,62 @@ TEST_F(EMEAGLViewTextTest, KeyboardFramesReachTheDelegatesInDesignUnits) {
     ASSERT_EQ(ime.hides.size(), 2u);
     EXPECT_FALSE(view->isKeyboardShown());
     EXPECT_EQ(view->caretRectForPosition().size.width, 0);
+}
+
+// Records the keyboard's notices in order and, once, moves the keyboard from inside one of them.
+class MovingIME : public IMEDelegate {
+public:
+    void insertText(const char*, size_t) override {}
+    void deleteBackward() override {}
+    void keyboardWillShow(IMEKeyboardNotificationInfo&) override { heard("willShow"); }
+    void keyboardDidShow(IMEKeyboardNotificationInfo&) override { heard("didShow"); }
+    void keyboardWillHide(IMEKeyboardNotificationInfo&) override { heard("willHide"); }
+    void keyboardDidHide(IMEKeyboardNotificationInfo&) override { heard("didHide"); }
+
+    std::string notices;
+    std::string moveIn;  // the notice inside which `move` runs
+    std::function<void()> move;
+
+private:
+    void heard(const std::string& notice) {
+        notices += (notices.empty() ? "" : " ") + notice;
+        if (notice == moveIn && move) {
+            const std::function<void()> once = std::move(move);
+            move = nullptr;
+            once();
+        }
+    }
+};
+
+TEST_F(EMEAGLViewTextTest, AKeyboardMovedInsideAWillNoticeEndsWithTheLastMove) {
+    launchHost();
+    struct Case {
+        bool shownBefore;
+        const char* moveIn;
+        bool shownAfter;
+        const char* notices;
+    };
+    const Case cases[] = {
+        {true, "willHide", true, "willHide willShow didShow"},
+        {false, "willShow", false, "willShow willHide didHide"},
+    };
+    for (const Case& c : cases) {
+        glView->setKeyboardVisible(c.shownBefore);
+        refresh(16);
+        ASSERT_EQ(view->isKeyboardShown(), c.shownBefore);
+        MovingIME moving;
+        IMEDispatcher::getInstance()->addDelegate(&moving);
+        moving.moveIn = c.moveIn;
+        moving.move = [&] { glView->setKeyboardVisible(c.shownAfter); };
+        glView->setKeyboardVisible(!c.shownBefore);
+        refresh(32);
+        EXPECT_EQ(moving.notices, c.notices) << c.moveIn;
+        EXPECT_EQ(view->isKeyboardShown(), c.shownAfter) << c.moveIn;
+        EXPECT_EQ(host::Keyboard::isShown(), c.shownAfter) << c.moveIn;
+        IMEDispatcher::getInstance()->removeDelegate(&moving);
+    }
+    glView->setKeyboardVisible(false);
+    refresh(16);
 }
 
 TEST_F(EMEAGLViewTextTest, ADesignAreaTallerThanTheScreenExtendsTheBeginFrameDownwards) {
