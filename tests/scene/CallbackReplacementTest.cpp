@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/scene/CallbackKinds.h"
@@ -61,6 +62,14 @@ TEST_P(CallbackReplacementTest, TheRunningCallbackLivesUntilItReturnsAndTheNewOn
     EXPECT_EQ(nextCalls, change == Change::REPLACE ? 1 : 0);
 }
 
+std::string caseName(const ReplacementCase& c) {
+    return c.kind->name + (c.change == Change::REPLACE ? "Replaced" : "Cleared");
+}
+
+void PrintTo(const ReplacementCase& c, std::ostream* out) {
+    *out << caseName(c);
+}
+
 std::vector<ReplacementCase> replacementCases() {
     std::vector<ReplacementCase> cases;
     for (const CallbackKind& kind : callbackKinds()) {
@@ -72,8 +81,7 @@ std::vector<ReplacementCase> replacementCases() {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CallbackReplacementTest, testing::ValuesIn(replacementCases()),
                          [](const testing::TestParamInfo<ReplacementCase>& info) {
-                             return info.param.kind->name +
-                                    (info.param.change == Change::REPLACE ? "Replaced" : "Cleared");
+                             return caseName(info.param);
                          });
 
 }  // namespace
