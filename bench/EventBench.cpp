@@ -1,5 +1,6 @@
 // Costs of event delivery: one touch through many per-touch listeners (fixed and scene-graph
-// priority), one custom event through many listeners, and the scene-graph re-sort after a z change.
+// priority), one custom event through many listeners (with small and large captures), and the
+// scene-graph re-sort after a z change.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -101,6 +102,26 @@ static void BM_CustomEventThroughListeners(benchmark::State& state) {
     state.SetItemsProcessed(calls);
 }
 BENCHMARK(BM_CustomEventThroughListeners)->Arg(1000);
+
+// Callbacks whose captures live on the heap: a call must not copy them.
+static void BM_CustomEventThroughListenersWithLargeCaptures(benchmark::State& state) {
+    Stage stage;
+    int64_t calls = 0;
+    const std::string captured(64, 'c');
+    for (int i = 0; i < state.range(0); ++i) {
+        stage.dispatcher->addEventListenerWithFixedPriority(
+            EventListenerCustom::create("tick",
+                                        [&calls, captured](EventCustom*) { calls += !captured.empty(); }),
+            i + 1);
+    }
+    EventCustom event("tick");
+    for (auto _ : state) {
+        stage.dispatcher->dispatchEvent(&event);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(calls);
+}
+BENCHMARK(BM_CustomEventThroughListenersWithLargeCaptures)->Arg(1000);
 
 // A z change marks the node's listeners dirty: the next touch re-numbers the whole scene and
 // re-sorts before delivering.
