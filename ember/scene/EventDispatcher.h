@@ -24,7 +24,8 @@ class Touch;
 // Keeps every registered listener under its listener id and delivers events in priority order:
 // fixed priorities below 0, then scene-graph listeners (the node drawn on top first), then fixed
 // priorities above 0. Listeners may be added and removed from inside callbacks; such changes are
-// carried out when the outermost dispatch ends. Main thread only.
+// carried out when the outermost dispatch ends. A callback may dispatch again: a dispatch keeps the
+// order it began with, and a listener hears each dispatch at most once. Main thread only.
 class EventDispatcher : public Ref {
 public:
     enum class DirtyFlag : uint32_t {

@@ -156,14 +156,16 @@ CallbackKind lifeCycleKind(std::string name, void (Node::*setter)(const std::fun
             [](CallbackStage& s) { s.liveOnce(); }};
 }
 
-// The rows of a public callback member of a listener: `member` picks it out of the stage, `adapt`
-// turns a body into a callback of its type.
-template <class Member, class Adapt>
-CallbackKind memberKind(std::string name, Member member, Adapt adapt,
-                        std::function<void(CallbackStage&)> fire) {
+// The rows of a public callback member of a listener of the stage; `adapt` turns a body into a
+// callback of the member's type.
+template <class Listener, class Callback, class Adapt>
+CallbackKind memberKind(std::string name, Listener* CallbackStage::*listener, Callback Listener::*member,
+                        Adapt adapt, std::function<void(CallbackStage&)> fire) {
     return {std::move(name),
-            [member, adapt](CallbackStage& s, Body body) { member(s) = adapt(std::move(body)); },
-            [member](CallbackStage& s) { member(s) = nullptr; }, std::move(fire)};
+            [listener, member, adapt](CallbackStage& s, Body body) {
+                (s.*listener)->*member = adapt(std::move(body));
+            },
+            [listener, member](CallbackStage& s) { (s.*listener)->*member = nullptr; }, std::move(fire)};
 }
 
 auto touchBegan(Body body) {
@@ -181,17 +183,25 @@ auto touchesPhase(Body body) {
 auto key(Body body) {
     return [body](Key, Event*) { body(); };
 }
+auto tilt(Body body) {
+    return [body](Acceleration*, Event*) { body(); };
+}
+auto custom(Body body) {
+    return [body](EventCustom*) { body(); };
+}
 
 std::vector<CallbackKind> makeKinds() {
-    const auto endedTouch = [](CallbackStage& s) { s.touch(Code::ENDED); };
-    const auto cancelledTouch = [](CallbackStage& s) { s.touch(Code::CANCELLED); };
-    const auto keys = [](CallbackStage& s) { s.pressAndReleaseKey(); };
+    using S = CallbackStage;
+    using OneByOne = EventListenerTouchOneByOne;
+    using AllAtOnce = EventListenerTouchAllAtOnce;
+    const auto endedTouch = [](S& s) { s.touch(Code::ENDED); };
+    const auto cancelledTouch = [](S& s) { s.touch(Code::CANCELLED); };
+    const auto keys = [](S& s) { s.pressAndReleaseKey(); };
     std::vector<CallbackKind> kinds;
 
     kinds.push_back({"MenuItemCallback",
-                     [](CallbackStage& s, Body body) { s.item->setCallback([body](Ref*) { body(); }); },
-                     [](CallbackStage& s) { s.item->setCallback(nullptr); },
-                     [](CallbackStage& s) { s.item->activate(); }});
+                     [](S& s, Body body) { s.item->setCallback([body](Ref*) { body(); }); },
+                     [](S& s) { s.item->setCallback(nullptr); }, [](S& s) { s.item->activate(); }});
     kinds.push_back(lifeCycleKind("NodeOnEnter", &Node::setOnEnterCallback));
     kinds.push_back(
         lifeCycleKind("NodeOnEnterTransitionDidFinish", &Node::setOnEnterTransitionDidFinishCallback));
@@ -199,78 +209,52 @@ std::vector<CallbackKind> makeKinds() {
         lifeCycleKind("NodeOnExitTransitionDidStart", &Node::setOnExitTransitionDidStartCallback));
     kinds.push_back(lifeCycleKind("NodeOnExit", &Node::setOnExitCallback));
 
-    kinds.push_back(memberKind(
-        "KeyPressed", [](CallbackStage & s) -> auto& { return s.keyboard->onKeyPressed; }, key, keys));
-    kinds.push_back(memberKind(
-        "KeyReleased", [](CallbackStage & s) -> auto& { return s.keyboard->onKeyReleased; }, key, keys));
+    kinds.push_back(memberKind("KeyPressed", &S::keyboard, &EventListenerKeyboard::onKeyPressed, key, keys));
+    kinds.push_back(
+        memberKind("KeyReleased", &S::keyboard, &EventListenerKeyboard::onKeyReleased, key, keys));
+    kinds.push_back(memberKind("TouchBegan", &S::oneByOne, &OneByOne::onTouchBegan, touchBegan, endedTouch));
+    kinds.push_back(memberKind("TouchMoved", &S::oneByOne, &OneByOne::onTouchMoved, touchPhase, endedTouch));
+    kinds.push_back(memberKind("TouchEnded", &S::oneByOne, &OneByOne::onTouchEnded, touchPhase, endedTouch));
+    kinds.push_back(
+        memberKind("TouchCancelled", &S::oneByOne, &OneByOne::onTouchCancelled, touchPhase, cancelledTouch));
+    kinds.push_back(
+        memberKind("TouchesBegan", &S::allAtOnce, &AllAtOnce::onTouchesBegan, touchesPhase, endedTouch));
+    kinds.push_back(
+        memberKind("TouchesMoved", &S::allAtOnce, &AllAtOnce::onTouchesMoved, touchesPhase, endedTouch));
+    kinds.push_back(
+        memberKind("TouchesEnded", &S::allAtOnce, &AllAtOnce::onTouchesEnded, touchesPhase, endedTouch));
+    kinds.push_back(memberKind("TouchesCancelled", &S::allAtOnce, &AllAtOnce::onTouchesCancelled,
+                               touchesPhase, cancelledTouch));
+    kinds.push_back(memberKind("Acceleration", &S::acceleration,
+                               &EventListenerAcceleration::onAccelerationEvent, tilt,
+                               [](S& s) { s.tilt(); }));
+    kinds.push_back(memberKind("CustomEvent", &S::custom, &EventListenerCustom::onCustomEvent, custom,
+                               [](S& s) { s.sendCustom(); }));
 
-    kinds.push_back(memberKind(
-        "TouchBegan", [](CallbackStage & s) -> auto& { return s.oneByOne->onTouchBegan; }, touchBegan,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchMoved", [](CallbackStage & s) -> auto& { return s.oneByOne->onTouchMoved; }, touchPhase,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchEnded", [](CallbackStage & s) -> auto& { return s.oneByOne->onTouchEnded; }, touchPhase,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchCancelled", [](CallbackStage & s) -> auto& { return s.oneByOne->onTouchCancelled; }, touchPhase,
-        cancelledTouch));
-
-    kinds.push_back(memberKind(
-        "TouchesBegan", [](CallbackStage & s) -> auto& { return s.allAtOnce->onTouchesBegan; }, touchesPhase,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchesMoved", [](CallbackStage & s) -> auto& { return s.allAtOnce->onTouchesMoved; }, touchesPhase,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchesEnded", [](CallbackStage & s) -> auto& { return s.allAtOnce->onTouchesEnded; }, touchesPhase,
-        endedTouch));
-    kinds.push_back(memberKind(
-        "TouchesCancelled", [](CallbackStage & s) -> auto& { return s.allAtOnce->onTouchesCancelled; },
-        touchesPhase, cancelledTouch));
-
-    kinds.push_back(memberKind(
-        "Acceleration", [](CallbackStage & s) -> auto& { return s.acceleration->onAccelerationEvent; },
-        [](Body body) { return [body](Acceleration*, Event*) { body(); }; },
-        [](CallbackStage& s) { s.tilt(); }));
-    kinds.push_back(memberKind(
-        "CustomEvent", [](CallbackStage & s) -> auto& { return s.custom->onCustomEvent; },
-        [](Body body) { return [body](EventCustom*) { body(); }; },
-        [](CallbackStage& s) { s.sendCustom(); }));
-    kinds.push_back(memberKind(
-        "CustomCommand", [](CallbackStage & s) -> auto& { return s.command.func; },
-        [](Body body) { return body; }, [](CallbackStage& s) { s.command.execute(); }));
-
+    kinds.push_back({"CustomCommand", [](S& s, Body body) { s.command.func = std::move(body); },
+                     [](S& s) { s.command.func = nullptr; }, [](S& s) { s.command.execute(); }});
     kinds.push_back({"UniformValueCallback",
-                     [](CallbackStage& s, Body body) {
+                     [](S& s, Body body) {
                          s.uniform.setCallback([body](GLProgram*, GLProgram::UniformInfo*) { body(); });
                      },
-                     [](CallbackStage& s) { s.uniform.setCallback(nullptr); },
-                     [](CallbackStage& s) { s.uniform.apply(); }});
-    kinds.push_back({"AttributeValueCallback",
-                     [](CallbackStage& s, Body body) {
-                         s.attribute.setCallback([body](GLProgram::AttributeInfo*) { body(); });
-                     },
-                     [](CallbackStage& s) { s.attribute.setCallback(nullptr); },
-                     [](CallbackStage& s) { s.attribute.apply(); }});
-
-    kinds.push_back({"PhysicsCollision",
-                     [](CallbackStage& s, Body body) {
-                         s.box->setCollisionCallback([body](const Physics3DCollision&) { body(); });
-                     },
-                     [](CallbackStage& s) { s.box->setCollisionCallback(nullptr); },
-                     [](CallbackStage& s) { s.step(); }});
+                     [](S& s) { s.uniform.setCallback(nullptr); }, [](S& s) { s.uniform.apply(); }});
     kinds.push_back(
-        {"NavigationMove",
-         [](CallbackStage& s, Body body) { s.agent->move(kGoal, [body](NavMeshAgent*, float) { body(); }); },
-         [](CallbackStage& s) { s.agent->move(kGoal, nullptr); }, [](CallbackStage& s) { s.step(); }});
+        {"AttributeValueCallback",
+         [](S& s, Body body) { s.attribute.setCallback([body](GLProgram::AttributeInfo*) { body(); }); },
+         [](S& s) { s.attribute.setCallback(nullptr); }, [](S& s) { s.attribute.apply(); }});
 
     kinds.push_back(
-        {"DirectorAnimationInterval",
-         [](CallbackStage&, Body body) { Director::setAnimationIntervalHandler([body](float) { body(); }); },
-         [](CallbackStage&) { Director::setAnimationIntervalHandler(nullptr); },
-         [](CallbackStage& s) { s.director->startAnimation(); }});
+        {"PhysicsCollision",
+         [](S& s, Body body) { s.box->setCollisionCallback([body](const Physics3DCollision&) { body(); }); },
+         [](S& s) { s.box->setCollisionCallback(nullptr); }, [](S& s) { s.step(); }});
+    kinds.push_back({"NavigationMove",
+                     [](S& s, Body body) { s.agent->move(kGoal, [body](NavMeshAgent*, float) { body(); }); },
+                     [](S& s) { s.agent->move(kGoal, nullptr); }, [](S& s) { s.step(); }});
+
+    kinds.push_back({"DirectorAnimationInterval",
+                     [](S&, Body body) { Director::setAnimationIntervalHandler([body](float) { body(); }); },
+                     [](S&) { Director::setAnimationIntervalHandler(nullptr); },
+                     [](S& s) { s.director->startAnimation(); }});
     return kinds;
 }
 
