@@ -87,12 +87,14 @@ static void BM_TouchThroughSceneGraphListeners(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchThroughSceneGraphListeners)->Arg(1000);
 
-static void BM_CustomEventThroughListeners(benchmark::State& state) {
+// One custom event through listeners whose callbacks `callback` makes.
+template <class MakeCallback>
+void dispatchCustom(benchmark::State& state, MakeCallback callback) {
     Stage stage;
     int64_t calls = 0;
     for (int i = 0; i < state.range(0); ++i) {
         stage.dispatcher->addEventListenerWithFixedPriority(
-            EventListenerCustom::create("tick", [&calls](EventCustom*) { ++calls; }), i + 1);
+            EventListenerCustom::create("tick", callback(&calls)), i + 1);
     }
     EventCustom event("tick");
     for (auto _ : state) {
@@ -101,25 +103,18 @@ static void BM_CustomEventThroughListeners(benchmark::State& state) {
     }
     state.SetItemsProcessed(calls);
 }
+
+static void BM_CustomEventThroughListeners(benchmark::State& state) {
+    dispatchCustom(state, [](int64_t* calls) { return [calls](EventCustom*) { ++*calls; }; });
+}
 BENCHMARK(BM_CustomEventThroughListeners)->Arg(1000);
 
-// Callbacks whose captures live on the heap: a call must not copy them.
+// Callbacks that live on the heap: a call must not copy them.
 static void BM_CustomEventThroughListenersWithLargeCaptures(benchmark::State& state) {
-    Stage stage;
-    int64_t calls = 0;
     const std::string captured(64, 'c');
-    for (int i = 0; i < state.range(0); ++i) {
-        stage.dispatcher->addEventListenerWithFixedPriority(
-            EventListenerCustom::create("tick",
-                                        [&calls, captured](EventCustom*) { calls += !captured.empty(); }),
-            i + 1);
-    }
-    EventCustom event("tick");
-    for (auto _ : state) {
-        stage.dispatcher->dispatchEvent(&event);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(calls);
+    dispatchCustom(state, [&captured](int64_t* calls) {
+        return [calls, captured](EventCustom*) { *calls += captured.empty() ? 0 : 1; };
+    });
 }
 BENCHMARK(BM_CustomEventThroughListenersWithLargeCaptures)->Arg(1000);
 
