@@ -1,5 +1,6 @@
 // Costs of event delivery: one touch through many per-touch listeners (fixed and scene-graph
-// priority), one custom event through many listeners, and the scene-graph re-sort after a z change.
+// priority), one custom event through many listeners (with small and large captures), and the
+// scene-graph re-sort after a z change.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -86,12 +87,14 @@ static void BM_TouchThroughSceneGraphListeners(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchThroughSceneGraphListeners)->Arg(1000);
 
-static void BM_CustomEventThroughListeners(benchmark::State& state) {
+// One custom event through listeners whose callbacks `callback` makes.
+template <class MakeCallback>
+void dispatchCustom(benchmark::State& state, MakeCallback callback) {
     Stage stage;
     int64_t calls = 0;
     for (int i = 0; i < state.range(0); ++i) {
         stage.dispatcher->addEventListenerWithFixedPriority(
-            EventListenerCustom::create("tick", [&calls](EventCustom*) { ++calls; }), i + 1);
+            EventListenerCustom::create("tick", callback(&calls)), i + 1);
     }
     EventCustom event("tick");
     for (auto _ : state) {
@@ -100,7 +103,20 @@ static void BM_CustomEventThroughListeners(benchmark::State& state) {
     }
     state.SetItemsProcessed(calls);
 }
+
+static void BM_CustomEventThroughListeners(benchmark::State& state) {
+    dispatchCustom(state, [](int64_t* calls) { return [calls](EventCustom*) { ++*calls; }; });
+}
 BENCHMARK(BM_CustomEventThroughListeners)->Arg(1000);
+
+// Callbacks that live on the heap: a call must not copy them.
+static void BM_CustomEventThroughListenersWithLargeCaptures(benchmark::State& state) {
+    const std::string captured(64, 'c');
+    dispatchCustom(state, [&captured](int64_t* calls) {
+        return [calls, captured](EventCustom*) { *calls += captured.empty() ? 0 : 1; };
+    });
+}
+BENCHMARK(BM_CustomEventThroughListenersWithLargeCaptures)->Arg(1000);
 
 // A z change marks the node's listeners dirty: the next touch re-numbers the whole scene and
 // re-sorts before delivering.

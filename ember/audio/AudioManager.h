@@ -10,6 +10,7 @@
 #include "ember/audio/AudioInterruptProtocol.h"
 #include "ember/audio/AudioServices.h"
 #include "ember/audio/LongAudioSourceDelegate.h"
+#include "ember/core/HeldFunction.h"
 
 namespace ember::audio {
 
@@ -129,7 +130,7 @@ private:
     std::vector<std::shared_ptr<SELongAudioSource>> _audioSourceChannels;
     AudioSessionCategory _audioSessionCategory = AudioSessionCategory::SoloAmbient;
     int _mode = kModeMusicUnlessOtherAudio;
-    std::function<void()> _backgroundMusicCompletionListener;
+    HeldFunction<void()> _backgroundMusicCompletionListener;
     bool _willPlayBackgroundMusic = false;
     bool _mute = false;
     bool _resigned = false;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include "ember/core/EventListener.h"
+#include "ember/core/HeldFunction.h"
 
 namespace ember {
 
@@ -13,7 +12,7 @@ class EventListenerAcceleration : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_acceleration";
 
-    using AccelerationCallback = std::function<void(Acceleration*, Event*)>;
+    using AccelerationCallback = HeldFunction<void(Acceleration*, Event*)>;
 
     static EventListenerAcceleration* create(const AccelerationCallback& callback);
 

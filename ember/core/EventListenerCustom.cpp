@@ -8,14 +8,12 @@ namespace ember {
 
 EventListenerCustom::EventListenerCustom() = default;
 
-EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
-                                                 const std::function<void(EventCustom*)>& callback) {
+EventListenerCustom* EventListenerCustom::create(const std::string& eventName, const CustomCallback& callback) {
     return createAutoreleased(new (std::nothrow) EventListenerCustom(), &EventListenerCustom::init, eventName,
                               callback);
 }
 
-bool EventListenerCustom::init(const ListenerID& listenerId,
-                               const std::function<void(EventCustom*)>& callback) {
+bool EventListenerCustom::init(const ListenerID& listenerId, const CustomCallback& callback) {
     onCustomEvent = callback;
     auto listener = [this](Event* event) {
         if (event->getType() != Event::Type::CUSTOM) return;

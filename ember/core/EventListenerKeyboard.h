@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "ember/core/EventKeyboard.h"
 #include "ember/core/EventListener.h"
+#include "ember/core/HeldFunction.h"
 
 namespace ember {
 
@@ -12,7 +11,7 @@ class EventListenerKeyboard : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_keyboard";
 
-    using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
+    using KeyCallback = HeldFunction<void(EventKeyboard::KeyCode, Event*)>;
 
     static EventListenerKeyboard* create();
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "ember/core/EventListener.h"
+#include "ember/core/HeldFunction.h"
 
 namespace ember {
 
@@ -14,7 +14,7 @@ class EventListenerTouchAllAtOnce : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_touch_all_at_once";
 
-    using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
+    using TouchesCallback = HeldFunction<void(const std::vector<Touch*>&, Event*)>;
 
     static EventListenerTouchAllAtOnce* create();
 

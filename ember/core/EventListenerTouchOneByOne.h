@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "ember/core/EventListener.h"
+#include "ember/core/HeldFunction.h"
 
 namespace ember {
 
@@ -15,8 +15,8 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     static constexpr const char LISTENER_ID[] = "__em_touch_one_by_one";
 
-    using TouchBeganCallback = std::function<bool(Touch*, Event*)>;
-    using TouchCallback = std::function<void(Touch*, Event*)>;
+    using TouchBeganCallback = HeldFunction<bool(Touch*, Event*)>;
+    using TouchCallback = HeldFunction<void(Touch*, Event*)>;
 
     static EventListenerTouchOneByOne* create();
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "ember/core/HeldFunction.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Size.h"
@@ -47,7 +47,7 @@ class Director : public Ref, public SceneDirector {
 public:
     // Receives the animation interval whenever the animation starts, so that the host re-arms its
     // timer. The application object plugs in here.
-    using AnimationIntervalHandler = std::function<void(float seconds)>;
+    using AnimationIntervalHandler = HeldFunction<void(float seconds)>;
 
     // Created (and initialised) on first use; after a purge the next call creates a fresh director.
     static Director* getInstance();

@@ -2,8 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <functional>
-
+#include "ember/core/HeldFunction.h"
 #include "ember/renderer/GLProgram.h"
 
 namespace ember {
@@ -12,7 +11,7 @@ namespace ember {
 // buffer-offset pointer description, or a callback. Only an enabled value is applied.
 class AttributeValue {
 public:
-    using Callback = std::function<void(GLProgram::AttributeInfo*)>;
+    using Callback = HeldFunction<void(GLProgram::AttributeInfo*)>;
 
     explicit AttributeValue(GLProgram::AttributeInfo* attribute = nullptr);
     AttributeValue(const AttributeValue& other);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "ember/core/HeldFunction.h"
 #include "ember/renderer/RenderCommand.h"
 
 namespace ember {
@@ -17,7 +17,7 @@ public:
     // Calls func when it is set.
     void execute();
 
-    std::function<void()> func;
+    HeldFunction<void()> func;
 };
 
 }  // namespace ember

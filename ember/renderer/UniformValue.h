@@ -2,8 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <functional>
-
+#include "ember/core/HeldFunction.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Vec2.h"
 #include "ember/core/Vec3.h"
@@ -17,7 +16,7 @@ namespace ember {
 // callback.
 class UniformValue {
 public:
-    using Callback = std::function<void(GLProgram*, GLProgram::UniformInfo*)>;
+    using Callback = HeldFunction<void(GLProgram*, GLProgram::UniformInfo*)>;
 
     enum class Type { VALUE, POINTER, CALLBACK_FN };
 

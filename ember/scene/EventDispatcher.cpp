@@ -39,10 +39,6 @@ bool hasFlag(DirtyFlag flags, DirtyFlag flag) {
     return (static_cast<uint32_t>(flags) & static_cast<uint32_t>(flag)) != 0;
 }
 
-bool isDeliverable(const EventListener* listener) {
-    return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
-}
-
 // Counts one level of dispatch for as long as it lives, whichever way the dispatch ends.
 class DispatchGuard {
 public:
@@ -53,6 +49,22 @@ public:
 
 private:
     int& _count;
+};
+
+// Marks a record as walked for as long as it lives.
+class WalkGuard {
+public:
+    explicit WalkGuard(EventDispatcher::ListenerVector* listeners) : _listeners(listeners) {
+        if (_listeners) _listeners->beginWalk();
+    }
+    ~WalkGuard() {
+        if (_listeners) _listeners->endWalk();
+    }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+private:
+    EventDispatcher::ListenerVector* _listeners;
 };
 
 void releaseAll(const std::vector<EventListener*>& listeners) {
@@ -83,6 +95,16 @@ void EventDispatcher::ListenerVector::pushBack(EventListener* listener) {
         target->reserve(kListenerVectorCapacity);
     }
     target->push_back(listener);
+}
+
+void EventDispatcher::ListenerVector::copyListenersOf(const ListenerVector& other) {
+    auto copy = [](std::vector<EventListener*>*& target, const std::vector<EventListener*>* source) {
+        delete target;
+        target = source ? new std::vector<EventListener*>(*source) : nullptr;
+    };
+    copy(_fixedListeners, other._fixedListeners);
+    copy(_sceneGraphListeners, other._sceneGraphListeners);
+    _gt0Index = other._gt0Index;
 }
 
 void EventDispatcher::ListenerVector::clearSceneGraphListeners() {
@@ -446,28 +468,44 @@ void EventDispatcher::updateDirtyFlagForSceneGraph() {
     _dirtyNodes.clear();
 }
 
+EventDispatcher::ListenerVector* EventDispatcher::listenersToWalk(const EventListener::ListenerID& listenerID,
+                                                                  ListenerVector* sortedCopy) {
+    ListenerVector* listeners = getListeners(listenerID);
+    if (!listeners || !listeners->isWalked()) {
+        sortEventListeners(listenerID);
+        return listeners;
+    }
+    // A nested dispatch of the same id: the outer walk reads these vectors by index.
+    auto found = _priorityDirtyFlagMap.find(listenerID);
+    if (found == _priorityDirtyFlagMap.end() || found->second == DirtyFlag::NONE) return listeners;
+    sortedCopy->copyListenersOf(*listeners);
+    sortListeners(sortedCopy, found->second);
+    return sortedCopy;
+}
+
 void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listenerID) {
     auto found = _priorityDirtyFlagMap.find(listenerID);
     if (found == _priorityDirtyFlagMap.end() || found->second == DirtyFlag::NONE) return;
     const DirtyFlag flags = found->second;
     found->second = DirtyFlag::NONE;
-
-    if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listenerID);
-    if (hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) {
-        SceneDirector* director = SceneDirector::getInstance();
-        Node* rootNode = director ? director->getRunningScene() : nullptr;
-        if (rootNode) {
-            sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
-        } else {
-            // Sorted once a scene runs.
-            _priorityDirtyFlagMap[listenerID] = DirtyFlag::SCENE_GRAPH_PRIORITY;
-        }
-    }
-}
-
-void EventDispatcher::sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID) {
     ListenerVector* listeners = getListeners(listenerID);
     if (!listeners) return;
+    const DirtyFlag left = sortListeners(listeners, flags);
+    if (left != DirtyFlag::NONE) setDirty(listenerID, left);
+}
+
+DirtyFlag EventDispatcher::sortListeners(ListenerVector* listeners, DirtyFlag flags) {
+    if (hasFlag(flags, DirtyFlag::FIXED_PRIORITY)) sortEventListenersOfFixedPriority(listeners);
+    if (!hasFlag(flags, DirtyFlag::SCENE_GRAPH_PRIORITY)) return DirtyFlag::NONE;
+    SceneDirector* director = SceneDirector::getInstance();
+    Node* rootNode = director ? director->getRunningScene() : nullptr;
+    // Without a running scene, sorted once one runs.
+    if (!rootNode) return DirtyFlag::SCENE_GRAPH_PRIORITY;
+    sortEventListenersOfSceneGraphPriority(listeners, rootNode);
+    return DirtyFlag::NONE;
+}
+
+void EventDispatcher::sortEventListenersOfFixedPriority(ListenerVector* listeners) {
     std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
     if (!fixed) return;
     std::stable_sort(fixed->begin(), fixed->end(), [](const EventListener* a, const EventListener* b) {
@@ -481,10 +519,7 @@ void EventDispatcher::sortEventListenersOfFixedPriority(const EventListener::Lis
     listeners->setGt0Index(index);
 }
 
-void EventDispatcher::sortEventListenersOfSceneGraphPriority(const EventListener::ListenerID& listenerID,
-                                                             Node* rootNode) {
-    ListenerVector* listeners = getListeners(listenerID);
-    if (!listeners) return;
+void EventDispatcher::sortEventListenersOfSceneGraphPriority(ListenerVector* listeners, Node* rootNode) {
     std::vector<EventListener*>* sceneGraph = listeners->getSceneGraphPriorityListeners();
     if (!sceneGraph) return;
 
@@ -543,8 +578,13 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
 
 // ---- Delivering ----
 
-// Walks by index: a nested dispatch may re-sort these vectors, but nothing changes their size
-// before the outermost dispatch ends.
+bool EventDispatcher::isDeliverable(const EventListener* listener) const {
+    if (!listener->isEnabled() || listener->isPaused() || !listener->isRegistered()) return false;
+    return _toAddedListeners.empty() ||
+           std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener) == _toAddedListeners.end();
+}
+
+// Walks by index; nothing changes the vectors while a dispatch walks them.
 void EventDispatcher::dispatchEventToListeners(ListenerVector* listeners,
                                                const std::function<bool(EventListener*)>& onEvent) {
     std::vector<EventListener*>* fixed = listeners->getFixedPriorityListeners();
@@ -605,9 +645,9 @@ void EventDispatcher::dispatchTouchEventToListeners(ListenerVector* listeners,
 bool EventDispatcher::deliverThroughCameras(const std::vector<EventListener*>& sceneGraph, Scene* scene,
                                             const std::function<bool(EventListener*)>& onEvent,
                                             bool followingClaims) {
-    // A copy: a nested dispatch may re-sort the vector. Each listener is asked whether it still hears
-    // when its turn comes, as one before it may switch it off.
-    const std::vector<EventListener*> sceneListeners = sceneGraph;
+    // Each listener is asked whether it still hears when its turn comes, as one before it may switch
+    // it off.
+    const std::vector<EventListener*>& sceneListeners = sceneGraph;
     std::vector<bool> heard(followingClaims ? sceneListeners.size() : 0, false);
     // A listener may remove a camera; the copy keeps each alive until the walk is over.
     std::vector<Camera*> cameras = scene->getCameras();
@@ -655,10 +695,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
         return;
     }
 
-    const EventListener::ListenerID& listenerID = getListenerIdForEvent(event);
-    sortEventListeners(listenerID);
-
-    if (ListenerVector* listeners = getListeners(listenerID)) {
+    ListenerVector sortedCopy;
+    if (ListenerVector* listeners = listenersToWalk(getListenerIdForEvent(event), &sortedCopy)) {
+        WalkGuard walking(listeners);
         auto onEvent = [event](EventListener* listener) -> bool {
             event->setCurrentTarget(listener->getAssociatedNode());
             // Touch listeners have no on-event callback; a custom event may still carry their id.
@@ -676,20 +715,24 @@ void EventDispatcher::dispatchEvent(Event* event) {
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
-    sortEventListeners(EventListenerTouchOneByOne::LISTENER_ID);
-    sortEventListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
-
-    ListenerVector* oneByOneListeners = getListeners(EventListenerTouchOneByOne::LISTENER_ID);
-    ListenerVector* allAtOnceListeners = getListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
+    ListenerVector oneByOneCopy;
+    ListenerVector allAtOnceCopy;
+    ListenerVector* oneByOneListeners =
+        listenersToWalk(EventListenerTouchOneByOne::LISTENER_ID, &oneByOneCopy);
+    ListenerVector* allAtOnceListeners =
+        listenersToWalk(EventListenerTouchAllAtOnce::LISTENER_ID, &allAtOnceCopy);
     if (!oneByOneListeners && !allAtOnceListeners) return;
-
-    // Swallowed touches leave this list only when all-at-once listeners will read it.
-    std::vector<Touch*> touches = event->getTouches();
-    if (oneByOneListeners) {
-        dispatchTouchesOneByOne(oneByOneListeners, event, allAtOnceListeners ? &touches : nullptr);
-    }
-    if (!event->isStopped() && allAtOnceListeners && !touches.empty()) {
-        dispatchTouchesAllAtOnce(allAtOnceListeners, event, touches);
+    {
+        WalkGuard walkingOneByOne(oneByOneListeners);
+        WalkGuard walkingAllAtOnce(allAtOnceListeners);
+        // Swallowed touches leave this list only when all-at-once listeners will read it.
+        std::vector<Touch*> touches = event->getTouches();
+        if (oneByOneListeners) {
+            dispatchTouchesOneByOne(oneByOneListeners, event, allAtOnceListeners ? &touches : nullptr);
+        }
+        if (!event->isStopped() && allAtOnceListeners && !touches.empty()) {
+            dispatchTouchesAllAtOnce(allAtOnceListeners, event, touches);
+        }
     }
     updateListeners(event);
 }

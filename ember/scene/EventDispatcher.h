@@ -24,7 +24,8 @@ class Touch;
 // Keeps every registered listener under its listener id and delivers events in priority order:
 // fixed priorities below 0, then scene-graph listeners (the node drawn on top first), then fixed
 // priorities above 0. Listeners may be added and removed from inside callbacks; such changes are
-// carried out when the outermost dispatch ends. Main thread only.
+// carried out when the outermost dispatch ends. A callback may dispatch again: a dispatch keeps the
+// order it began with, and a listener hears each dispatch at most once. Main thread only.
 class EventDispatcher : public Ref {
 public:
     enum class DirtyFlag : uint32_t {
@@ -78,6 +79,8 @@ public:
         bool empty() const;
 
         void pushBack(EventListener* listener);
+        // The same listeners in the same order, in vectors of this record's own.
+        void copyListenersOf(const ListenerVector& other);
         void clearSceneGraphListeners();
         void clearFixedListeners();
 
@@ -86,6 +89,11 @@ public:
         int64_t getGt0Index() const { return _gt0Index; }
         void setGt0Index(int64_t index) { _gt0Index = index; }
 
+        // Dispatches walking these vectors; while any does, they are not changed.
+        void beginWalk() { ++_walks; }
+        void endWalk() { --_walks; }
+        bool isWalked() const { return _walks > 0; }
+
         ListenerVector(const ListenerVector&) = delete;
         ListenerVector& operator=(const ListenerVector&) = delete;
 
@@ -93,6 +101,7 @@ public:
         std::vector<EventListener*>* _fixedListeners = nullptr;
         std::vector<EventListener*>* _sceneGraphListeners = nullptr;
         int64_t _gt0Index = 0;
+        int _walks = 0;
     };
 
 private:
@@ -106,6 +115,9 @@ private:
     template <class Matches>
     void dropPendingAdditions(Matches matches, std::vector<EventListener*>* released);
 
+    // Listeners added during a dispatch wait for the next one, also when they were filed before and
+    // removed in this dispatch.
+    bool isDeliverable(const EventListener* listener) const;
     void dispatchEventToListeners(ListenerVector* listeners,
                                   const std::function<bool(EventListener*)>& onEvent);
     // Following claims, each scene-graph listener is offered the event once, also when no visible
@@ -114,9 +126,8 @@ private:
                                        const std::function<bool(EventListener*)>& onEvent,
                                        bool followingClaims = false);
     // The scene-graph step of the walk above; whether a listener stopped it.
-    static bool deliverThroughCameras(const std::vector<EventListener*>& sceneGraph, Scene* scene,
-                                      const std::function<bool(EventListener*)>& onEvent,
-                                      bool followingClaims);
+    bool deliverThroughCameras(const std::vector<EventListener*>& sceneGraph, Scene* scene,
+                               const std::function<bool(EventListener*)>& onEvent, bool followingClaims);
     void dispatchTouchEvent(EventTouch* event);
     // The touches one by one to the one-by-one listeners; a swallowed touch leaves `remaining` (when
     // given), which the all-at-once listeners read next.
@@ -136,9 +147,15 @@ private:
 
     void setDirty(const EventListener::ListenerID& listenerID, DirtyFlag flag);
     void updateDirtyFlagForSceneGraph();
+    // The id's listeners sorted for a walk, or null. A record that a dispatch is walking keeps the
+    // order that walk began with: when it needs sorting, the sorted order goes into `sortedCopy`,
+    // which is returned, and the record is sorted by the first dispatch after the walks.
+    ListenerVector* listenersToWalk(const EventListener::ListenerID& listenerID, ListenerVector* sortedCopy);
     void sortEventListeners(const EventListener::ListenerID& listenerID);
-    void sortEventListenersOfFixedPriority(const EventListener::ListenerID& listenerID);
-    void sortEventListenersOfSceneGraphPriority(const EventListener::ListenerID& listenerID, Node* rootNode);
+    // Sorts as the flags ask; returns the flags still to do (scene-graph order waits for a scene).
+    DirtyFlag sortListeners(ListenerVector* listeners, DirtyFlag flags);
+    static void sortEventListenersOfFixedPriority(ListenerVector* listeners);
+    void sortEventListenersOfSceneGraphPriority(ListenerVector* listeners, Node* rootNode);
     void visitTarget(Node* node, bool isRootNode);
 
     ListenerVector* getListeners(const EventListener::ListenerID& listenerID) const;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "ember/core/HeldFunction.h"
 #include "ember/scene/Node.h"
 
 namespace ember {
@@ -12,7 +12,7 @@ namespace ember {
 class MenuItem : public Node {
 public:
     // Called with the item on activation.
-    using Callback = std::function<void(Ref* sender)>;
+    using Callback = HeldFunction<void(Ref* sender)>;
 
     std::string getDescription() const override;
 

@@ -114,10 +114,7 @@ void NavMeshAgent::detach() {
 void NavMeshAgent::preUpdate(float dt) {
     if (_state != State::INVALID) {
         _timeSinceMove += dt;
-        if (_moveCallback) {
-            const MoveCallback callback = _moveCallback;
-            callback(this, _timeSinceMove);
-        }
+        if (_moveCallback) _moveCallback(this, _timeSinceMove);
     }
     if (!_crowd || _agentId < 0) return;
 

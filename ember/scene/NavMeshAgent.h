@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "ember/core/Component.h"
+#include "ember/core/HeldFunction.h"
 #include "ember/core/Vec3.h"
 
 class dtCrowd;
@@ -46,7 +46,7 @@ public:
 
     // Called before every crowd update while the agent is on the mesh, with the time since the last
     // move request.
-    using MoveCallback = std::function<void(NavMeshAgent* agent, float timeSinceMove)>;
+    using MoveCallback = HeldFunction<void(NavMeshAgent* agent, float timeSinceMove)>;
 
     static NavMeshAgent* create(const Parameters& parameters);
     static NavMeshAgent* create();

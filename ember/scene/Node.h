@@ -7,6 +7,7 @@
 
 #include "ember/core/AffineTransform.h"
 #include "ember/core/Color.h"
+#include "ember/core/HeldFunction.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Quaternion.h"
 #include "ember/core/Rect.h"
@@ -419,10 +420,10 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
+    HeldFunction<void()> _onEnterCallback;
+    HeldFunction<void()> _onExitCallback;
+    HeldFunction<void()> _onEnterTransitionDidFinishCallback;
+    HeldFunction<void()> _onExitTransitionDidStartCallback;
 };
 
 }  // namespace ember

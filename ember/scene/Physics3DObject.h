@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
+#include "ember/core/HeldFunction.h"
 #include "ember/core/Mat4.h"
 #include "ember/core/Ref.h"
 #include "ember/core/Vec3.h"
@@ -25,7 +25,7 @@ public:
         COLLIDER = 2,
     };
 
-    using CollisionCallback = std::function<void(const Physics3DCollision&)>;
+    using CollisionCallback = HeldFunction<void(const Physics3DCollision&)>;
 
     // A mass of 0 makes a static body. Null (logged) for a negative mass.
     static Physics3DObject* createRigidBody(const Physics3DShape& shape, float mass, const Mat4& transform = Mat4());

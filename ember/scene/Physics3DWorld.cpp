@@ -184,10 +184,9 @@ void Physics3DWorld::checkCollisions() {
     }
 
     for (const Physics3DCollision& collision : collisions) {
-        // Copies: a callback may replace its own.
         for (Physics3DObject* object : {collision.objectA, collision.objectB}) {
             if (object->_world != this) continue;
-            const Physics3DObject::CollisionCallback callback = object->getCollisionCallback();
+            const Physics3DObject::CollisionCallback& callback = object->getCollisionCallback();
             if (callback) callback(collision);
         }
     }

@@ -431,6 +431,30 @@ TEST_F(AudioManagerTest, TheCompletionListenerHearsTheEndOfTheMusic) {
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
 }
 
+TEST_F(AudioManagerTest, ACompletionListenerMayReplaceItselfWhileItRuns) {
+    SEAudioManager* m = manager();
+    int firstCalls = 0;
+    int nextCalls = 0;
+    std::string readAfterChange;
+    // Long enough to live on the heap, where a freed listener is caught.
+    const std::string state = "state of the first listener, read after it replaced itself";
+    m->setBackgroundMusicCompletionListener([&, state] {
+        ++firstCalls;
+        m->setBackgroundMusicCompletionListener([&] { ++nextCalls; });
+        readAfterChange = state;
+    });
+    m->playBackgroundMusic(shortMusic, false);
+    render(0.5);
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(readAfterChange, state);
+    EXPECT_EQ(nextCalls, 0);
+
+    m->playBackgroundMusic(shortMusic, false);
+    render(0.5);
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(nextCalls, 1);
+}
+
 TEST_F(AudioManagerTest, AMissingMusicFileLeavesTheChannelSilent) {
     SEAudioManager* m = manager();
     m->playBackgroundMusic(dir.file("none.mp3"), true);

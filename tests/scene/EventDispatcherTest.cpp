@@ -20,6 +20,7 @@
 #include "ember/scene/Node.h"
 #include "ember/scene/Scene.h"
 #include "tests/scene/EventTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace ember;
 
@@ -294,6 +295,36 @@ TEST_F(EventDispatcherTest, AccelerationListenersGetTheSample) {
     EventAcceleration event(Acceleration(0.5, -0.25, -1.0, 3.5));
     dispatcher->dispatchEvent(&event);
     EXPECT_EQ(seen, (std::vector<double>{0.5, -0.25, -1.0, 3.5}));
+}
+
+// Several events a frame reach these: calling a listener's callback, however much it captured, must
+// not copy it.
+TEST_F(EventDispatcherTest, DeliveringToCallbacksWithLargeCapturesAllocatesNothing) {
+    Scene* scene = runScene();
+    const std::string state(200, 's');
+    size_t heardBytes = 0;
+    auto* keyboard = EventListenerKeyboard::create();
+    keyboard->onKeyReleased = [&, state](EventKeyboard::KeyCode, Event*) { heardBytes += state.size(); };
+    dispatcher->addEventListenerWithSceneGraphPriority(keyboard, addNode(scene, "keys"));
+    dispatcher->addEventListenerWithFixedPriority(
+        EventListenerAcceleration::create([&, state](Acceleration*, Event*) { heardBytes += state.size(); }),
+        1);
+    dispatcher->addEventListenerWithFixedPriority(
+        EventListenerCustom::create(kPing, [&, state](EventCustom*) { heardBytes += state.size(); }), 1);
+    EventKeyboard key(EventKeyboard::KeyCode::KEY_BACK, false);
+    EventAcceleration tilt(Acceleration(0.5, -0.25, -1.0, 3.5));
+    EventCustom ping(kPing);
+    auto sendAll = [&] {
+        dispatcher->dispatchEvent(&key);
+        dispatcher->dispatchEvent(&tilt);
+        dispatcher->dispatchEvent(&ping);
+    };
+    sendAll();  // sorts
+
+    test::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i) sendAll();
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(heardBytes, 33 * state.size());
 }
 
 TEST_F(EventDispatcherTest, CustomEventsNamedLikeOtherKindsReachOnlyCustomListeners) {
