@@ -601,6 +601,26 @@ Probe* CallbackStorm::liveProbe(uint64_t id) {
     return it == _probes.end() || it->second.removed ? nullptr : &it->second;
 }
 
+// The listener whose callback runs at the site, if it is still there.
+Probe* CallbackStorm::ownProbe(const Site& site) {
+    return site.hook && isListenerSlot(site.hook->slot) ? liveProbe(site.hook->owner) : nullptr;
+}
+
+Probe* CallbackStorm::anyLiveProbe() {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, probe] : _probes) {
+        if (!probe.removed) ids.push_back(id);
+    }
+    return ids.empty() ? nullptr : &_probes[ids[pick(ids.size())]];
+}
+
+// From here on the listener must hear nothing.
+void CallbackStorm::removeProbe(Probe& probe) {
+    probe.removed = true;
+    disturb(probe);
+    _dispatcher->removeEventListener(probe.listener);
+}
+
 // Mostly the kinds whose dispatch walks the listeners in place.
 Kind CallbackStorm::randomKind() {
     const int roll = static_cast<int>(pick(100));

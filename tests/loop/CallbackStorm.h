@@ -339,6 +339,9 @@ private:
 
     // Listeners and dispatches.
     Probe* liveProbe(uint64_t id);
+    Probe* ownProbe(const Site& site);
+    Probe* anyLiveProbe();
+    void removeProbe(Probe& probe);
     Kind randomKind();
     size_t liveProbes() const;
     EventListener* makeListener(Probe& probe);
@@ -375,6 +378,8 @@ private:
     // Moves.
     bool replaceSelf(Site& site);
     bool clearSelf(Site& site);
+    bool changeOwnCallback(Site& site, bool clear);
+    uint64_t siteOrAnyNode(const Site& site);
     bool replaceOther(Site& site);
     bool addPropMove(Site& site);
     bool removeNodeMove(Site& site);

@@ -55,21 +55,18 @@ const std::vector<CallbackStorm::Move>& CallbackStorm::moves() {
     return table;
 }
 
-bool CallbackStorm::replaceSelf(Site& site) {
-    if (!site.hook || site.hook->slot == Slot::PerFrame || site.hook->slot == Slot::Call) return false;
-    const Slot slot = site.hook->slot;
-    const uint64_t owner = site.hook->owner;
-    if (!setCallback(slot, owner, false)) return false;
-    note(site, "replaced its own %s callback of %llu", slotName(slot), static_cast<unsigned long long>(owner));
-    return true;
-}
+bool CallbackStorm::replaceSelf(Site& site) { return changeOwnCallback(site, false); }
 
-bool CallbackStorm::clearSelf(Site& site) {
+bool CallbackStorm::clearSelf(Site& site) { return changeOwnCallback(site, true); }
+
+// The running callback replaces or clears itself through its owner's setter.
+bool CallbackStorm::changeOwnCallback(Site& site, bool clear) {
     if (!site.hook || site.hook->slot == Slot::PerFrame || site.hook->slot == Slot::Call) return false;
     const Slot slot = site.hook->slot;
     const uint64_t owner = site.hook->owner;
-    if (!setCallback(slot, owner, true)) return false;
-    note(site, "cleared its own %s callback of %llu", slotName(slot), static_cast<unsigned long long>(owner));
+    if (!setCallback(slot, owner, clear)) return false;
+    note(site, "%s its own %s callback of %llu", clear ? "cleared" : "replaced", slotName(slot),
+         static_cast<unsigned long long>(owner));
     return true;
 }
 
@@ -255,11 +252,15 @@ bool CallbackStorm::addAncestorMove(Site& site) {
     return true;
 }
 
+// Half the time the node whose callback runs, else any prop or button.
+uint64_t CallbackStorm::siteOrAnyNode(const Site& site) {
+    const uint64_t serial = site.node && chance(50) ? site.node : 0;
+    if (ownedNode(serial)) return serial;
+    return pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; });
+}
+
 bool CallbackStorm::reorderMove(Site& site) {
-    uint64_t serial = site.node && chance(50) ? site.node : 0;
-    if (!ownedNode(serial)) {
-        serial = pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; });
-    }
+    const uint64_t serial = siteOrAnyNode(site);
     Node* node = ownedNode(serial);
     if (!node) return false;
     const int z = static_cast<int>(pick(5)) - 2;
@@ -308,26 +309,18 @@ bool CallbackStorm::addListenerMove(Site& site) {
 }
 
 bool CallbackStorm::removeListenerMove(Site& site) {
-    std::vector<uint64_t> ids;
-    for (const auto& [id, probe] : _probes) {
-        if (!probe.removed) ids.push_back(id);
-    }
-    if (ids.empty()) return false;
-    Probe& probe = _probes[ids[pick(ids.size())]];
-    note(site, "removes listener %llu", static_cast<unsigned long long>(probe.id));
-    probe.removed = true;
-    disturb(probe);
-    _dispatcher->removeEventListener(probe.listener);
+    Probe* probe = anyLiveProbe();
+    if (!probe) return false;
+    note(site, "removes listener %llu", static_cast<unsigned long long>(probe->id));
+    removeProbe(*probe);
     return true;
 }
 
 bool CallbackStorm::removeOwnListenerMove(Site& site) {
-    Probe* probe = site.hook && isListenerSlot(site.hook->slot) ? liveProbe(site.hook->owner) : nullptr;
+    Probe* probe = ownProbe(site);
     if (!probe) return false;
     note(site, "removes its own listener %llu", static_cast<unsigned long long>(probe->id));
-    probe->removed = true;
-    disturb(*probe);
-    _dispatcher->removeEventListener(probe->listener);
+    removeProbe(*probe);
     return true;
 }
 
@@ -359,12 +352,9 @@ bool CallbackStorm::removeNodeListenersMove(Site& site) {
 }
 
 bool CallbackStorm::toggleListenerMove(Site& site) {
-    std::vector<uint64_t> ids;
-    for (const auto& [id, probe] : _probes) {
-        if (!probe.removed) ids.push_back(id);
-    }
-    if (ids.empty()) return false;
-    Probe& probe = _probes[ids[pick(ids.size())]];
+    Probe* found = anyLiveProbe();
+    if (!found) return false;
+    Probe& probe = *found;
     note(site, "%s listener %llu", probe.listener->isEnabled() ? "disables" : "enables",
          static_cast<unsigned long long>(probe.id));
     disturb(probe);
@@ -396,7 +386,7 @@ bool CallbackStorm::dispatchAgainMove(Site& site) {
 // A dialog's listener that closes the dialog (its listener goes, or its node sinks) and passes the
 // event on by dispatching it again.
 bool CallbackStorm::passOnMove(Site& site) {
-    Probe* probe = site.hook && isListenerSlot(site.hook->slot) ? liveProbe(site.hook->owner) : nullptr;
+    Probe* probe = ownProbe(site);
     if (!probe || !site.event) return false;
     Node* node = ownedNode(probe->node);
     if (node && chance(60)) {
@@ -404,9 +394,7 @@ bool CallbackStorm::passOnMove(Site& site) {
         node->setLocalZOrder(node->getLocalZOrder() - 1 - static_cast<int>(pick(3)));
     } else {
         note(site, "removes its own listener %llu and passes the event on", static_cast<unsigned long long>(probe->id));
-        probe->removed = true;
-        disturb(*probe);
-        _dispatcher->removeEventListener(probe->listener);
+        removeProbe(*probe);
     }
     dispatch(site.event);
     return true;
@@ -544,10 +532,7 @@ bool CallbackStorm::unscheduleAllMove(Site& site) {
 }
 
 bool CallbackStorm::runActionMove(Site& site) {
-    uint64_t serial = site.node && chance(50) ? site.node : 0;
-    if (!ownedNode(serial)) {
-        serial = pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; });
-    }
+    const uint64_t serial = siteOrAnyNode(site);
     Node* node = ownedNode(serial);
     if (!node) return false;
     runActionOn(node, site);
