@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ember/core/EventListenerTouchOneByOne.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 #include "ember/core/Touch.h"
@@ -150,7 +151,12 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
     // Through a camera that no longer shows the menu, no item is under the finger.
     MenuItem* item = isTrackedCameraShowing() ? getItemForTouch(touch, _selectedWithCamera) : nullptr;
     if (item == _selectedItem) return;
+    // The items' selection calls may take the menu, or the item under the finger, out of the tree.
+    const RetainScope keepMenu(this);
+    const RetainScope keepItem(item);
     if (_selectedItem) _selectedItem->unselect();
+    // Leaving the tree meanwhile, the menu dropped the touch.
+    if (_state != State::TRACKING_TOUCH) return;
     _selectedItem = item;
     if (_selectedItem) _selectedItem->select();
 }
@@ -159,27 +165,24 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
     (void)touch;
     (void)event;
     // The item's callback may remove the item or the menu itself.
-    retain();
+    const RetainScope keepMenu(this);
     if (MenuItem* item = _selectedItem) {
         // Only what is still shown to the finger is activated.
         const bool shown = item->isVisible() && isTouchable() && isTrackedCameraShowing();
-        item->retain();
+        const RetainScope keepItem(item);
         item->unselect();
         if (shown) item->activate();
-        item->release();
     }
     _selectedItem = nullptr;
     _state = State::WAITING;
     setTrackedCamera(nullptr);
-    release();
 }
 
 void Menu::onTouchCancelled(Touch* touch, Event* event) {
     (void)touch;
     (void)event;
-    retain();
+    const RetainScope keep(this);
     dropSelection();
-    release();
 }
 
 MenuItem* Menu::getItemForTouch(Touch* touch, const Camera* camera) {

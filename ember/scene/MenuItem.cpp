@@ -1,5 +1,6 @@
 #include "ember/scene/MenuItem.h"
 
+#include "ember/core/RetainScope.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
 
@@ -20,7 +21,7 @@ bool MenuItem::initWithCallback(const Callback& callback) {
 void MenuItem::activate() {
     if (!_enabled) return;
     // The callback may remove the item from its menu, which can drop the last reference to it.
-    retain();
+    const RetainScope keep(this);
     if (_callback) _callback(this);
     if (_scriptType != kScriptTypeNone) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
@@ -29,7 +30,6 @@ void MenuItem::activate() {
             engine->sendEvent(&event);
         }
     }
-    release();
 }
 
 void MenuItem::select() {

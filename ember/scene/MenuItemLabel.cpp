@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ember/core/RetainScope.h"
 #include "ember/scene/ScaleTo.h"
 
 namespace ember {
@@ -36,6 +37,8 @@ bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback) {
 
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label) return;
+    // The labels' enter and exit callbacks may drop the last reference to the item.
+    const RetainScope keep(this);
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
         setContentSize(label->getContentSize());
@@ -45,8 +48,12 @@ void MenuItemLabel::setLabel(Node* label) {
     _label = label;
 }
 
+// Each of these stops an action of the item first, which may hold the only reference to the item (one
+// outside every menu, or taken out of its menu while it zooms): the item keeps itself until it is done.
+
 void MenuItemLabel::activate() {
     if (!_enabled) return;
+    const RetainScope keep(this);
     stopAllActions();
     setScale(_originalScale);
     MenuItem::activate();
@@ -54,6 +61,7 @@ void MenuItemLabel::activate() {
 
 void MenuItemLabel::select() {
     if (!_enabled) return;
+    const RetainScope keep(this);
     // A zoom still running is stopped where it is, and a selection held keeps its zoom: measuring the
     // scale then would take the zoomed size for the item's own.
     if (Action* running = getActionByTag(kZoomActionTag)) {
@@ -69,6 +77,7 @@ void MenuItemLabel::unselect() {
     MenuItem::unselect();
     // Disabling gave the item its own size back already.
     if (!_enabled) return;
+    const RetainScope keep(this);
     stopActionByTag(kZoomActionTag);
     zoomTo(_originalScale);
 }
@@ -90,6 +99,7 @@ void MenuItemLabel::zoomTo(float scale) {
 
 void MenuItemLabel::setEnabled(bool enabled) {
     if (_enabled == enabled) return;
+    const RetainScope keep(this);
     if (enabled) {
         setColor(_colorBackup);
     } else {

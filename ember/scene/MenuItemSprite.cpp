@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ember/core/RetainScope.h"
+
 namespace ember {
 
 MenuItemSprite* MenuItemSprite::create(Node* normalImage, Node* selectedImage, Node* disabledImage,
@@ -25,6 +27,8 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalImage, Node* selectedImage
 
 bool MenuItemSprite::replaceImage(Node** role, Node* image) {
     if (image == *role) return false;
+    // The images' enter and exit callbacks may drop the last reference to the item.
+    const RetainScope keep(this);
     if (image) {
         addChild(image);
         image->setAnchorPoint(Vec2::ZERO);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "ember/scene/DelayTime.h"
 #include "ember/scene/FontFNT.h"
 #include "ember/scene/Label.h"
 #include "ember/scene/MenuItemFont.h"
@@ -207,6 +212,83 @@ TEST_F(MenuItemLabelTest, FontItemsTakeTheDefaultFontOfTheirTime) {
     EXPECT_TRUE(after->isEnabled());
     EXPECT_EQ(after->getAnchorPoint(), Vec2(0.5f, 0.5f));
 }
+
+// A label item of no label text that notes its destruction, the colours it is given, the actions it
+// runs and its callback.
+class NotingLabelItem : public MenuItemLabel {
+public:
+    static NotingLabelItem* create(std::vector<std::string>* log) {
+        auto* item = new (std::nothrow) NotingLabelItem(log);
+        Node* label = Node::create();
+        label->setContentSize(Size(5, 10));
+        item->initWithLabel(label, [log](Ref*) { log->push_back("callback"); });
+        item->autorelease();
+        return item;
+    }
+    ~NotingLabelItem() override { _log->push_back("freed"); }
+    void setColor(const Color3B& color) override {
+        _log->push_back("colour");
+        MenuItemLabel::setColor(color);
+    }
+    Action* runAction(Action* action) override {
+        _log->push_back("action");
+        return MenuItemLabel::runAction(action);
+    }
+
+private:
+    explicit NotingLabelItem(std::vector<std::string>* log) : _log(log) {}
+    std::vector<std::string>* _log;
+};
+
+// An item outside every menu whose only owner is its own action (a delay, or the zoom of a
+// selection), and a call that stops that action first thing.
+struct HeldByItsActionCase {
+    const char* name;
+    bool zooming;  // held by the zoom of a selection, else by a long delay
+    std::function<void(MenuItemLabel*)> call;
+    std::vector<std::string> log;  // what follows the call, up to its return
+};
+
+void PrintTo(const HeldByItsActionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MenuItemHeldByItsActionTest : public MenuDirectorTest,
+                                    public testing::WithParamInterface<HeldByItsActionCase> {};
+
+TEST_P(MenuItemHeldByItsActionTest, LivesUntilTheCallReturns) {
+    const HeldByItsActionCase& c = GetParam();
+    std::vector<std::string> log;
+    NotingLabelItem* item = NotingLabelItem::create(&log);
+    if (c.zooming) {
+        item->select();
+    } else {
+        item->runAction(DelayTime::create(5));
+    }
+    frame();  // the pool lets go
+    ASSERT_EQ(item->getReferenceCount(), 1u);
+    log.clear();
+    c.call(item);
+    log.push_back("returned");
+    EXPECT_EQ(log, c.log);
+    // A zoom of an item that never runs would hold it (and the action manager it holds) for good.
+    if (std::find(log.begin(), log.end(), "freed") == log.end()) item->stopAllActions();
+}
+
+const HeldByItsActionCase kHeldByItsActionCases[] = {
+    // Stopped and called back, then let go.
+    {"Activate", false, [](MenuItemLabel* item) { item->activate(); }, {"callback", "freed", "returned"}},
+    // A new zoom holds it again.
+    {"SelectAgain", true, [](MenuItemLabel* item) { item->select(); }, {"action", "returned"}},
+    {"Unselect", true, [](MenuItemLabel* item) { item->unselect(); }, {"action", "returned"}},
+    // Greyed, then let go.
+    {"Disable", true, [](MenuItemLabel* item) { item->setEnabled(false); }, {"colour", "freed", "returned"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuItemHeldByItsActionTest, testing::ValuesIn(kHeldByItsActionCases),
+                         [](const testing::TestParamInfo<HeldByItsActionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ember::test

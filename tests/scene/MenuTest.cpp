@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,63 @@ TEST_F(MenuTest, ACallbackMayRemoveItsOwnItem) {
     tap(80, 60);
     EXPECT_EQ(activated, std::vector<std::string>{"play"});
     EXPECT_EQ(menu->getChildrenCount(), 0);
+}
+
+// An item that notes its selection and its destruction, and may run a hook when it is unselected.
+class NotingItem : public MenuItem {
+public:
+    static NotingItem* create(const std::string& name, std::vector<std::string>* log) {
+        auto* item = new (std::nothrow) NotingItem(log);
+        item->initWithCallback(nullptr);
+        item->setName(name);
+        item->setContentSize(Size(20, 20));
+        item->autorelease();
+        return item;
+    }
+    ~NotingItem() override { _log->push_back(getName() + " freed"); }
+    void select() override {
+        MenuItem::select();
+        _log->push_back(getName() + " selected");
+    }
+    void unselect() override {
+        MenuItem::unselect();
+        if (onUnselect) onUnselect();
+    }
+    std::function<void()> onUnselect;
+
+private:
+    explicit NotingItem(std::vector<std::string>* log) : _log(log) {}
+    std::vector<std::string>* _log;
+};
+
+// The item the finger leaves takes the menu, and with it both items, out of the scene, which held the
+// only reference to the menu: the menu, which dropped the touch as it left, selects nothing more, and
+// everything goes once the menu is done.
+TEST_F(MenuTest, AnItemThatRemovesTheMenuWhenTheFingerLeavesItFreesNothingUnderTheMenu) {
+    std::vector<std::string> log;
+    NotingItem* first = NotingItem::create("first", &log);
+    NotingItem* second = NotingItem::create("second", &log);
+    first->setPosition(0, 0);
+    second->setPosition(40, 0);
+    menu->addChild(first);
+    menu->addChild(second);
+    first->onUnselect = [this, &log, removed = false]() mutable {
+        if (removed) return;
+        removed = true;
+        menu->removeFromParent();
+        log.push_back("menu removed");
+    };
+    frame();  // the pool lets go: the scene holds the menu, the menu its items
+    ASSERT_EQ(menu->getReferenceCount(), 1u);
+    began(80, 60);
+    moved(120, 60);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], "first selected");
+    EXPECT_EQ(log[1], "menu removed");
+    std::vector<std::string> freed(log.begin() + 2, log.end());
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, (std::vector<std::string>{"first freed", "second freed"}));
+    ended(120, 60);
 }
 
 // A target of member-function callbacks.

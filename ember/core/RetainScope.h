@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ember/core/Ref.h"
+
+namespace ember {
+
+// Holds one reference to an object for the scope it lives in. Engine code that calls out to callbacks
+// (which may drop the last reference to what the engine works on: a node's own, its parent's) holds
+// what it goes on using after the call. A null object holds nothing.
+class RetainScope {
+public:
+    explicit RetainScope(Ref* ref) : _ref(ref) {
+        if (_ref) _ref->retain();
+    }
+    ~RetainScope() {
+        if (_ref) _ref->release();
+    }
+    RetainScope(const RetainScope&) = delete;
+    RetainScope& operator=(const RetainScope&) = delete;
+
+private:
+    Ref* _ref;
+};
+
+}  // namespace ember
