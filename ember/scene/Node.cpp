@@ -11,6 +11,7 @@
 
 #include "ember/core/Assert.h"
 #include "ember/core/Log.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
@@ -660,9 +661,15 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setParent(this);
     child->_orderOfArrival = globalOrderOfArrival++;
 
+    // The child's callbacks may take it, or this node, out of the tree and drop the last references.
+    const RetainScope keepThis(this);
+    const RetainScope keepChild(child);
     if (_running) {
         child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        // Not for a child that left this node or was stopped as it entered, nor again for one that
+        // was added back and finished meanwhile.
+        if (_isTransitionFinished && child->_parent == this && child->_running && !child->_isTransitionFinished)
+            child->onEnterTransitionDidFinish();
     }
 
     if (_cascadeColorEnabled) updateCascadeColor();
@@ -827,9 +834,12 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
         child->_detachCleanup = child->_detachCleanup || doCleanup;
         return;
     }
+    // Its callbacks may take this node out of the tree too, dropping the last references to both.
+    const RetainScope keepThis(this);
+    const RetainScope keepChild(child);
     child->_detaching = true;
     child->_detachCleanup = doCleanup;
-    if (_running) {
+    if (exitsOnRemoval(child)) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -841,13 +851,21 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     if (index >= 0) _children.erase(index);
 }
 
+bool Node::exitsOnRemoval(const Node* child) const {
+    // A child that entered while this node entered, or has not exited yet while it exits, runs though
+    // this node does not.
+    return (_running || child->_running || child->_entering) && !child->_exiting;
+}
+
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // The children's callbacks may take this node out of the tree.
+    const RetainScope keep(this);
     // The children are taken out first: callbacks that add or remove children meanwhile change the
     // (now empty) list, not the one being walked, and every child stays alive until its turn is over.
     Vector<Node*> children(std::move(_children));
     _children.clear();
     for (Node* child : children) {
-        if (_running) {
+        if (exitsOnRemoval(child)) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
@@ -901,15 +919,16 @@ Scene* Node::getScene() const {
 
 namespace {
 
-// Calls f on every child, by index with the count re-read, keeping each child alive during its call;
-// when the call adds or removes children before it, the walk goes on after that child.
+// Calls f on every child, by index with the count re-read, keeping each child alive during its call,
+// until f returns false; when the call adds or removes children before it, the walk goes on after that
+// child.
 template <class F>
 void forEachChildSafely(Vector<Node*>& children, F f) {
     ssize_t i = 0;
     while (i < children.size()) {
         Node* child = children.at(i);
-        child->retain();
-        f(child);
+        const RetainScope keep(child);
+        if (!f(child)) return;
         if (i < children.size() && children.at(i) == child) {
             ++i;
         } else {
@@ -917,7 +936,6 @@ void forEachChildSafely(Vector<Node*>& children, F f) {
             // A removed child leaves its successor at i.
             if (moved >= 0) i = moved + 1;
         }
-        child->release();
     }
 }
 
@@ -926,15 +944,30 @@ void forEachChildSafely(Vector<Node*>& children, F f) {
 void Node::onEnter() {
     if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeEnter))
         return;
+    // An enter under way finishes by itself.
+    if (_entering) return;
+    // The callbacks may drop the last reference to this node.
+    const RetainScope keep(this);
+    _entering = true;
+    _exiting = false;
 
+    // Each callback may take the node out of the tree that enters (remove it, or a node above it),
+    // which exits it: the rest of the enter is not done, and the node stays as the exit left it.
     if (_onEnterCallback) _onEnterCallback();
+    if (!_entering) return;
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
+    if (!_entering) return;
 
     _isTransitionFinished = false;
-    forEachChildSafely(_children, [](Node* child) { child->onEnter(); });
+    forEachChildSafely(_children, [this](Node* child) {
+        child->onEnter();
+        return _entering;
+    });
+    if (!_entering) return;
 
     resume();
     _running = true;
+    _entering = false;
 
     if (_scriptType == kScriptTypeDirect)
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeEnter);
@@ -945,9 +978,19 @@ void Node::onEnterTransitionDidFinish() {
         ScriptEngineManager::sendNodeEventToScript(this, kNodeEnterTransitionDidFinish)) {
         return;
     }
+    const RetainScope keep(this);
+    // Taken out of the running tree by a callback, the node (and what is under it) finishes nothing
+    // more.
+    const bool wasRunning = _running;
+    auto stopped = [this, wasRunning] { return wasRunning && !_running; };
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    if (stopped()) return;
     _isTransitionFinished = true;
-    forEachChildSafely(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
+    forEachChildSafely(_children, [&stopped](Node* child) {
+        child->onEnterTransitionDidFinish();
+        return !stopped();
+    });
+    if (stopped()) return;
     if (_scriptType == kScriptTypeDirect) {
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeEnterTransitionDidFinish);
     }
@@ -958,8 +1001,12 @@ void Node::onExitTransitionDidStart() {
         ScriptEngineManager::sendNodeEventToScript(this, kNodeExitTransitionDidStart)) {
         return;
     }
+    const RetainScope keep(this);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    forEachChildSafely(_children, [](Node* child) { child->onExitTransitionDidStart(); });
+    forEachChildSafely(_children, [](Node* child) {
+        child->onExitTransitionDidStart();
+        return true;
+    });
     if (_scriptType == kScriptTypeDirect) {
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExitTransitionDidStart);
     }
@@ -968,14 +1015,29 @@ void Node::onExitTransitionDidStart() {
 void Node::onExit() {
     if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeExit))
         return;
+    // An exit under way finishes by itself.
+    if (_exiting) return;
+    // The callbacks may drop the last reference to this node.
+    const RetainScope keep(this);
+    _exiting = true;
+    _entering = false;
 
+    // Each callback may put the node back into a running tree, which enters it: the rest of the exit
+    // is not done, and the node runs where it went.
     if (_onExitCallback) _onExitCallback();
+    if (!_exiting) return;
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onExit();
+    if (!_exiting) return;
 
     // Pauses before the children exit, the reverse of enter.
     pause();
     _running = false;
-    forEachChildSafely(_children, [](Node* child) { child->onExit(); });
+    forEachChildSafely(_children, [this](Node* child) {
+        child->onExit();
+        return _exiting;
+    });
+    if (!_exiting) return;
+    _exiting = false;
 
     if (_scriptType == kScriptTypeDirect)
         ScriptEngineManager::sendNodeEventToScriptUnchecked(this, kNodeExit);
@@ -988,9 +1050,14 @@ void Node::cleanup() {
                ScriptEngineManager::sendNodeEventToScript(this, kNodeCleanup)) {
         return;
     }
+    // Its actions may hold the last reference to the node.
+    const RetainScope keep(this);
     stopAllActions();
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    forEachChildSafely(_children, [](Node* child) { child->cleanup(); });
+    forEachChildSafely(_children, [](Node* child) {
+        child->cleanup();
+        return true;
+    });
 }
 
 void Node::resume() {
@@ -1009,6 +1076,8 @@ void Node::pause() {
 
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
+    // The old manager's actions may hold the last reference to the node.
+    const RetainScope keep(this);
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
     if (actionManager) actionManager->retain();
     if (_actionManager) _actionManager->release();

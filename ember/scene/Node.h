@@ -346,6 +346,9 @@ protected:
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Whether the child, taken out, exits: it runs or is entering (under this node, or under one
+    // that is entering or exiting itself), and is not exiting already.
+    bool exitsOnRemoval(const Node* child) const;
     // Transform, inverse and the updated-since-last-visit flag together.
     void markTransformDirty() {
         _transformDirty = _inverseDirty = true;
@@ -412,6 +415,11 @@ protected:
     // removing it again only add their clean-up request.
     bool _detaching = false;
     bool _detachCleanup = false;
+    // Set while onEnter (onExit) is under way. An exit ends an enter under way and an enter an exit:
+    // the one taken over stops at its next step, so that a node its callbacks take out of the tree
+    // (or put back in) ends as the last of them leaves it.
+    bool _entering = false;
+    bool _exiting = false;
     int32_t _scriptType = 0;
     ComponentContainer* _componentContainer = nullptr;
     uint8_t _displayedOpacity = 255;

@@ -1,0 +1,341 @@
+// What the tree code does when the callbacks it calls change the tree under it: nothing it works on is
+// freed before it is done with it, and a node taken out of the tree while it enters ends as a removed
+// node does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ember/core/AutoreleasePool.h"
+#include "ember/core/AutoreleasePoolManager.h"
+#include "ember/core/EventCustom.h"
+#include "ember/core/EventListenerCustom.h"
+#include "ember/core/Scheduler.h"
+#include "ember/scene/ActionInstant.h"
+#include "ember/scene/ActionManager.h"
+#include "ember/scene/DelayTime.h"
+#include "ember/scene/EventDispatcher.h"
+#include "ember/scene/RepeatForever.h"
+#include "ember/scene/Scene.h"
+#include "ember/scene/Sequence.h"
+#include "tests/support/DirectorTestSupport.h"
+
+namespace ember::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A node that notes its destruction in the test's log and counts what reaches it while it runs: its
+// per-frame updates, the calls of its repeating action and the "ping" events its listener hears.
+class Watched : public Node {
+public:
+    static Watched* create(const std::string& name, Log* log) {
+        auto* node = new (std::nothrow) Watched(log);
+        node->setName(name);
+        node->autorelease();
+        return node;
+    }
+    ~Watched() override { _log->push_back(getName() + " freed"); }
+
+    void update(float) override { ++updates; }
+    void cleanup() override {
+        if (notesCleanup) _log->push_back(getName() + " cleanup");
+        Node::cleanup();
+    }
+
+    // An update, an action and a listener, all paused until the node enters.
+    void watch() {
+        scheduleUpdate();
+        runAction(RepeatForever::create(
+            Sequence::create(DelayTime::create(0.01f), CallFunc::create([this] { ++calls; }))));
+        _eventDispatcher->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("ping", [this](EventCustom*) { ++heard; }), this);
+    }
+    int reached() const { return updates + calls + heard; }
+
+    int updates = 0;
+    int calls = 0;
+    int heard = 0;
+    bool notesCleanup = false;
+
+private:
+    explicit Watched(Log* log) : _log(log) {}
+    Log* _log;
+};
+
+enum class Hook { Enter, EnterDone, ExitStart, Exit };
+
+const char* hookName(Hook hook) {
+    switch (hook) {
+        case Hook::Enter: return "enter";
+        case Hook::EnterDone: return "enter-done";
+        case Hook::ExitStart: return "exit-start";
+        default: return "exit";
+    }
+}
+
+// Sets the node's life-cycle callback; it does its work the first time only.
+void hook(Node* node, Hook hook, std::function<void()> work) {
+    auto once = [work, fired = false]() mutable {
+        if (fired) return;
+        fired = true;
+        work();
+    };
+    switch (hook) {
+        case Hook::Enter: node->setOnEnterCallback(once); break;
+        case Hook::EnterDone: node->setOnEnterTransitionDidFinishCallback(once); break;
+        case Hook::ExitStart: node->setOnExitTransitionDidStartCallback(once); break;
+        default: node->setOnExitCallback(once); break;
+    }
+}
+
+// The director runs a scene, which holds what the tests put in it.
+class NodeCallOutTest : public DirectorFixture {
+protected:
+    void SetUp() override {
+        DirectorFixture::SetUp();
+        attachView(160, 120, 160, 120);
+        scene = Scene::create();
+        director->runWithScene(scene);
+        frame();
+    }
+
+    static void drain() { AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
+    void frame() {
+        clock->advance(1.0 / 60);
+        director->mainLoop();
+    }
+    // A frame, and a "ping" to every listener.
+    void step() {
+        frame();
+        EventCustom ping("ping");
+        director->getEventDispatcher()->dispatchEvent(&ping);
+    }
+
+    Scene* scene = nullptr;
+    Log log;
+};
+
+// ---- Nothing is freed under the tree code ----
+
+// The child's callback takes its parent out of the scene, which holds the only reference to the
+// parent, while the tree code is in the middle of adding or removing the child.
+struct FreeCase {
+    const char* name;
+    Hook hook;
+    bool added;  // the run adds the child; otherwise the child is the parent's before the run
+    std::function<void(NodeCallOutTest* test, Node* parent, Node* child)> run;
+};
+
+void PrintTo(const FreeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NodeFreedByItsCallbackTest : public NodeCallOutTest, public testing::WithParamInterface<FreeCase> {
+public:
+    void stepActions() { director->getActionManager()->update(0.02f); }
+};
+
+TEST_P(NodeFreedByItsCallbackTest, NothingIsReadAfterItIsFreed) {
+    const FreeCase& c = GetParam();
+    Watched* parent = Watched::create("parent", &log);
+    Watched* child = Watched::create("child", &log);
+    const ssize_t children = scene->getChildrenCount();
+    scene->addChild(parent);
+    if (c.added) {
+        child->retain();
+    } else {
+        parent->addChild(child);
+    }
+    drain();
+    hook(child, c.hook, [this, parent] {
+        parent->removeFromParent();
+        log.push_back(std::string("callback returned"));
+    });
+
+    c.run(this, parent, child);
+    if (c.added) child->release();
+
+    // Both go, and only once the callback that let them go has returned.
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "callback returned") << "the " << hookName(c.hook) << " callback of " << c.name;
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{"callback returned", "child freed", "parent freed"}));
+    EXPECT_EQ(scene->getChildrenCount(), children);
+}
+
+const FreeCase kFreeCases[] = {
+    {"AddChild", Hook::Enter, true, [](NodeCallOutTest*, Node* parent, Node* child) { parent->addChild(child); }},
+    {"AddChildToAFinishedScene", Hook::EnterDone, true,
+     [](NodeCallOutTest*, Node* parent, Node* child) { parent->addChild(child); }},
+    {"RemoveChild", Hook::Exit, false, [](NodeCallOutTest*, Node* parent, Node* child) { parent->removeChild(child); }},
+    {"RemoveChildAsItsExitStarts", Hook::ExitStart, false,
+     [](NodeCallOutTest*, Node* parent, Node* child) { parent->removeChild(child, false); }},
+    {"RemoveFromParent", Hook::Exit, false, [](NodeCallOutTest*, Node*, Node* child) { child->removeFromParent(); }},
+    {"RemoveAllChildren", Hook::Exit, false, [](NodeCallOutTest*, Node* parent, Node*) { parent->removeAllChildren(); }},
+    {"RemoveSelfAction", Hook::Exit, false,
+     [](NodeCallOutTest* test, Node*, Node* child) {
+         child->runAction(RemoveSelf::create(true));
+         static_cast<NodeFreedByItsCallbackTest*>(test)->stepActions();
+     }},
+    {"CallFuncThatRemoves", Hook::Exit, false,
+     [](NodeCallOutTest* test, Node*, Node* child) {
+         child->runAction(CallFunc::create([child] { child->removeFromParentAndCleanup(false); }));
+         static_cast<NodeFreedByItsCallbackTest*>(test)->stepActions();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NodeFreedByItsCallbackTest, testing::ValuesIn(kFreeCases),
+                         [](const testing::TestParamInfo<FreeCase>& info) { return std::string(info.param.name); });
+
+// A node nobody holds but its own action: its clean-up drops that last reference.
+TEST_F(NodeCallOutTest, ACleanUpThatDropsTheLastReferenceFinishesFirst) {
+    Watched* node = Watched::create("node", &log);
+    Watched* child = Watched::create("child", &log);
+    child->notesCleanup = true;
+    node->addChild(child);
+    node->runAction(DelayTime::create(5));
+    drain();
+    ASSERT_EQ(node->getReferenceCount(), 1u);
+    node->cleanup();
+    EXPECT_EQ(log, (Log{"child cleanup", "node freed", "child freed"}));
+}
+
+// ---- A node taken out while it enters ----
+
+// The child's enter callback (or, for a sibling or an ancestor, theirs) takes it out of the tree that
+// is entering; it ends as a removed node: not running, its update, actions and listener paused, and no
+// enter-done callback.
+struct EnterCase {
+    const char* name;
+    // Into the running scene (the parent is added first, then the child to it), or the first enter of
+    // a scene the director switches to, with the whole tree in place.
+    bool firstEnter;
+    // Who removes what, from the enter callback of the node it names ("child" or "sibling").
+    std::function<void(Node* parent, Node* child, Node* sibling)> remove;
+    bool parentRunning;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NodeLeavingWhileEnteringTest : public NodeCallOutTest, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(NodeLeavingWhileEnteringTest, EndsAsARemovedNode) {
+    const EnterCase& c = GetParam();
+    Scene* root = c.firstEnter ? Scene::create() : scene;
+    Watched* parent = Watched::create("parent", &log);
+    Watched* child = Watched::create("child", &log);
+    Watched* sibling = Watched::create("sibling", &log);
+    for (Node* node : {static_cast<Node*>(parent), static_cast<Node*>(child), static_cast<Node*>(sibling)}) {
+        node->retain();
+    }
+    child->watch();
+    int enterDone = 0;
+    child->setOnEnterTransitionDidFinishCallback([&enterDone] { ++enterDone; });
+    // The child comes first, its sibling after it; either one's enter callback does the removal.
+    hook(child, Hook::Enter, [&] { c.remove(parent, child, nullptr); });
+    hook(sibling, Hook::Enter, [&] { c.remove(parent, child, sibling); });
+
+    root->addChild(parent);
+    parent->addChild(child);
+    parent->addChild(sibling);
+    if (c.firstEnter) {
+        director->replaceScene(root);
+        frame();
+    }
+    step();
+    step();
+
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(child->reached(), 0) << child->updates << " updates, " << child->calls << " calls, "
+                                   << child->heard << " events";
+    EXPECT_EQ(enterDone, 0);
+    EXPECT_EQ(parent->isRunning(), c.parentRunning);
+    ASSERT_EQ(director->getRunningScene(), root);
+
+    for (Node* node : {static_cast<Node*>(parent), static_cast<Node*>(child), static_cast<Node*>(sibling)}) {
+        node->cleanup();
+        node->release();
+    }
+}
+
+// The child removes itself, or its parent, and the sibling's callback does nothing but in the last case.
+const EnterCase kEnterCases[] = {
+    {"ItRemovesItself", false, [](Node*, Node* child, Node* s) { if (!s) child->removeFromParentAndCleanup(false); },
+     true},
+    {"ItRemovesItsParent", false,
+     [](Node* parent, Node*, Node* s) { if (!s) parent->removeFromParentAndCleanup(false); }, false},
+    {"ItRemovesItselfAsTheSceneFirstEnters", true,
+     [](Node*, Node* child, Node* s) { if (!s) child->removeFromParentAndCleanup(false); }, true},
+    {"ItRemovesItsParentAsTheSceneFirstEnters", true,
+     [](Node* parent, Node*, Node* s) { if (!s) parent->removeFromParentAndCleanup(false); }, false},
+    // The child has entered when its sibling's turn comes.
+    {"ASiblingRemovesItAsTheSceneFirstEnters", true,
+     [](Node*, Node* child, Node* s) { if (s) child->removeFromParentAndCleanup(false); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, NodeLeavingWhileEnteringTest, testing::ValuesIn(kEnterCases),
+                         [](const testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
+
+// Moved to another running parent from its enter callback, the child runs there, entered and
+// finished once.
+TEST_F(NodeCallOutTest, ANodeMovedByItsEnterCallbackRunsWhereItWent) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* other = Watched::create("other", &log);
+    Watched* child = Watched::create("child", &log);
+    scene->addChild(parent);
+    scene->addChild(other);
+    child->watch();
+    int enters = 0;
+    int enterDone = 0;
+    child->setOnEnterCallback([&] {
+        if (++enters > 1) return;
+        child->retain();
+        child->removeFromParentAndCleanup(false);
+        other->addChild(child);
+        child->release();
+    });
+    child->setOnEnterTransitionDidFinishCallback([&enterDone] { ++enterDone; });
+    parent->addChild(child);
+    step();
+    step();
+    EXPECT_EQ(child->getParent(), other);
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_EQ(enters, 2);
+    EXPECT_EQ(enterDone, 1);
+    EXPECT_GT(child->updates, 0);
+    EXPECT_GT(child->heard, 0);
+}
+
+// Moved to a running parent from its exit callback while its own parent leaves, the child runs there.
+TEST_F(NodeCallOutTest, ANodeMovedByItsExitCallbackRunsWhereItWent) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* other = Watched::create("other", &log);
+    Watched* child = Watched::create("child", &log);
+    scene->addChild(parent);
+    scene->addChild(other);
+    parent->addChild(child);
+    child->watch();
+    hook(child, Hook::Exit, [child, other] {
+        child->retain();
+        child->removeFromParentAndCleanup(false);
+        other->addChild(child);
+        child->release();
+    });
+    parent->removeFromParentAndCleanup(false);
+    step();
+    step();
+    EXPECT_EQ(child->getParent(), other);
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_GT(child->updates, 0);
+    EXPECT_GT(child->heard, 0);
+}
+
+}  // namespace
+}  // namespace ember::test
