@@ -6,6 +6,7 @@
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventListenerCustom.h"
 #include "ember/core/Log.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
@@ -724,6 +725,8 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    // The children's exit callbacks may take the label out of the tree.
+    const RetainScope keep(this);
     for (auto& entry : _letters) detachLetter(entry.second);
     Node::removeAllChildrenWithCleanup(cleanup);
     _letters.clear();

@@ -5,6 +5,7 @@
 
 #include "ember/core/EventCustom.h"
 #include "ember/core/EventListenerCustom.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/FrameBuffer.h"
 #include "ember/renderer/Renderer.h"
@@ -79,13 +80,12 @@ void Scene::onProjectionChanged() {
 }
 
 void Scene::removeAllChildren() {
+    // The children's exit callbacks may let the scene go.
+    const RetainScope keep(this);
     Camera* defaultCamera = _defaultCamera;
-    if (defaultCamera) defaultCamera->retain();
+    const RetainScope keepCamera(defaultCamera);
     Node::removeAllChildren();
-    if (defaultCamera) {
-        addChild(defaultCamera);
-        defaultCamera->release();
-    }
+    if (defaultCamera) addChild(defaultCamera);
 }
 
 const std::vector<Camera*>& Scene::getCameras() {

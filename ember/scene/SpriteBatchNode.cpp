@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ember/core/Log.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
@@ -230,6 +231,8 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
 }
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    // The sprites' exit callbacks may take the batch out of the tree.
+    const RetainScope keep(this);
     for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
     Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ember/core/Log.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/StringUtils.h"
 #include "ember/renderer/GLProgram.h"
 #include "ember/renderer/GLProgramState.h"
@@ -403,7 +404,9 @@ void TMXLayer::removeChild(Node* child, bool cleanup) {
 }
 
 void TMXLayer::removeAllChildrenWithCleanup(bool cleanup) {
-    // The batch's own would drop every quad, the cells without a sprite too.
+    // The batch's own would drop every quad, the cells without a sprite too. The tiles' exit
+    // callbacks may take the layer out of the tree.
+    const RetainScope keep(this);
     const Vector<Node*> children = _children;
     for (Node* child : children) removeChild(child, cleanup);
 }
