@@ -13,6 +13,7 @@
 #include "ember/core/EventCustom.h"
 #include "ember/core/FileUtils.h"
 #include "ember/core/Log.h"
+#include "ember/core/RetainScope.h"
 #include "ember/core/Scheduler.h"
 #include "ember/core/ScriptEngineManager.h"
 #include "ember/core/StringUtils.h"
@@ -841,15 +842,19 @@ void Director::setNextScene() {
             if (!isSceneOnStack(leaving)) leaving->cleanup();
         }
     }
+    // The leaving scene's callbacks may have changed what comes next, down to nothing (the last scene
+    // popped: the director ends at the next loop).
     _runningScene = _nextScene;
-    _runningScene->retain();
+    if (_runningScene) _runningScene->retain();
     _nextScene = nullptr;
     if (leaving) leaving->release();
 
     // A transition handing over has entered its incoming scene already.
-    if (!_runningScene->isRunning()) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    if (Scene* entering = _runningScene; entering && !entering->isRunning()) {
+        const RetainScope keep(entering);
+        entering->onEnter();
+        // Not when its callbacks stopped it again.
+        if (entering == _runningScene && entering->isRunning()) entering->onEnterTransitionDidFinish();
     }
     noteStackChange();
 }

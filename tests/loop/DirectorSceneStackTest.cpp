@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -338,6 +339,52 @@ TEST_F(DirectorSceneStackTest, AReplaceAfterTheLastPopIsLetGoWithTheDirector) {
     EXPECT_EQ(b->getReferenceCount(), 1u);  // only ours is left
     b->release();
 }
+
+// The leaving scene's exit callback changes the stack while the director switches to the next scene:
+// the switch goes to what is next once the scene has left, or to nothing when the change left nothing.
+struct ChangeWhileLeavingCase {
+    const char* name;
+    std::function<void(Director*, Scene* c)> change;
+    CallLog atTheSwitch;
+    const char* running;  // null: none
+    std::vector<std::string> stackAfter;
+};
+
+void PrintTo(const ChangeWhileLeavingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DirectorChangeWhileLeavingTest : public DirectorSceneStackTest,
+                                       public testing::WithParamInterface<ChangeWhileLeavingCase> {};
+
+TEST_P(DirectorChangeWhileLeavingTest, TheSwitchGoesToWhatIsNextAfterTheExit) {
+    const ChangeWhileLeavingCase& c = GetParam();
+    RecordingScene* a = scene("a");
+    RecordingScene* third = scene("c");
+    director->runWithScene(a);
+    switchScenes();
+    director->replaceScene(scene("b"));
+    a->setOnExitCallback([this, &c, third] { c.change(director, third); });
+    EXPECT_EQ(switchScenes(), c.atTheSwitch);
+    Scene* running = director->getRunningScene();
+    EXPECT_EQ(running ? running->getName() : "none", c.running ? c.running : "none");
+    EXPECT_EQ(stackNames(), c.stackAfter);
+}
+
+const ChangeWhileLeavingCase kChangeWhileLeavingCases[] = {
+    // The last scene is popped: the director ends at the next loop, with nothing running.
+    {"PopTheLastScene", [](Director* d, Scene*) { d->popScene(); },
+     {"a:exitStart", "a:exit", "b:cleanup", "a:cleanup"}, nullptr, {}},
+    {"Push", [](Director* d, Scene* c) { d->pushScene(c); },
+     {"a:exitStart", "a:exit", "a:cleanup", "c:enter", "c:finished"}, "c", {"b", "c"}},
+    {"Replace", [](Director* d, Scene* c) { d->replaceScene(c); },
+     {"a:exitStart", "a:exit", "b:cleanup", "a:cleanup", "c:enter", "c:finished"}, "c", {"c"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectorChangeWhileLeavingTest, testing::ValuesIn(kChangeWhileLeavingCases),
+                         [](const testing::TestParamInfo<ChangeWhileLeavingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ember::test
