@@ -944,8 +944,6 @@ void forEachChildSafely(Vector<Node*>& children, F f) {
 void Node::onEnter() {
     if (_scriptType == kScriptTypeChecked && ScriptEngineManager::sendNodeEventToScript(this, kNodeEnter))
         return;
-    // An enter under way finishes by itself.
-    if (_entering) return;
     // The callbacks may drop the last reference to this node.
     const RetainScope keep(this);
     _entering = true;

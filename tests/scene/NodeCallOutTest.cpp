@@ -337,5 +337,42 @@ TEST_F(NodeCallOutTest, ANodeMovedByItsExitCallbackRunsWhereItWent) {
     EXPECT_GT(child->heard, 0);
 }
 
+// Taken out by its own enter-done callback, the node finishes nothing below it.
+TEST_F(NodeCallOutTest, ANodeTakenOutByItsEnterDoneCallbackFinishesNothingBelowIt) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* child = Watched::create("child", &log);
+    parent->retain();
+    parent->addChild(child);
+    int childDone = 0;
+    child->setOnEnterTransitionDidFinishCallback([&childDone] { ++childDone; });
+    hook(parent, Hook::EnterDone, [parent] { parent->removeFromParentAndCleanup(false); });
+    scene->addChild(parent);
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_FALSE(parent->isRunning());
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(childDone, 0);
+    parent->release();
+}
+
+// A child whose exit callback takes its parent out of the scene, while the parent removes it, exits
+// once: the parent's exit meets it exiting already.
+TEST_F(NodeCallOutTest, AChildWhoseExitTakesItsParentOutExitsOnce) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* child = Watched::create("child", &log);
+    parent->retain();
+    scene->addChild(parent);
+    parent->addChild(child);
+    int exits = 0;
+    child->setOnExitCallback([&exits, parent] {
+        ++exits;
+        parent->removeFromParentAndCleanup(false);
+    });
+    parent->removeChild(child);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(parent->isRunning());
+    EXPECT_EQ(parent->getParent(), nullptr);
+    parent->release();
+}
+
 }  // namespace
 }  // namespace ember::test
