@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <regex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -668,7 +669,8 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         child->onEnter();
         // Not for a child that left this node or was stopped as it entered, nor again for one that
         // was added back and finished meanwhile.
-        if (_isTransitionFinished && child->_parent == this && child->_running && !child->_isTransitionFinished)
+        if (_isTransitionFinished && child->_parent == this && child->_running &&
+            !child->_isTransitionFinished)
             child->onEnterTransitionDidFinish();
     }
 
@@ -839,10 +841,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     const RetainScope keepChild(child);
     child->_detaching = true;
     child->_detachCleanup = doCleanup;
-    if (exitsOnRemoval(child)) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
+    exitOnRemoval(child);
     if (child->_detachCleanup) child->cleanup();
     child->_detaching = false;
     child->setParent(nullptr);
@@ -851,10 +850,16 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
     if (index >= 0) _children.erase(index);
 }
 
-bool Node::exitsOnRemoval(const Node* child) const {
+void Node::exitOnRemoval(Node* child) {
     // A child that entered while this node entered, or has not exited yet while it exits, runs though
     // this node does not.
-    return (_running || child->_running || child->_entering) && !child->_exiting;
+    if (!(_running || child->_running || child->_entering) || child->_exiting) return;
+    do {
+        child->onExitTransitionDidStart();
+        child->onExit();
+        // The exit callbacks may have moved this node, and the child with it, into a running tree,
+        // whose enter took the exit over: the child is still being taken out, and exits again.
+    } while ((child->_running || child->_entering) && !child->_exiting);
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
@@ -865,10 +870,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     Vector<Node*> children(std::move(_children));
     _children.clear();
     for (Node* child : children) {
-        if (exitsOnRemoval(child)) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
+        exitOnRemoval(child);
         if (cleanup) child->cleanup();
         if (child->_parent == this) child->setParent(nullptr);
     }
@@ -919,22 +921,43 @@ Scene* Node::getScene() const {
 
 namespace {
 
-// Calls f on every child, by index with the count re-read, keeping each child alive during its call,
-// until f returns false; when the call adds or removes children before it, the walk goes on after that
-// child.
+// Calls f on every child, until f returns false. The calls may take children out, add new ones and
+// reorder them (a dispatch sorts them): the walk takes the children there were when it began, in their
+// order, each while it is still a child, then the ones added meanwhile, in turn; with again, also the
+// ones it met that were taken out and added back, or reordered, since their call (f tells by their
+// state whether they need another). It holds every child it has met until it ends, so that none of
+// them is freed and taken for a new one.
 template <class F>
-void forEachChildSafely(Vector<Node*>& children, F f) {
-    ssize_t i = 0;
-    while (i < children.size()) {
-        Node* child = children.at(i);
-        const RetainScope keep(child);
+void forEachChildSafely(Node* parent, bool again, F f) {
+    const Vector<Node*>& children = parent->getChildren();
+    if (children.empty()) return;
+    Vector<Node*> met(children);
+    // The stamp each had when it was met: adding a child, or reordering it, stamps it anew.
+    std::vector<uint64_t> stamps;
+    stamps.reserve(static_cast<size_t>(met.size()));
+    for (const Node* child : met) stamps.push_back(child->getOrderOfArrival());
+    auto unchanged = [&] {
+        if (children.size() != met.size()) return false;
+        for (ssize_t k = 0; k < met.size(); ++k) {
+            if (children.at(k) != met.at(k) ||
+                children.at(k)->getOrderOfArrival() != stamps[static_cast<size_t>(k)])
+                return false;
+        }
+        return true;
+    };
+    for (ssize_t i = 0; i < met.size(); ++i) {
+        Node* child = met.at(i);
+        if (child->getParent() != parent) continue;
         if (!f(child)) return;
-        if (i < children.size() && children.at(i) == child) {
-            ++i;
-        } else {
-            const ssize_t moved = children.getIndex(child);
-            // A removed child leaves its successor at i.
-            if (moved >= 0) i = moved + 1;
+        if (i + 1 < met.size() || unchanged()) continue;
+        // Stamps only grow: the latest one met of each child tells whether it came (back) since.
+        std::unordered_map<const Node*, uint64_t> latest;
+        for (ssize_t k = 0; k < met.size(); ++k) latest[met.at(k)] = stamps[static_cast<size_t>(k)];
+        for (Node* now : children) {
+            const auto found = latest.find(now);
+            if (found != latest.end() && (!again || found->second == now->getOrderOfArrival())) continue;
+            met.pushBack(now);
+            stamps.push_back(now->getOrderOfArrival());
         }
     }
 }
@@ -957,8 +980,10 @@ void Node::onEnter() {
     if (!_entering) return;
 
     _isTransitionFinished = false;
-    forEachChildSafely(_children, [this](Node* child) {
-        child->onEnter();
+    forEachChildSafely(this, true, [this](Node* child) {
+        // Met again (reordered, or added back and entered by then), a child may run or enter already;
+        // one that is exiting enters, which takes the exit over.
+        if (child->_exiting || (!child->_running && !child->_entering)) child->onEnter();
         return _entering;
     });
     if (!_entering) return;
@@ -984,7 +1009,7 @@ void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     if (stopped()) return;
     _isTransitionFinished = true;
-    forEachChildSafely(_children, [&stopped](Node* child) {
+    forEachChildSafely(this, false, [&stopped](Node* child) {
         child->onEnterTransitionDidFinish();
         return !stopped();
     });
@@ -1001,7 +1026,7 @@ void Node::onExitTransitionDidStart() {
     }
     const RetainScope keep(this);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    forEachChildSafely(_children, [](Node* child) {
+    forEachChildSafely(this, false, [](Node* child) {
         child->onExitTransitionDidStart();
         return true;
     });
@@ -1030,7 +1055,7 @@ void Node::onExit() {
     // Pauses before the children exit, the reverse of enter.
     pause();
     _running = false;
-    forEachChildSafely(_children, [this](Node* child) {
+    forEachChildSafely(this, false, [this](Node* child) {
         child->onExit();
         return _exiting;
     });
@@ -1052,7 +1077,7 @@ void Node::cleanup() {
     const RetainScope keep(this);
     stopAllActions();
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    forEachChildSafely(_children, [](Node* child) {
+    forEachChildSafely(this, false, [](Node* child) {
         child->cleanup();
         return true;
     });

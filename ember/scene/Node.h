@@ -346,9 +346,9 @@ protected:
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
-    // Whether the child, taken out, exits: it runs or is entering (under this node, or under one
-    // that is entering or exiting itself), and is not exiting already.
-    bool exitsOnRemoval(const Node* child) const;
+    // The child, taken out, exits if it runs or is entering (under this node, or under one that is
+    // entering or exiting itself) and is not exiting already; and again if an enter took its exit over.
+    void exitOnRemoval(Node* child);
     // Transform, inverse and the updated-since-last-visit flag together.
     void markTransformDirty() {
         _transformDirty = _inverseDirty = true;

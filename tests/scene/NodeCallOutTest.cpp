@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -372,6 +374,101 @@ TEST_F(NodeCallOutTest, AChildWhoseExitTakesItsParentOutExitsOnce) {
     EXPECT_FALSE(parent->isRunning());
     EXPECT_EQ(parent->getParent(), nullptr);
     parent->release();
+}
+
+// A child whose exit callback moves its parent, while the parent removes it, into another part of the
+// scene enters there again; the removal then goes on: the child ends out of the tree and exits again.
+TEST_F(NodeCallOutTest, AChildWhoseExitMovesItsParentElsewhereInTheSceneEndsOutAndExited) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* other = Watched::create("other", &log);
+    Watched* child = Watched::create("child", &log);
+    scene->addChild(parent);
+    scene->addChild(other);
+    parent->addChild(child);
+    child->watch();
+    int enters = 0;
+    int exits = 0;
+    child->setOnEnterCallback([&enters] { ++enters; });
+    child->setOnExitCallback([&exits, parent, other] {
+        if (++exits > 1) return;
+        parent->retain();
+        parent->removeFromParentAndCleanup(false);
+        other->addChild(parent);
+        parent->release();
+    });
+    child->retain();
+    parent->removeChild(child, false);
+    EXPECT_EQ(parent->getParent(), other);
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 2);
+    const int before = child->reached();
+    step();
+    step();
+    EXPECT_EQ(child->reached(), before);
+    // Its paused action holds it.
+    child->cleanup();
+    child->release();
+}
+
+// ---- The walks over the children ----
+
+// Counts the enter and exit callbacks of each node; the callbacks share the counts, which outlive the
+// test while the scene exits at its end.
+struct Calls {
+    std::map<const Node*, int> enters;
+    std::map<const Node*, int> exits;
+};
+
+void count(const std::shared_ptr<Calls>& calls, Node* node) {
+    node->setOnEnterCallback([calls, node] { ++calls->enters[node]; });
+    node->setOnExitCallback([calls, node] { ++calls->exits[node]; });
+}
+
+// A child's enter callback that reorders its siblings (as a dispatch does, which sorts the children it
+// walks) makes the enter skip none of them and enter none twice.
+TEST_F(NodeCallOutTest, AnEnterThatReordersTheSiblingsEntersEachOnce) {
+    Node* parent = Node::create();
+    Node* first = Node::create();
+    Node* second = Node::create();
+    Node* third = Node::create();
+    for (Node* child : {first, second, third}) parent->addChild(child);
+    auto calls = std::make_shared<Calls>();
+    for (Node* child : {first, second, third}) count(calls, child);
+    first->setOnEnterCallback([calls, first, third, parent] {
+        ++calls->enters[first];
+        third->setLocalZOrder(-1);
+        parent->sortAllChildren();
+    });
+    scene->addChild(parent);
+    for (Node* child : {first, second, third}) {
+        EXPECT_TRUE(child->isRunning());
+        EXPECT_EQ(calls->enters[child], 1);
+    }
+}
+
+// A child that a sibling's enter callback takes out and adds back, after the child entered, enters
+// again where it came back, as a child added to a running node does.
+TEST_F(NodeCallOutTest, AChildAddedBackByASiblingsEnterEntersAgain) {
+    Node* parent = Node::create();
+    Node* back = Node::create();
+    Node* mover = Node::create();
+    parent->addChild(back);
+    parent->addChild(mover);
+    auto calls = std::make_shared<Calls>();
+    count(calls, back);
+    mover->setOnEnterCallback([back, parent] {
+        back->retain();
+        back->removeFromParentAndCleanup(false);
+        parent->addChild(back);
+        back->release();
+    });
+    scene->addChild(parent);
+    EXPECT_EQ(back->getParent(), parent);
+    EXPECT_TRUE(back->isRunning());
+    EXPECT_EQ(calls->enters[back], 2);
+    EXPECT_EQ(calls->exits[back], 1);
 }
 
 }  // namespace
