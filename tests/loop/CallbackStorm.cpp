@@ -228,8 +228,8 @@ bool CallbackStorm::isAncestor(const Node* ancestor, const Node* node) const {
 
 bool CallbackStorm::onstage(const Node* node) const { return node == _scene || isAncestor(_scene, node); }
 
-// In the running scene or under a root the run holds: a node only its actions keep alive is left alone,
-// as a game would leave it (and a call on it could free it under the caller).
+// In the running scene or under a root the run holds. Most moves leave a node that only its actions keep
+// (a stranded one) alone, as a game that has let it go does; a few reach it.
 bool CallbackStorm::owned(const Node* node) const {
     const Node* root = node;
     for (int steps = 0; root && root->getParent() && steps < kParentBound; ++steps) root = root->getParent();
@@ -259,13 +259,12 @@ size_t CallbackStorm::count(Role role) const {
     return n;
 }
 
-Prop* CallbackStorm::addProp(Node* parent, const std::string& name, int z) {
+uint64_t CallbackStorm::addProp(Node* parent, const std::string& name, int z) {
     Prop* prop = Prop::create(this, name);
-    track(prop, Role::Prop);
+    const uint64_t serial = track(prop, Role::Prop);
     decorate(prop);
-    Hold hold{parent, prop};
     parent->addChild(prop, z);
-    return prop;
+    return serial;
 }
 
 // Callbacks of every node kind, a listener, an update, a timer and an action, each at random.
@@ -294,14 +293,13 @@ Node* CallbackStorm::makeLabel() {
     return label;
 }
 
-Button* CallbackStorm::addButton() {
+void CallbackStorm::addButton() {
     Button* button = Button::create(this, makeLabel());
     const uint64_t serial = track(button, Role::Button);
     setCallback(Slot::Activate, serial, false);
-    button->setPosition(Vec2(-60.0f + 30.0f * static_cast<float>(pick(5)), -40.0f + 40.0f * static_cast<float>(pick(3))));
-    Hold hold{_menu, button};
+    button->setPosition(
+        Vec2(-60.0f + 30.0f * static_cast<float>(pick(5)), -40.0f + 40.0f * static_cast<float>(pick(3))));
     _menu->addChild(button, static_cast<int>(pick(3)));
-    return button;
 }
 
 // A parent chain longer than every node there is means a cycle; so does a child its parent does not hold.
@@ -328,6 +326,27 @@ void CallbackStorm::checkTree(bool settled) {
             }
         }
     }
+}
+
+void CallbackStorm::checkRunning() {
+    for (const auto& [serial, tracked] : _nodes) {
+        const bool inScene = onstage(tracked.node);
+        if (tracked.node->isRunning() == inScene) continue;
+        fail("node #" + std::to_string(serial) + " \"" + tracked.node->getName() + "\" " +
+             (inScene ? "is in the running scene but does not run" : "runs but is not in the running scene"));
+        return;
+    }
+}
+
+void CallbackStorm::checkOnstage(const Node* node, const char* what, bool mayBeLeaving) {
+    if (_failed || !node) return;
+    // A listener may hear a dispatch made in the exit callback of its node, or of one above it, which
+    // runs until the callback returns, though it may be out of the scene by then.
+    if (mayBeLeaving ? node->isRunning() : node->isRunning() && onstage(node)) return;
+    fail(std::string(what) + " of #" + std::to_string(serialOf(node)) + " \"" + node->getName() +
+         "\" was called though the node " +
+         (node->isRunning() ? "is not in the running scene: it was left running"
+                            : "does not run: it was resumed"));
 }
 
 // ---- callbacks ----
@@ -493,6 +512,9 @@ R CallbackStorm::call(const std::shared_ptr<Hook>& hook, const CallArgs& args) {
         return R();
     }
     if (isListenerSlot(hook->slot)) heard(hook->owner, args);
+    if (isListenerSlot(hook->slot)) {
+        if (Probe* probe = liveProbe(hook->owner)) checkOnstage(nodeOf(probe->node), "a listener", true);
+    }
     if (_failed) return R();
     Site site;
     site.what = slotName(hook->slot);
@@ -513,6 +535,7 @@ void CallbackStorm::onUpdate(Prop* prop) {
     if (++_calls > kMaxCallsPerFrame) fail("the frame's walks do not end: more than 20000 callbacks in it");
     if (_quiet) return;
     count("update");
+    checkOnstage(prop, "the update", false);
     Site site;
     site.what = "update";
     site.node = serialOf(prop);
@@ -526,6 +549,7 @@ void CallbackStorm::onTimer(Ref* target, ScheduleSelector selector) {
     if (++_calls > kMaxCallsPerFrame) fail("the frame's walks do not end: more than 20000 callbacks in it");
     if (_quiet) return;
     count("timer");
+    checkOnstage(dynamic_cast<Prop*>(target), "a timer", false);
     Site site;
     site.what = "timer";
     site.timerTarget = target;
@@ -855,12 +879,9 @@ void CallbackStorm::enumerate(Node* origin, const std::string& name, bool recurs
     walk.splitting = splitting;
     std::vector<uint64_t> path;
     collectMatches(origin, name, recursive, path, walk);
-    // A caller keeps what it calls alive; the walk's children are the engine's business.
-    origin->retain();
     ++_walkDepth;
     origin->enumerateChildren(recursive ? "//" + name : name, [this, &walk](Node* node) { return offer(walk, node); });
     --_walkDepth;
-    origin->release();
     count("walk");
     finishWalk(walk);
 }
@@ -911,11 +932,11 @@ bool CallbackStorm::offer(Walk& walk, Node* node) {
     site.node = serial;
     if (walk.splitting && ownedNode(serialOf(node->getParent()))) {
         const uint64_t before = _seq;
-        Prop* twin = addProp(node->getParent(), walk.name, node->getLocalZOrder());
+        const uint64_t twin = addProp(node->getParent(), walk.name, node->getLocalZOrder());
         // Only beside a child still where the walk found it is the twin in the list being walked.
-        if (stayed(walk, serial)) walk.born[serialOf(twin)] = before;
+        if (stayed(walk, serial)) walk.born[twin] = before;
         note(site, "split #%llu: a twin #%llu beside it", static_cast<unsigned long long>(serial),
-             static_cast<unsigned long long>(serialOf(twin)));
+             static_cast<unsigned long long>(twin));
     }
     ++_depth;
     storm(site, chance(60) ? 1 + static_cast<int>(pick(2)) : 0);
@@ -975,7 +996,8 @@ void CallbackStorm::build() {
         decorate(root);
         root->retain();
         _offstage.push_back(root);
-        Node* mid = addProp(root, kNames[pick(3)], 0);
+        // Off the stage nothing enters: the new props stay.
+        Node* mid = nodeOf(addProp(root, kNames[pick(3)], 0));
         addProp(mid, kNames[pick(3)], 0);
     }
     for (int i = 0; i < 4; ++i) addButton();
@@ -1000,6 +1022,7 @@ void CallbackStorm::step() {
         _inFrame = false;
     }
     if (!_failed) checkTree(true);
+    if (!_failed) checkRunning();
     // Removed listeners are forgotten between frames; one that is called after that fails the run.
     for (auto it = _probes.begin(); it != _probes.end();) it = it->second.removed ? _probes.erase(it) : std::next(it);
     if (_frame % 64 == 0) {
@@ -1110,6 +1133,11 @@ void CallbackStorm::shutdown() {
         root->release();
     }
     _offstage.clear();
+    // Their actions hold the stranded nodes: a clean-up lets them go.
+    for (uint64_t serial : _stranded) {
+        if (Node* node = nodeOf(serial)) node->cleanup();
+    }
+    _stranded.clear();
     for (Ticker* ticker : _tickers) ticker->release();
     _tickers.clear();
     // The scene and the menu go with the director without a word.

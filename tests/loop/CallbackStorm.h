@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -52,6 +51,7 @@ inline constexpr size_t kMaxButtons = 6;
 inline constexpr size_t kMaxTickers = 4;
 inline constexpr size_t kMaxRepeating = 8;
 inline constexpr size_t kMaxOffstage = 3;
+inline constexpr size_t kMaxStranded = 4;
 inline constexpr int kKeys = 6;
 // Callbacks nested deeper than this only look; shallower ones change things.
 inline constexpr int kMaxDepth = 5;
@@ -121,28 +121,6 @@ struct Unscheduler {
             }
         }
     }
-};
-
-// What a careful caller does around a call that may run callbacks: keeps the node it calls and the
-// nodes it hands over alive until the call returns.
-class Hold {
-public:
-    Hold(std::initializer_list<Ref*> refs) : Hold(std::vector<Ref*>(refs)) {}
-    explicit Hold(const std::vector<Ref*>& refs) {
-        for (Ref* ref : refs) {
-            if (!ref) continue;
-            ref->retain();
-            _refs.push_back(ref);
-        }
-    }
-    ~Hold() {
-        for (Ref* ref : _refs) ref->release();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    std::vector<Ref*> _refs;
 };
 
 enum class Slot {
@@ -314,14 +292,23 @@ private:
     Node* ownedNode(uint64_t serial) const;
     template <class Accept>
     uint64_t pickNode(Accept accept);
+    // Also a node that only its actions keep.
+    template <class Accept>
+    uint64_t pickAliveNode(Accept accept);
     uint64_t pickProp(bool withParent);
     uint64_t pickParent();
     size_t count(Role role) const;
-    Prop* addProp(Node* parent, const std::string& name, int z);
+    // The new prop's serial: the prop may be gone by the time the add returns.
+    uint64_t addProp(Node* parent, const std::string& name, int z);
     void decorate(Prop* prop);
-    Button* addButton();
+    void addButton();
     Node* makeLabel();
     void checkTree(bool settled);
+    // A settled frame: the nodes in the running scene run, the others do not.
+    void checkRunning();
+    // A callback of the node's own (update, timer, listener) comes only while it runs in the running
+    // scene; a listener's may come while the node runs out of it, in the course of an exit.
+    void checkOnstage(const Node* node, const char* what, bool mayBeLeaving);
 
     // Callbacks.
     std::shared_ptr<Hook> newHook(Slot slot, uint64_t owner);
@@ -384,6 +371,9 @@ private:
     bool addPropMove(Site& site);
     bool removeNodeMove(Site& site);
     bool removeSelfMove(Site& site);
+    bool removeSelfActionMove(Site& site);
+    bool strandMove(Site& site);
+    bool sweepMove(Site& site);
     bool removeOfferedMove(Site& site);
     bool removeByNameMove(Site& site);
     bool removeAllMove(Site& site);
@@ -452,6 +442,8 @@ private:
     std::map<uint64_t, Tracked> _nodes;
     std::unordered_map<const Node*, uint64_t> _serials;
     std::vector<Node*> _offstage;
+    // Taken off without a clean-up and dropped while an action holds them.
+    std::vector<uint64_t> _stranded;
     std::vector<Ticker*> _tickers;
     std::array<int, kKeys> _keys{};
 
@@ -467,9 +459,14 @@ private:
 
 template <class Accept>
 uint64_t CallbackStorm::pickNode(Accept accept) {
+    return pickAliveNode([&](const Tracked& t) { return accept(t) && owned(t.node); });
+}
+
+template <class Accept>
+uint64_t CallbackStorm::pickAliveNode(Accept accept) {
     std::vector<uint64_t> candidates;
     for (const auto& [serial, tracked] : _nodes) {
-        if (accept(tracked) && owned(tracked.node)) candidates.push_back(serial);
+        if (accept(tracked)) candidates.push_back(serial);
     }
     return candidates.empty() ? 0 : candidates[pick(candidates.size())];
 }

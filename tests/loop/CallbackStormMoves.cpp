@@ -2,9 +2,12 @@
 #include <iterator>
 
 #include "ember/core/Timer.h"
+#include "ember/scene/ActionInstant.h"
+#include "ember/scene/DelayTime.h"
 #include "ember/scene/EventDispatcher.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/Scene.h"
+#include "ember/scene/Sequence.h"
 #include "tests/loop/CallbackStorm.h"
 
 namespace ember::test::storm {
@@ -19,6 +22,9 @@ const std::vector<CallbackStorm::Move>& CallbackStorm::moves() {
         {"add-prop", 5, false, false, false, &CallbackStorm::addPropMove},
         {"remove-node", 4, false, true, false, &CallbackStorm::removeNodeMove},
         {"remove-self", 3, false, false, true, &CallbackStorm::removeSelfMove},
+        {"remove-self-action", 3, false, false, true, &CallbackStorm::removeSelfActionMove},
+        {"strand", 2, false, false, true, &CallbackStorm::strandMove},
+        {"sweep", 2, false, false, false, &CallbackStorm::sweepMove},
         {"remove-offered", 4, false, true, false, &CallbackStorm::removeOfferedMove},
         {"remove-by-name", 2, false, true, false, &CallbackStorm::removeByNameMove},
         {"remove-all", 1, false, false, false, &CallbackStorm::removeAllMove},
@@ -97,7 +103,6 @@ bool CallbackStorm::removeNodeMove(Site& site) {
     if (!node) return false;
     note(site, "removes #%llu", static_cast<unsigned long long>(serialOf(node)));
     markMoved(node);
-    Hold hold{node, node->getParent()};
     node->removeFromParent();
     return true;
 }
@@ -107,8 +112,61 @@ bool CallbackStorm::removeSelfMove(Site& site) {
     if (!node || !node->getParent() || node == _stage || node == _menu || node == _scene) return false;
     note(site, "removes its own node #%llu", static_cast<unsigned long long>(site.node));
     markMoved(node);
-    Hold hold{node, node->getParent()};
     node->removeFromParent();
+    return true;
+}
+
+// The node, its own most of the time, removes itself through an action, at once or after a delay.
+bool CallbackStorm::removeSelfActionMove(Site& site) {
+    // Onstage only: the action of a node offstage waits, and holds the node once its parent lets it go.
+    uint64_t serial = site.node && chance(70) ? site.node : 0;
+    if (!ownedNode(serial) || !onstage(ownedNode(serial))) {
+        serial = pickNode([this](const Tracked& t) {
+            return (t.role == Role::Prop || t.role == Role::Button) && onstage(t.node);
+        });
+    }
+    Node* node = ownedNode(serial);
+    if (!node || !node->getParent() || node == _stage || node == _menu || node == _scene) return false;
+    const bool delayed = chance(50);
+    note(site, "runs a removal of #%llu by an action%s", static_cast<unsigned long long>(serial),
+         delayed ? " after a delay" : "");
+    FiniteTimeAction* remove = RemoveSelf::create(true);
+    node->runAction(
+        delayed ? Sequence::create(DelayTime::create(kFrameSeconds * static_cast<float>(1 + pick(3))), remove)
+                : remove);
+    return true;
+}
+
+// A game takes a node off and drops it while an action of its runs: the action holds the only reference
+// left. Activating, switching, stopping or cleaning it up (sweep) lets it go.
+bool CallbackStorm::strandMove(Site& site) {
+    uint64_t serial = site.node && chance(50) ? site.node : 0;
+    if (!ownedNode(serial))
+        serial = pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; });
+    Node* node = ownedNode(serial);
+    // A leaf: the children of a stranded node would be let go with their actions paused, and kept by them.
+    if (!node || !node->getParent() || node->getChildrenCount() > 0 || node == _stage || node == _menu ||
+        node == _scene || _stranded.size() >= kMaxStranded) {
+        return false;
+    }
+    note(site, "strands #%llu: off without a clean-up, held by its long delay",
+         static_cast<unsigned long long>(serial));
+    node->runAction(DelayTime::create(5));
+    markMoved(node);
+    node->removeFromParentAndCleanup(false);
+    _stranded.push_back(serial);
+    return true;
+}
+
+bool CallbackStorm::sweepMove(Site& site) {
+    if (_stranded.empty()) return false;
+    const size_t i = pick(_stranded.size());
+    const uint64_t serial = _stranded[i];
+    _stranded.erase(_stranded.begin() + static_cast<long>(i));
+    Node* node = nodeOf(serial);
+    if (!node) return false;
+    note(site, "cleans up the stranded #%llu", static_cast<unsigned long long>(serial));
+    node->cleanup();
     return true;
 }
 
@@ -117,7 +175,6 @@ bool CallbackStorm::removeOfferedMove(Site& site) {
     if (!node || !node->getParent()) return false;
     note(site, "removes the offered #%llu", static_cast<unsigned long long>(site.offered));
     markMoved(node);
-    Hold hold{node, node->getParent()};
     node->removeFromParent();
     return true;
 }
@@ -128,14 +185,11 @@ bool CallbackStorm::removeByNameMove(Site& site) {
     }));
     if (!parent) return false;
     const std::string name = kNames[pick(3)];
-    note(site, "removes the first \"%s\" of #%llu", name.c_str(), static_cast<unsigned long long>(serialOf(parent)));
-    std::vector<Ref*> held{parent};
+    note(site, "removes the first \"%s\" of #%llu", name.c_str(),
+         static_cast<unsigned long long>(serialOf(parent)));
     for (Node* child : parent->getChildren()) {
-        if (child->getName() != name) continue;
-        markMoved(child);
-        held.push_back(child);
+        if (child->getName() == name) markMoved(child);
     }
-    Hold hold(held);
     parent->removeChildByName(name, true);
     return true;
 }
@@ -147,7 +201,6 @@ bool CallbackStorm::removeAllMove(Site& site) {
     if (!parent) return false;
     note(site, "removes all children of #%llu", static_cast<unsigned long long>(serialOf(parent)));
     for (Node* child : parent->getChildren()) markMoved(child);
-    Hold hold{parent};
     parent->removeAllChildren();
     return true;
 }
@@ -163,16 +216,13 @@ bool CallbackStorm::reparentMove(Site& site) {
     if (!target) return false;
     note(site, "moves #%llu under #%llu", static_cast<unsigned long long>(serialOf(node)),
          static_cast<unsigned long long>(target));
+    // The move keeps the node it moves, as a game that moves a node does.
     node->retain();
     markMoved(node);
-    {
-        Hold hold{node->getParent()};
-        node->removeFromParentAndCleanup(false);
-    }
+    node->removeFromParentAndCleanup(false);
     // The exit callbacks may have moved either node, or taken the new parent off, meanwhile.
     Node* parent = ownedNode(target);
     if (parent && !node->getParent() && !isAncestor(node, parent) && parent != node) {
-        Hold hold{parent};
         parent->addChild(node, static_cast<int>(pick(5)) - 2);
         markMoved(node);
     }
@@ -191,10 +241,7 @@ bool CallbackStorm::detachMove(Site& site) {
     note(site, "takes #%llu off the stage", static_cast<unsigned long long>(serialOf(node)));
     node->retain();
     markMoved(node);
-    {
-        Hold hold{node->getParent()};
-        node->removeFromParentAndCleanup(false);
-    }
+    node->removeFromParentAndCleanup(false);
     if (node->getParent()) {
         node->release();
     } else {
@@ -214,10 +261,7 @@ bool CallbackStorm::attachMove(Site& site) {
     note(site, "puts #%llu back under #%llu", static_cast<unsigned long long>(serialOf(root)),
          static_cast<unsigned long long>(serialOf(parent)));
     markMoved(root);
-    {
-        Hold hold{parent, root};
-        parent->addChild(root, static_cast<int>(pick(5)) - 2);
-    }
+    parent->addChild(root, static_cast<int>(pick(5)) - 2);
     // Its enter callbacks may have taken it off again.
     for (size_t j = 0; j < _offstage.size(); ++j) {
         if (_offstage[j] == root && root->getParent()) {
@@ -242,7 +286,6 @@ bool CallbackStorm::addAncestorMove(Site& site) {
     note(site, "asks #%llu to take its ancestor #%llu as a child", static_cast<unsigned long long>(serialOf(node)),
          static_cast<unsigned long long>(serialOf(ancestor)));
     Node* parentBefore = ancestor->getParent();
-    Hold hold{node, ancestor};
     node->addChild(ancestor);
     if (ancestor->getParent() != parentBefore) {
         fail("#" + std::to_string(serialOf(node)) + " took its ancestor #" + std::to_string(serialOf(ancestor)) +
@@ -362,8 +405,11 @@ bool CallbackStorm::toggleListenerMove(Site& site) {
     return true;
 }
 
+// A prop that runs in the running scene: one resumed while it exits, or after, would tick offstage, as
+// the game asked.
 bool CallbackStorm::pauseMove(Site& site) {
-    Node* node = nodeOf(pickProp(false));
+    Node* node = nodeOf(pickNode(
+        [this](const Tracked& t) { return t.role == Role::Prop && onstage(t.node) && t.node->isRunning(); }));
     if (!node) return false;
     const bool pause = chance(50);
     note(site, "%s #%llu", pause ? "pauses" : "resumes", static_cast<unsigned long long>(serialOf(node)));
@@ -539,23 +585,23 @@ bool CallbackStorm::runActionMove(Site& site) {
     return true;
 }
 
-
+// Any prop or button there is: stopping the actions of one they alone keep lets it go.
 bool CallbackStorm::stopActionsMove(Site& site) {
-    Node* node = nodeOf(pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; }));
+    Node* node = nodeOf(
+        pickAliveNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; }));
     if (!node) return false;
     note(site, "stops the actions of #%llu", static_cast<unsigned long long>(serialOf(node)));
     node->stopAllActions();
     return true;
 }
 
+// Any button there is, in the menu or one only its actions keep.
 bool CallbackStorm::activateMove(Site& site) {
-    auto* button = dynamic_cast<Button*>(nodeOf(pickNode([](const Tracked& t) { return t.role == Role::Button; })));
+    auto* button =
+        dynamic_cast<Button*>(nodeOf(pickAliveNode([](const Tracked& t) { return t.role == Role::Button; })));
     if (!button) return false;
     note(site, "activates button #%llu", static_cast<unsigned long long>(serialOf(button)));
-    // A caller keeps what it calls alive.
-    button->retain();
     button->activate();
-    button->release();
     return true;
 }
 
@@ -574,15 +620,18 @@ bool CallbackStorm::buttonMove(Site& site) {
         if (!button->getParent()) return false;
         note(site, "removes button #%llu", serial);
         markMoved(button);
-        Hold hold{button, button->getParent()};
         button->removeFromParent();
     } else if (what == 2) {
         note(site, "relabels button #%llu", serial);
-        Hold hold{button};
         button->setLabel(makeLabel());
     } else {
-        note(site, "%s button #%llu", button->isEnabled() ? "disables" : "enables", serial);
-        button->setEnabled(!button->isEnabled());
+        // Any button there is, as activate.
+        auto* any = dynamic_cast<Button*>(
+            nodeOf(pickAliveNode([](const Tracked& t) { return t.role == Role::Button; })));
+        if (!any) return false;
+        note(site, "%s button #%llu", any->isEnabled() ? "disables" : "enables",
+             static_cast<unsigned long long>(serialOf(any)));
+        any->setEnabled(!any->isEnabled());
     }
     return true;
 }

@@ -2,14 +2,19 @@
 // them: menu items, enter and exit callbacks, per-frame callbacks and timers, touch, key, acceleration
 // and custom listeners and the calls of running actions replace or clear themselves, schedule and
 // unschedule themselves and others (some through a captured handle whose destruction unschedules),
-// add, remove, move and reorder nodes, listeners and items, walk children by name while changing them,
-// dispatch the event they hear again, and try to make an ancestor of a node its child.
+// add, remove (themselves too, at once or through a removal action), move and reorder nodes, listeners
+// and items, take nodes off and let them go while an action of theirs is all that keeps them, walk
+// children by name while changing them, dispatch the event they hear again, and try to make an
+// ancestor of a node its child. Like a game, the run holds across a call only the node it moves: the
+// engine keeps what it works on.
 //
 // After every dispatch, walk and frame the run checks what the engine promises: the tree has no cycle;
-// a listener hears a dispatch at most once, never one that was running when it was added, nothing after
-// its removal, and is not skipped; a running callback keeps what it captured and a replaced one is not
-// called again; a walk by name offers each child that stayed in place exactly once, never one added
-// during the walk, and ends; and at the end every node and every callback is freed.
+// after every frame, a node runs exactly when it is in the running scene, and an update or a timer of a
+// node comes only while it runs there, a listener's only while it runs; a listener hears a dispatch at
+// most once, never one that was running when it was added, nothing after its removal, and is not
+// skipped; a running callback keeps what it captured and a replaced one is not called again; a walk by
+// name offers each child that stayed in place exactly once, never one added during the walk, and ends;
+// and at the end every node and every callback is freed.
 //
 // A failure names the seed, the frame and the last things done. EMBER_CALLBACK_TEST_SEEDS (a comma
 // list) picks the seeds, EMBER_CALLBACK_TEST_FRAMES the frames per seed, and EMBER_CALLBACK_TEST_AVOID
