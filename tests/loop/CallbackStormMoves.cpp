@@ -144,9 +144,11 @@ bool CallbackStorm::strandMove(Site& site) {
     if (!ownedNode(serial))
         serial = pickNode([](const Tracked& t) { return t.role == Role::Prop || t.role == Role::Button; });
     Node* node = ownedNode(serial);
-    // A leaf: the children of a stranded node would be let go with their actions paused, and kept by them.
-    if (!node || !node->getParent() || node->getChildrenCount() > 0 || node == _stage || node == _menu ||
-        node == _scene || _stranded.size() >= kMaxStranded) {
+    // A leaf, or a button (whose one child is its label): the children of a stranded node would be let
+    // go with their actions paused, and kept by them.
+    const bool leaf = node && (node->getChildrenCount() == 0 || dynamic_cast<Button*>(node));
+    if (!node || !node->getParent() || !leaf || node == _stage || node == _menu || node == _scene ||
+        _stranded.size() >= kMaxStranded) {
         return false;
     }
     note(site, "strands #%llu: off without a clean-up, held by its long delay",
