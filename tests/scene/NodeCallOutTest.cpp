@@ -118,6 +118,22 @@ protected:
         director->getEventDispatcher()->dispatchEvent(&ping);
     }
 
+    // A parent and another node in the scene, and a watched child, put under the parent if asked.
+    struct Three {
+        Watched* parent;
+        Watched* other;
+        Watched* child;
+    };
+    Three threeInTheScene(bool childUnderParent) {
+        const Three three{Watched::create("parent", &log), Watched::create("other", &log),
+                          Watched::create("child", &log)};
+        scene->addChild(three.parent);
+        scene->addChild(three.other);
+        if (childUnderParent) three.parent->addChild(three.child);
+        three.child->watch();
+        return three;
+    }
+
     Scene* scene = nullptr;
     Log log;
 };
@@ -288,12 +304,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NodeLeavingWhileEnteringTest, testing::ValuesIn(
 // Moved to another running parent from its enter callback, the child runs there, entered and
 // finished once.
 TEST_F(NodeCallOutTest, ANodeMovedByItsEnterCallbackRunsWhereItWent) {
-    Watched* parent = Watched::create("parent", &log);
-    Watched* other = Watched::create("other", &log);
-    Watched* child = Watched::create("child", &log);
-    scene->addChild(parent);
-    scene->addChild(other);
-    child->watch();
+    const Three three = threeInTheScene(false);
+    Watched* parent = three.parent;
+    Watched* other = three.other;
+    Watched* child = three.child;
     int enters = 0;
     int enterDone = 0;
     child->setOnEnterCallback([&] {
@@ -317,13 +331,10 @@ TEST_F(NodeCallOutTest, ANodeMovedByItsEnterCallbackRunsWhereItWent) {
 
 // Moved to a running parent from its exit callback while its own parent leaves, the child runs there.
 TEST_F(NodeCallOutTest, ANodeMovedByItsExitCallbackRunsWhereItWent) {
-    Watched* parent = Watched::create("parent", &log);
-    Watched* other = Watched::create("other", &log);
-    Watched* child = Watched::create("child", &log);
-    scene->addChild(parent);
-    scene->addChild(other);
-    parent->addChild(child);
-    child->watch();
+    const Three three = threeInTheScene(true);
+    Watched* parent = three.parent;
+    Watched* other = three.other;
+    Watched* child = three.child;
     hook(child, Hook::Exit, [child, other] {
         child->retain();
         child->removeFromParentAndCleanup(false);
@@ -379,13 +390,10 @@ TEST_F(NodeCallOutTest, AChildWhoseExitTakesItsParentOutExitsOnce) {
 // A child whose exit callback moves its parent, while the parent removes it, into another part of the
 // scene enters there again; the removal then goes on: the child ends out of the tree and exits again.
 TEST_F(NodeCallOutTest, AChildWhoseExitMovesItsParentElsewhereInTheSceneEndsOutAndExited) {
-    Watched* parent = Watched::create("parent", &log);
-    Watched* other = Watched::create("other", &log);
-    Watched* child = Watched::create("child", &log);
-    scene->addChild(parent);
-    scene->addChild(other);
-    parent->addChild(child);
-    child->watch();
+    const Three three = threeInTheScene(true);
+    Watched* parent = three.parent;
+    Watched* other = three.other;
+    Watched* child = three.child;
     int enters = 0;
     int exits = 0;
     child->setOnEnterCallback([&enters] { ++enters; });
