@@ -256,10 +256,10 @@ bool GamePlayMenuLayer::buildMoneyToast() {
     MenuItemFont* text = MenuItemFont::create(getLocalizedString("NOT_ENOUGH_GEM"));
     MenuItemFont::setFontSize(fontSize);
     MenuItemImage* sure = GameArt::menuItem(
-        "toastSure.png", "toastSureLock.png", [this](Ref*) { onNotEnoughMoneyChoice(true); },
+        "toastSure.png", "toastSureLock.png", [this](Ref* s) { onNotEnoughMoneyChoice(true, s); },
         "toastSure.png");
     MenuItemImage* cancel = GameArt::menuItem("toastCancer.png", "toastCancerLock.png",
-                                              [this](Ref*) { onNotEnoughMoneyChoice(false); });
+                                              [this](Ref* s) { onNotEnoughMoneyChoice(false, s); });
     Menu* menu = menuAtOrigin();
     if (!_moneyToast || !picture || !text || !sure || !cancel || !menu) {
         log("GamePlayMenuLayer::init: the not-enough-money toast failed to load");
@@ -301,6 +301,7 @@ void GamePlayMenuLayer::buildExitToast() {
     // While it is up nothing under it answers; a closed toast stays idle above the screen.
     GameModal::hold(toast, [this, toast] { return _exitToastShown && toast == _exitToast; });
     _exitToastShown = true;
+    _exitAnswer.open(toast);
     _exitToast->addChild(picture);
     _exitToast->addChild(title);
     menu->setAnchorPoint(Vec2::ZERO);

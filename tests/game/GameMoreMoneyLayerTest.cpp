@@ -124,6 +124,7 @@ TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestIntAndAParentThatIsNoShop
         parent->addChild(panel, 1001);
         EXPECT_EQ(panel->getShop(), nullptr);
         prefs->setIntegerForKey("moneyCount", 1000);
+        panel->showPanel();
         panel->_packButtons[0]->activate();
         EXPECT_EQ(coins(), 26000);
         panel->_closeButton->activate();

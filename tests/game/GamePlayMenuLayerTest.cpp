@@ -590,6 +590,43 @@ TEST_F(GamePlayMenuLayerTest, OnceRestartNextOrReturnIsPressedTheOldRunStops) {
     }
 }
 
+// Restart or return and, in the same frame, continue from a second finger: the first answer of the
+// pause board wins and the game goes on to the scene it asked for; nothing freezes.
+TEST_F(GamePlayMenuLayerTest, TheFirstAnswerOfThePauseBoardWinsOverAContinueInTheSameFrame) {
+    const struct {
+        const char* name;
+        float x, y;  // the first answer, y down
+        bool toTitle;
+    } cases[] = {
+        {"restart, then continue", 680, 250, false},
+        {"return, then continue", 680, 395, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(start(0), nullptr);
+        frames(30);
+        tapNode(menu()->_pauseButton);
+        ASSERT_TRUE(menu()->isPauseBoardShown());
+        tap(c.x, c.y);
+        tap(680, 104);  // continue
+        ember::Scene* next = nullptr;
+        for (int i = 0; i < 120 && !next; ++i) {
+            frame();
+            ember::Scene* running = director->getRunningScene();
+            if (running != scene && !dynamic_cast<ember::TransitionScene*>(running)) next = running;
+        }
+        EXPECT_FALSE(director->isPaused());
+        if (!next) {
+            ADD_FAILURE() << "the fade never ended";
+            director->resume();
+            continue;
+        }
+        EXPECT_EQ(dynamic_cast<GameStartScene*>(next) != nullptr, c.toTitle);
+        EXPECT_EQ(dynamic_cast<GamePlayScene*>(next->getChildByTag(GamePlayScene::kTag)) != nullptr, !c.toTitle);
+        scene = next;
+    }
+}
+
 // With the result board at rest, the game's buttons under it do nothing: the shield's place spends
 // no shield, the power-up's place (with none in stock) opens no shop, and the pause and shop
 // buttons neither pause nor push.
