@@ -81,6 +81,7 @@ bool GamePlayMenuLayer::init() {
     if (_userDefault->getIntegerForKey(GamePreferences::kBolus, 0) >= 1 && !buildReviveOffer()) return false;
     if (!buildTutorialPictures()) return false;
     addChild(_hudMenu, 50);
+    _hudAnswer.open(_hudMenu);
     if (!buildPauseBoard() || !buildResultBoard()) return false;
     setKeyboardEnabled(true);
     return buildMoneyToast();

@@ -143,6 +143,9 @@ private:
     bool _resultAtRest = false;
     bool _fireworksScheduled = false;
 
+    // The in-game buttons answer nothing, but act only while the run's scene is on top: a shop
+    // pushed by one of them in a frame leaves the others of that frame without effect.
+    GameAnswer _hudAnswer;
     // The answers of the layer's boards: the pause board (continue, restart, return), the result
     // board (restart, next, return), the revive offer (taken or run out), the not-enough-money
     // toast and the exit question (either button).

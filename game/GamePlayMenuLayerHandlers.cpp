@@ -152,7 +152,7 @@ void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
 
 void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver) return;
+    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
     if (!play->_guide) {
         // Out of stock: the shop, and no power-up.
@@ -176,7 +176,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
 
 void GamePlayMenuLayer::onUseShield(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver) return;
+    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
     playEffect("menu.mp3");
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kDefense, 0);
     // Out of stock, also in the guided run: the shop (which the guided run keeps shut), no shield.
@@ -190,9 +190,9 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
     }
 }
 
-void GamePlayMenuLayer::openShop(Ref* /*sender*/) {
+void GamePlayMenuLayer::openShop(Ref* sender) {
     const GamePlayScene* play = getPlayLayer();
-    if (isGuided() || (play && (play->_runOver || play->_leaving))) return;
+    if (isGuided() || (play && (play->_runOver || play->_leaving)) || !_hudAnswer.lets(sender)) return;
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
@@ -238,7 +238,7 @@ void GamePlayMenuLayer::onPause(Ref* sender) {
     // The board's continue (or the game's own call while the board shows), else the pause button.
     // A continue after another answer of the board would pause the game again under its fade.
     const bool resuming = sender ? GameAnswer::isPartOf(sender, board) : isPauseBoardShown();
-    if (resuming && !_pauseAnswer.lets(sender)) return;
+    if (!(resuming ? _pauseAnswer : _hudAnswer).lets(sender)) return;
     playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
     if (!play || play->_guide || play->_runOver) return;

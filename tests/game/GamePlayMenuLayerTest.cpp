@@ -627,6 +627,25 @@ TEST_F(GamePlayMenuLayerTest, TheFirstAnswerOfThePauseBoardWinsOverAContinueInTh
     }
 }
 
+// The shop and the pause buttons in one frame: the shop pushed, the pause that follows it is not
+// taken, and the shop runs (its detail slides in) rather than standing paused over the run.
+TEST_F(GamePlayMenuLayerTest, OnceTheShopButtonHasPushedTheShopThePauseButtonDoesNothing) {
+    ASSERT_NE(start(0), nullptr);
+    frames(30);
+    tap(730, 480 - 440);  // the shop
+    tap(620, 480 - 440);  // pause
+    frames(2);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(menu()->isPauseBoardShown());
+    ember::Scene* running = director->getRunningScene();
+    auto* shop = dynamic_cast<GameShopScene*>(running->getChildByTag(GameShopScene::kTag));
+    ASSERT_NE(shop, nullptr);
+    shop->_buyButtons[1]->activate();
+    frames(20);
+    ASSERT_NE(shop->_itemDetail, nullptr);
+    EXPECT_EQ(shop->_itemDetail->getPosition(), ember::Vec2(0, 0));
+}
+
 // With the result board at rest, the game's buttons under it do nothing: the shield's place spends
 // no shield, the power-up's place (with none in stock) opens no shop, and the pause and shop
 // buttons neither pause nor push.

@@ -195,6 +195,41 @@ TEST_F(GameStageLayerTest, TheGiftTakenIsNotPaidAgainByALaterTapOnItsButton) {
     }
 }
 
+// Two of the chooser's buttons in one frame: its first answer wins. Return leaves no stage to
+// enter; the shop pushed leaves the chooser under it, and a start after it enters nothing; a start
+// leaves no shop to push over its fade.
+TEST_F(GameStageLayerTest, TwoButtonsOfTheChooserInOneFrameGiveItsFirstAnswer) {
+    enum class After { TITLE, SHOP, STAGE };
+    const struct {
+        const char* name;
+        Vec2 first, second;  // y down
+        After after;
+    } cases[] = {
+        {"return, then start", {50, 80}, {686, 420}, After::TITLE},
+        {"the shop, then start", {510, 420}, {686, 420}, After::SHOP},
+        {"start, then the shop", {686, 420}, {510, 420}, After::STAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openChooser(false), nullptr);
+        tap(c.first.x, c.first.y);
+        tap(c.second.x, c.second.y);
+        frames(60);
+        ember::Scene* running = director->getRunningScene();
+        EXPECT_EQ(director->getScenesStack().size(), c.after == After::SHOP ? 2u : 1u);
+        EXPECT_EQ(running == scene, c.after == After::TITLE);
+        EXPECT_EQ(running->getChildByTag(GameShopScene::kTag) != nullptr, c.after == After::SHOP);
+        EXPECT_EQ(dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag)) != nullptr,
+                  c.after == After::STAGE);
+        if (c.after == After::TITLE) EXPECT_EQ(chooser->getPositionX(), 800);
+        // Back to one scene for the next case.
+        while (director->getScenesStack().size() > 1) {
+            director->popScene();
+            frame();
+        }
+    }
+}
+
 TEST_F(GameStageLayerTest, TheBackKeyShowsOneExitToast) {
     ASSERT_NE(openChooser(false), nullptr);
     chooser->onKeyReleased(EventKeyboard::KeyCode::KEY_ENTER, nullptr);
