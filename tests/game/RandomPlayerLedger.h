@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "GameMoreMoneyLayer.h"
+#include "GamePlayScene.h"
 #include "ember/scene/Node.h"
-
-class GamePlayScene;
 
 namespace ember::test {
 
@@ -34,7 +33,7 @@ struct RandomPlayerScreen {
     bool boxBusy = false;
     // A run.
     bool runLive = false, revivePanel = false, coinPanel = false, result = false, reviveOffer = false;
-    const GamePlayScene* run = nullptr;
+    GamePlayScene* run = nullptr;
     int jewels = 0;
     bool heroBack = true;  // on his feet: no revive plays
 };
@@ -95,7 +94,10 @@ public:
     // The screen after an input or a frame; empty when it keeps the rules, else what broke.
     std::string look(const Screen& now) {
         if (now.run && now.run != _lastRun) {
+            // Held, so that a later run is never taken for it by its address.
+            if (_lastRun) _lastRun->release();
             _lastRun = now.run;
+            _lastRun->retain();
             _runPaid = false;
             ++_runs;
         }
@@ -128,6 +130,7 @@ public:
     void forgetScreens() {
         if (_chargedDetail) _chargedDetail->release();
         _chargedDetail = nullptr;
+        if (_lastRun) _lastRun->release();
         _lastRun = nullptr;
         _paidRevive = nullptr;
     }
@@ -218,7 +221,7 @@ private:
     int _boxesOwed = 0;
     Node* _chargedDetail = nullptr;
     const GamePlayScene* _paidRevive = nullptr;
-    const GamePlayScene* _lastRun = nullptr;
+    GamePlayScene* _lastRun = nullptr;
     bool _runPaid = false;
     int _runs = 0;
 };
