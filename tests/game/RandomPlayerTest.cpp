@@ -5,11 +5,15 @@
 namespace ember::test {
 namespace {
 
+// Besides seed 1, seeds whose quick taps came early on a board that had answered, when boards
+// still took such taps: 72 the day's gift taken twice, 62 a detail panel's buy taken twice, 7 the
+// app ended in a box's opening, 58 the revive panel's buy and close in one frame, and 140 (its runs
+// come later) a continue in the frame the pause board was left.
 TEST_P(RandomPlayerTest, AFewThousandFramesKeepEveryRule) {
-    EXPECT_EQ(play(GetParam(), 3000, 1500), "");
+    EXPECT_EQ(play(GetParam(), GetParam() == 140u ? 5400 : 3000, 3000), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, RandomPlayerTest, testing::Values(1u));
+INSTANTIATE_TEST_SUITE_P(Seed, RandomPlayerTest, testing::Values(1u, 7u, 58u, 62u, 72u, 140u));
 
 // The player's own judgement, over legitimate play: the day's gift taken while the stage chooser
 // still slides in is one the screen offered, and a button partly beyond the screen's edge is

@@ -14,7 +14,7 @@ TEST_P(RandomPlayerLongTest, ThirtyThousandFramesKeepEveryRule) {
     EXPECT_EQ(play(GetParam(), 30000, 3000), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, RandomPlayerLongTest, testing::Values(2u, 3u, 4u, 5u));
+INSTANTIATE_TEST_SUITE_P(Seed, RandomPlayerLongTest, testing::Values(2u, 3u, 4u, 5u, 31337u));
 
 TEST_F(RandomPlayerLongTest, TheSeedOfTheEnvironmentKeepsEveryRule) {
     const char* seed = std::getenv("EMBER_RANDOM_PLAYER_SEED");
