@@ -796,8 +796,14 @@ private:
             questions.push_back({menu->_exitToast, itemOf(menu->_exitToast, 0)});
         }
         const Node* top = topmostAt(point);
-        for (const auto& [question, sure] : questions)
-            if (sure && worldBox(sure).containsPoint(point) && within(top, question)) return true;
+        for (const auto& [question, sure] : questions) {
+            if (!sure) continue;
+            // A point on the button's edge may land inside it once the touch has gone through the
+            // screen's coordinates: the edge counts as the button.
+            const Rect box = worldBox(sure);
+            const Rect edged(box.getMinX() - 1, box.getMinY() - 1, box.size.width + 2, box.size.height + 2);
+            if (edged.containsPoint(point) && within(top, question)) return true;
+        }
         return false;
     }
 
