@@ -1,6 +1,7 @@
 #include "GameShopScene.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "GameArt.h"
@@ -212,10 +213,15 @@ void GameShopScene::refreshCounters() {
         {_defenseLabel, GamePreferences::kDefense, 0},
         {_coinLabel, GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault},
     };
-    for (const auto& counter : counters)
-        if (counter.label)
-            counter.label->setString(
-                StringUtils::format("%d", _userDefault->getIntegerForKey(counter.key, counter.defaultValue)));
+    // The prize of a box that still opens is a surprise: the counters show it with the prize panel.
+    const int heldBack[] = {_prizeShownLater == 0 ? 1 : 0, _prizeShownLater == 1 ? 1 : 0,
+                            _prizeShownLater > 1 && _prizeShownLater < kBoxOutcomeCount
+                                ? kBoxCoinPrizes[_prizeShownLater]
+                                : 0};
+    for (size_t i = 0; i < std::size(counters); ++i)
+        if (counters[i].label)
+            counters[i].label->setString(StringUtils::format(
+                "%d", _userDefault->getIntegerForKey(counters[i].key, counters[i].defaultValue) - heldBack[i]));
 }
 
 void GameShopScene::onReturn(Ref* sender) {
@@ -293,6 +299,7 @@ void GameShopScene::buyItem(int index, Ref* sender) {
             // the box opens keeps both. The box shows it 2 s later.
             const int outcome = rollBoxReward();
             grantBoxReward(outcome);
+            _prizeShownLater = outcome;
             openTreasureBox(outcome);
             break;
         }
@@ -343,6 +350,7 @@ void GameShopScene::openTreasureBox(int outcome) {
     // The prize shows at the end of the light's turn; without the light it still shows after 2 s.
     CallFunc* reveal = CallFunc::create([this, outcome] {
         _boxNode->setVisible(false);
+        _prizeShownLater = -1;
         showBoxReward(outcome);
     });
     if (_boxLight) {

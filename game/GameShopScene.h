@@ -78,6 +78,9 @@ public:
     ember::Node* _resultPanel = nullptr;
     ember::Menu* _resultMenu = nullptr;
     ember::Sprite* _prizePicture = nullptr;
+    // The outcome of the box that opens, stored already but kept off the counters until it shows;
+    // -1 with no box opening.
+    int _prizeShownLater = -1;
     ember::Sprite* _resultBoard = nullptr;
     ember::Sprite* _highlight = nullptr;
     ember::Node* _itemDetail = nullptr;

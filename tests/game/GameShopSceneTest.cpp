@@ -180,10 +180,13 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     frames(60);
     EXPECT_EQ(director->getRunningScene(), shop->getParent());
     EXPECT_EQ(count("bolus"), 0);
+    // The counters keep the prize a surprise until the box shows it.
+    EXPECT_EQ(shop->_coinLabel->getString(), "10000");
     frames(80);
     EXPECT_FALSE(shop->_boxNode->isVisible());
     ASSERT_TRUE(shop->_resultPanel->isVisible());
     EXPECT_EQ(coins(), 20000);
+    EXPECT_EQ(shop->_coinLabel->getString(), "20000");
     ASSERT_NE(shop->_prizePicture, nullptr);
     EXPECT_EQ(shop->_prizePicture->getPosition(), Vec2(400, 215));
     shop->_resultSureButton->activate();
@@ -202,8 +205,15 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     EXPECT_EQ(count("bolus"), bolus + (outcome == 0));
     EXPECT_EQ(count("defense"), defense + (outcome == 1));
     EXPECT_EQ(coins(), before - 10000 + prizes[outcome]);
-    frames(130);
+    frames(10);
+    EXPECT_EQ(shop->_bolusLabel->getString(), std::to_string(bolus));
+    EXPECT_EQ(shop->_defenseLabel->getString(), std::to_string(defense));
+    EXPECT_EQ(shop->_coinLabel->getString(), std::to_string(before - 10000));
+    frames(120);
     ASSERT_TRUE(shop->_resultPanel->isVisible());
+    EXPECT_EQ(shop->_bolusLabel->getString(), std::to_string(count("bolus")));
+    EXPECT_EQ(shop->_defenseLabel->getString(), std::to_string(count("defense")));
+    EXPECT_EQ(shop->_coinLabel->getString(), std::to_string(coins()));
     EXPECT_EQ(shop->_prizePicture->getTexture(),
               director->getTextureCache()->addImage("boxTool" + std::to_string(outcome + 1) + ".png"));
     EXPECT_EQ(coins(), before - 10000 + prizes[outcome]) << "the prize shown is not given again";

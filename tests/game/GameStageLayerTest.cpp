@@ -221,7 +221,9 @@ TEST_F(GameStageLayerTest, TwoButtonsOfTheChooserInOneFrameGiveItsFirstAnswer) {
         EXPECT_EQ(running->getChildByTag(GameShopScene::kTag) != nullptr, c.after == After::SHOP);
         EXPECT_EQ(dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag)) != nullptr,
                   c.after == After::STAGE);
-        if (c.after == After::TITLE) EXPECT_EQ(chooser->getPositionX(), 800);
+        if (c.after == After::TITLE) {
+            EXPECT_EQ(chooser->getPositionX(), 800);
+        }
         // Back to one scene for the next case.
         while (director->getScenesStack().size() > 1) {
             director->popScene();
