@@ -191,6 +191,7 @@ void GameCoverLayer::onInfo(Ref* /*sender*/) {
         }
     }
     GameSlide::moveTo(_toast, 0.2f, Vec2::ZERO);
+    _toastAnswer.open(_toast);
 }
 
 void GameCoverLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*event*/) {
@@ -206,9 +207,11 @@ void GameCoverLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*even
     _exitToastShown = true;
     replaceToastTitle("toastTitle3.png");
     GameSlide::moveTo(_toast, 0.2f, Vec2::ZERO);
+    _toastAnswer.open(_toast);
 }
 
 void GameCoverLayer::onToastButton(Ref* sender) {
+    if (!_toastAnswer.take(sender)) return;
     if (sender == _toastSure && _exitToastShown)
         Director::getInstance()->end();
     else

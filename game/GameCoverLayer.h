@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameAnswer.h"
 #include "ember/scene/Layer.h"
 
 namespace ember {
@@ -65,4 +66,7 @@ protected:
 private:
     bool buildMenu(ember::Node* holder);
     bool buildToast();
+
+    // The toast, as the info panel or the exit question, answers by either of its buttons.
+    GameAnswer _toastAnswer;
 };

@@ -17,10 +17,3 @@ void GameModal::hold(Node* panel, std::function<bool()> isUp) {
     // The panel's destruction takes the listener out of the dispatcher.
     panel->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, panel);
 }
-
-bool GameModal::isPartOf(const Ref* sender, const Node* panel) {
-    if (!sender) return true;
-    for (const Node* node = dynamic_cast<const Node*>(sender); node; node = node->getParent())
-        if (node == panel) return true;
-    return false;
-}

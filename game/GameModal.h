@@ -4,7 +4,6 @@
 
 namespace ember {
 class Node;
-class Ref;
 }  // namespace ember
 
 // A panel that holds the screen: while it is up, every touch that its own buttons do not take stops
@@ -16,7 +15,4 @@ public:
     // From now on, while `isUp` answers true, the panel takes every touch that reaches it. Its own
     // menus, drawn over it, keep theirs; the panel should be drawn over everything else.
     static void hold(ember::Node* panel, std::function<bool()> isUp);
-    // Whether a button's sender lies in the panel; a call without a sender (the game's own) counts as
-    // the panel's.
-    static bool isPartOf(const ember::Ref* sender, const ember::Node* panel);
 };

@@ -66,9 +66,11 @@ GameShopScene* GameMoreMoneyLayer::getShop() const {
 
 void GameMoreMoneyLayer::showPanel() {
     GameSlide::moveTo(this, 0.2f, Vec2::ZERO);
+    _answer.open(this);
 }
 
-void GameMoreMoneyLayer::onClose(Ref* /*sender*/) {
+void GameMoreMoneyLayer::onClose(Ref* sender) {
+    if (!_answer.take(sender)) return;
     playClickSound();
     GameSlide::moveTo(this, 0.2f, Vec2(kHiddenX, 0));
     // The play menu layer's own buttons are left as they are; the shop disabled its menu on opening.
@@ -77,6 +79,8 @@ void GameMoreMoneyLayer::onClose(Ref* /*sender*/) {
 }
 
 void GameMoreMoneyLayer::onPackChosen(Ref* sender) {
+    // Closed, the panel still slides away: its packs are done.
+    if (!_answer.lets(sender)) return;
     playClickSound();
     for (int i = 0; i < kPackCount; ++i)
         if (sender && sender == _packButtons[i]) grantCoinPack(i);

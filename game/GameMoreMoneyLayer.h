@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameAnswer.h"
 #include "ember/scene/Layer.h"
 
 namespace ember {
@@ -39,4 +40,8 @@ protected:
 
     // The panel's own click.
     void playClickSound();
+
+private:
+    // The panel answers by its close button; its packs act while it is up.
+    GameAnswer _answer;
 };

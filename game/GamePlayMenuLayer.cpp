@@ -81,6 +81,7 @@ bool GamePlayMenuLayer::init() {
     if (_userDefault->getIntegerForKey(GamePreferences::kBolus, 0) >= 1 && !buildReviveOffer()) return false;
     if (!buildTutorialPictures()) return false;
     addChild(_hudMenu, 50);
+    _hudAnswer.open(_hudMenu);
     if (!buildPauseBoard() || !buildResultBoard()) return false;
     setKeyboardEnabled(true);
     return buildMoneyToast();
@@ -256,10 +257,10 @@ bool GamePlayMenuLayer::buildMoneyToast() {
     MenuItemFont* text = MenuItemFont::create(getLocalizedString("NOT_ENOUGH_GEM"));
     MenuItemFont::setFontSize(fontSize);
     MenuItemImage* sure = GameArt::menuItem(
-        "toastSure.png", "toastSureLock.png", [this](Ref*) { onNotEnoughMoneyChoice(true); },
+        "toastSure.png", "toastSureLock.png", [this](Ref* s) { onNotEnoughMoneyChoice(true, s); },
         "toastSure.png");
     MenuItemImage* cancel = GameArt::menuItem("toastCancer.png", "toastCancerLock.png",
-                                              [this](Ref*) { onNotEnoughMoneyChoice(false); });
+                                              [this](Ref* s) { onNotEnoughMoneyChoice(false, s); });
     Menu* menu = menuAtOrigin();
     if (!_moneyToast || !picture || !text || !sure || !cancel || !menu) {
         log("GamePlayMenuLayer::init: the not-enough-money toast failed to load");
@@ -301,6 +302,7 @@ void GamePlayMenuLayer::buildExitToast() {
     // While it is up nothing under it answers; a closed toast stays idle above the screen.
     GameModal::hold(toast, [this, toast] { return _exitToastShown && toast == _exitToast; });
     _exitToastShown = true;
+    _exitAnswer.open(toast);
     _exitToast->addChild(picture);
     _exitToast->addChild(title);
     menu->setAnchorPoint(Vec2::ZERO);

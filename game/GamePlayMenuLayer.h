@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameAnswer.h"
 #include "ember/core/EventKeyboard.h"
 #include "ember/scene/Layer.h"
 
@@ -67,12 +68,9 @@ public:
     // The restart buttons and the next button (the sender tells them apart).
     void onRestart(ember::Ref* sender);
     void onShare(ember::Ref* sender);
-    void onNotEnoughMoneyChoice(bool accept);
+    void onNotEnoughMoneyChoice(bool accept, ember::Ref* sender = nullptr);
     void onExitGame(ember::Ref* sender);
     void onCloseExitToast(ember::Ref* sender);
-    // Whether the sender is a button of the exit question that is up (a question answered before
-    // may still be sliding away); a call without a sender counts as one.
-    bool isCurrentExitToastButton(ember::Ref* sender) const;
     void pauseGame();
     void spawnFirework(float delta);
 
@@ -128,8 +126,11 @@ private:
     void buildExitToast();
     // For the back key: closes the board that is up where it can be closed; true when one is up.
     bool closeBoardForBackKey();
-    // Leaves the run for the scene given, with a fade.
+    // Leaves the run for the scene given, with a fade; every board of the layer has answered.
     void leave(ember::Scene* next);
+    // The board a button lies on, of those that leave the run (the pause board, the result board),
+    // or null.
+    GameAnswer* leavingBoardOf(ember::Ref* sender);
 
     // The board's frame once the run is over: the slide, then the stars, fireworks and count-up.
     void updateResultBoard(GamePlayScene* play);
@@ -141,4 +142,16 @@ private:
 
     bool _resultAtRest = false;
     bool _fireworksScheduled = false;
+
+    // The in-game buttons answer nothing, but act only while the run's scene is on top: a shop
+    // pushed by one of them in a frame leaves the others of that frame without effect.
+    GameAnswer _hudAnswer;
+    // The answers of the layer's boards: the pause board (continue, restart, return), the result
+    // board (restart, next, return), the revive offer (taken or run out), the not-enough-money
+    // toast and the exit question (either button).
+    GameAnswer _pauseAnswer;
+    GameAnswer _resultAnswer;
+    GameAnswer _reviveOfferAnswer;
+    GameAnswer _moneyToastAnswer;
+    GameAnswer _exitAnswer;
 };

@@ -6,7 +6,6 @@
 
 #include "GameArt.h"
 #include "GameCoverLayer.h"
-#include "GameModal.h"
 #include "GameMoreMoneyLayer.h"
 #include "GamePlayMenuLayer.h"
 #include "GamePlayScene.h"
@@ -93,6 +92,7 @@ void GamePlayMenuLayer::updateReviveOffer(GamePlayScene* play) {
     _reviveOfferTimer->setPercentage(left);
     if (left > 0) return;
     _reviveOffer->setVisible(false);
+    _reviveOfferAnswer.close();
     setGameButtonsEnabled(true);
     play->releaseReviveOffer();
     play->finishRun(play->checkTaskDone());
@@ -126,6 +126,7 @@ void GamePlayMenuLayer::showResult(bool win) {
         _nextButton->setEnabled(false);
     }
     _resultBoard->setVisible(true);
+    _resultAnswer.open(_resultBoard);
     // The run is over: only the board's buttons answer, not the game's buttons under it.
     _hudMenu->setEnabled(false);
     _bonus = GamePreferences::payRunReward(play->_stage, play->_player->_lives, play->_player->_jewels, win);
@@ -151,7 +152,7 @@ void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
 
 void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver) return;
+    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
     if (!play->_guide) {
         // Out of stock: the shop, and no power-up.
@@ -175,7 +176,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
 
 void GamePlayMenuLayer::onUseShield(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver) return;
+    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
     playEffect("menu.mp3");
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kDefense, 0);
     // Out of stock, also in the guided run: the shop (which the guided run keeps shut), no shield.
@@ -189,9 +190,9 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
     }
 }
 
-void GamePlayMenuLayer::openShop(Ref* /*sender*/) {
+void GamePlayMenuLayer::openShop(Ref* sender) {
     const GamePlayScene* play = getPlayLayer();
-    if (isGuided() || (play && (play->_runOver || play->_leaving))) return;
+    if (isGuided() || (play && (play->_runOver || play->_leaving)) || !_hudAnswer.lets(sender)) return;
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
@@ -200,10 +201,12 @@ void GamePlayMenuLayer::openShop(Ref* /*sender*/) {
     Director::getInstance()->pushScene(shop);
 }
 
-void GamePlayMenuLayer::onReviveWithBolus(Ref* /*sender*/) {
+void GamePlayMenuLayer::onReviveWithBolus(Ref* sender) {
+    if (!_reviveOfferAnswer.lets(sender)) return;
     playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
     if (!play || !_reviveOffer || !_reviveOffer->isVisible()) return;
+    _reviveOfferAnswer.take(sender);
     _reviveOffer->setVisible(false);
     setGameButtonsEnabled(true);
     play->releaseReviveOffer();
@@ -219,6 +222,7 @@ bool GamePlayMenuLayer::showReviveOffer() {
     if (!_reviveOffer && !buildReviveOffer()) return false;
     _reviveOfferTimer->setPercentage(100);
     _reviveOffer->setVisible(true);
+    _reviveOfferAnswer.open(_reviveOffer);
     // The offer is a board: the game's buttons wait for its answer, as under the revive panel.
     setGameButtonsEnabled(false);
     return true;
@@ -229,13 +233,18 @@ void GamePlayMenuLayer::setGameButtonsEnabled(bool enabled) {
         if (button) button->setEnabled(enabled);
 }
 
-void GamePlayMenuLayer::onPause(Ref* /*sender*/) {
+void GamePlayMenuLayer::onPause(Ref* sender) {
+    Node* board = getChildByTag(kPauseBoardTag);
+    // The board's continue (or the game's own call while the board shows), else the pause button.
+    // A continue after another answer of the board would pause the game again under its fade.
+    const bool resuming = sender ? GameAnswer::isPartOf(sender, board) : isPauseBoardShown();
+    if (!(resuming ? _pauseAnswer : _hudAnswer).lets(sender)) return;
     playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
     if (!play || play->_guide || play->_runOver) return;
     Director* director = Director::getInstance();
-    Node* board = getChildByTag(kPauseBoardTag);
-    if (director->isPaused()) {
+    if (resuming) {
+        _pauseAnswer.take(sender);
         if (board) board->setVisible(false);
         _hudMenu->setVisible(true);
         director->resume();
@@ -243,6 +252,7 @@ void GamePlayMenuLayer::onPause(Ref* /*sender*/) {
         director->pause();
         if (board) board->setVisible(true);
         _hudMenu->setVisible(false);
+        _pauseAnswer.open(board);
     }
 }
 
@@ -250,8 +260,10 @@ void GamePlayMenuLayer::onTutorialTap(Ref* /*sender*/) {
     playEffect("menu.mp3");
 }
 
-void GamePlayMenuLayer::onReturnToTitle(Ref* /*sender*/) {
+void GamePlayMenuLayer::onReturnToTitle(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
+    GameAnswer* board = leavingBoardOf(sender);
+    if (board && !board->lets(sender)) return;
     // Once the run is left, a second press (a quick double tap) has nothing left to do.
     if (isGuided() || (play && play->_leaving)) return;
     playEffect("menu.mp3");
@@ -267,7 +279,8 @@ void GamePlayMenuLayer::onReturnToTitle(Ref* /*sender*/) {
 
 void GamePlayMenuLayer::onRestart(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (play && play->_leaving) return;
+    GameAnswer* board = leavingBoardOf(sender);
+    if ((board && !board->lets(sender)) || (play && play->_leaving)) return;
     _userDefault->setBoolForKey(GamePreferences::kRelive, true);
     if (!play || play->_guide) return;
     playEffect("menu.mp3");
@@ -278,6 +291,9 @@ void GamePlayMenuLayer::onRestart(Ref* sender) {
 }
 
 void GamePlayMenuLayer::leave(Scene* next) {
+    // The boards that leave have answered, whichever button or call it was.
+    _pauseAnswer.close();
+    _resultAnswer.close();
     // The old run plays no more during the fade: no deaths, pickups, rewards or store writes.
     if (GamePlayScene* play = getPlayLayer()) play->leaveRun();
     Director* director = Director::getInstance();
@@ -285,7 +301,16 @@ void GamePlayMenuLayer::leave(Scene* next) {
     if (director->isPaused()) director->resume();
 }
 
-void GamePlayMenuLayer::onShare(Ref* /*sender*/) {
+GameAnswer* GamePlayMenuLayer::leavingBoardOf(Ref* sender) {
+    if (!sender) return nullptr;
+    if (Node* board = getChildByTag(kPauseBoardTag); board && GameAnswer::isPartOf(sender, board))
+        return &_pauseAnswer;
+    if (_resultBoard && GameAnswer::isPartOf(sender, _resultBoard)) return &_resultAnswer;
+    return nullptr;
+}
+
+void GamePlayMenuLayer::onShare(Ref* sender) {
+    if (GameAnswer* board = leavingBoardOf(sender); board && !board->lets(sender)) return;
     playEffect("menu.mp3");
 }
 
@@ -323,9 +348,11 @@ void GamePlayMenuLayer::hideTutorialPicture(int phase) {
 
 void GamePlayMenuLayer::showNotEnoughMoneyToast() {
     GameSlide::moveTo(_moneyToast, kToastMove, Vec2::ZERO);
+    _moneyToastAnswer.open(_moneyToast);
 }
 
-void GamePlayMenuLayer::onNotEnoughMoneyChoice(bool accept) {
+void GamePlayMenuLayer::onNotEnoughMoneyChoice(bool accept, Ref* sender) {
+    if (!_moneyToastAnswer.take(sender)) return;
     if (accept && _coinPanel) _coinPanel->showPanel();
     GameSlide::moveTo(_moneyToast, kToastMove, Vec2(0, 500));
 }
@@ -365,18 +392,14 @@ bool GamePlayMenuLayer::closeBoardForBackKey() {
            shownLesson() != 0 || Director::getInstance()->isPaused();
 }
 
-bool GamePlayMenuLayer::isCurrentExitToastButton(Ref* sender) const {
-    return _exitToastShown && GameModal::isPartOf(sender, _exitToast);
-}
-
 void GamePlayMenuLayer::onExitGame(Ref* sender) {
     // A question already answered may still be sliding away: its buttons are done.
-    if (!isCurrentExitToastButton(sender)) return;
+    if (!_exitAnswer.take(sender)) return;
     Director::getInstance()->end();
 }
 
 void GamePlayMenuLayer::onCloseExitToast(Ref* sender) {
-    if (!isCurrentExitToastButton(sender)) return;
+    if (!_exitAnswer.take(sender)) return;
     Director::getInstance()->resume();
     if (GamePlayScene* play = getPlayLayer()) play->resumeGameNodes();
     _exitToastShown = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GameAnswer.h"
 #include "ember/core/Rect.h"
 #include "ember/core/Vec2.h"
 #include "ember/scene/Layer.h"
@@ -227,4 +228,6 @@ private:
     // while the revive offer is up.
     bool _nodesHeld = false;
     bool _layerHeld = false;
+    // The revive panel answers once: bought (paid, the run goes on) or closed (the run ends).
+    GameAnswer _reviveAnswer;
 };

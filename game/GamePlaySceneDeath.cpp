@@ -79,18 +79,22 @@ void GamePlayScene::showRevivePanel() {
     buttons->addChild(buy);
     buttons->addChild(close);
     _revivePanel->addChild(buttons);
+    _reviveAnswer.open(_revivePanel);
     _revivePanel->setPositionY(500);
     GameSlide::run(_revivePanel, Sequence::create(MoveTo::create(kPanelMove, Vec2::ZERO),
                                                   CallFunc::create([this] { pauseGameNodes(); })));
 }
 
-void GamePlayScene::onBuyRevive(Ref* /*sender*/) {
+void GamePlayScene::onBuyRevive(Ref* sender) {
+    if (!_reviveAnswer.lets(sender)) return;
     const int coins =
         _userDefault->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault);
+    // Too few coins is no answer: the panel stays up.
     if (coins < kRevivePrice) {
         if (GamePlayMenuLayer* menu = findMenuLayer()) menu->showNotEnoughMoneyToast();
         return;
     }
+    _reviveAnswer.take(sender);
     GamePreferences::addCoins(-kRevivePrice);
     revivePlayer();
 }
@@ -112,7 +116,8 @@ void GamePlayScene::revivePlayer() {
     if (GamePlayMenuLayer* menu = findMenuLayer()) menu->setGameButtonsEnabled(true);
 }
 
-void GamePlayScene::onCloseRevivePanel(Ref* /*sender*/) {
+void GamePlayScene::onCloseRevivePanel(Ref* sender) {
+    if (!_reviveAnswer.take(sender)) return;
     resumeGameNodes();
     // The panel is gone: a later death (after a revive the menu layer offers) opens a new one.
     _revivePanelShown = false;

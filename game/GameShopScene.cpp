@@ -1,6 +1,7 @@
 #include "GameShopScene.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "GameArt.h"
@@ -99,6 +100,7 @@ bool GameShopScene::init() {
         _highlight->runAction(RepeatForever::create(Animate::create(shine)));
 
     if (!buildMenu() || !buildBoxAndResult()) return false;
+    _shopAnswer.open(this);
     setTag(kTag);
     setKeypadEnabled(true);
     return buildMoneyToast();
@@ -162,12 +164,12 @@ bool GameShopScene::buildMoneyToast() {
     Menu* menu = GameArt::addMenu(_moneyToast);
     if (!menu) return false;
     MenuItemImage* sure = MenuItemImage::create("toastSure.png", "toastSureLock.png", "toastSure.png",
-                                                [this](Ref*) { onNotEnoughMoneyChoice(true); });
+                                                [this](Ref* s) { onNotEnoughMoneyChoice(true, s); });
     if (!sure) return false;
     sure->setPosition(293, 197);
     menu->addChild(sure);
     if (!GameArt::addButton(menu, "toastCancer.png", "toastCancerLock.png", 497, 197,
-                   [this](Ref*) { onNotEnoughMoneyChoice(false); }))
+                   [this](Ref* s) { onNotEnoughMoneyChoice(false, s); }))
         return false;
     MenuItemFont::setFontSize(25);
     if (MenuItemFont* text = MenuItemFont::create(getLocalizedString("NOT_ENOUGH_GEM"))) {
@@ -182,8 +184,9 @@ void GameShopScene::playSoundEffect(const char* file) {
     GameSound::playEffect(file);
 }
 
-bool GameShopScene::isBlocked() const {
-    return _leaving || (_boxNode && _boxNode->isVisible()) || (_resultPanel && _resultPanel->isVisible());
+bool GameShopScene::isBlocked(Ref* sender) const {
+    return !_shopAnswer.lets(sender) || (_boxNode && _boxNode->isVisible()) ||
+           (_resultPanel && _resultPanel->isVisible());
 }
 
 void GameShopScene::update(float /*delta*/) {
@@ -210,30 +213,35 @@ void GameShopScene::refreshCounters() {
         {_defenseLabel, GamePreferences::kDefense, 0},
         {_coinLabel, GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault},
     };
-    for (const auto& counter : counters)
-        if (counter.label)
-            counter.label->setString(
-                StringUtils::format("%d", _userDefault->getIntegerForKey(counter.key, counter.defaultValue)));
+    // The prize of a box that still opens is a surprise: the counters show it with the prize panel.
+    const int heldBack[] = {_prizeShownLater == 0 ? 1 : 0, _prizeShownLater == 1 ? 1 : 0,
+                            _prizeShownLater > 1 && _prizeShownLater < kBoxOutcomeCount
+                                ? kBoxCoinPrizes[_prizeShownLater]
+                                : 0};
+    for (size_t i = 0; i < std::size(counters); ++i)
+        if (counters[i].label)
+            counters[i].label->setString(StringUtils::format(
+                "%d", _userDefault->getIntegerForKey(counters[i].key, counters[i].defaultValue) - heldBack[i]));
 }
 
-void GameShopScene::onReturn(Ref* /*sender*/) {
-    if (isBlocked()) return;
+void GameShopScene::onReturn(Ref* sender) {
+    if (isBlocked(sender)) return;
     playSoundEffect("menu.mp3");
     // Pressed once, the shop is done: a second press (a quick double tap) would pop the scene
     // under it too, and with the last one the game.
-    _leaving = true;
+    _shopAnswer.take(sender);
     Director::getInstance()->popScene();
 }
 
-void GameShopScene::onMoreMoney(Ref* /*sender*/) {
-    if (isBlocked()) return;
+void GameShopScene::onMoreMoney(Ref* sender) {
+    if (isBlocked(sender)) return;
     playSoundEffect("menu.mp3");
     _shopMenu->setEnabled(false);
     _coinPanel->showPanel();
 }
 
 void GameShopScene::onItemSelected(Ref* sender) {
-    if (isBlocked()) return;
+    if (isBlocked(sender)) return;
     playSoundEffect("menu.mp3");
     for (int i = 0; i < kItemCount; ++i) {
         if (sender != _buyButtons[i]) continue;
@@ -259,19 +267,24 @@ void GameShopScene::showItemDetail(int index) {
     if (Menu* menu = GameArt::addMenu(detail)) {
         GameArt::addButton(menu, "sign_close_1.png", "sign_close_1.png", 647, 414,
                   [this](Ref* s) { onCloseItemDetail(s); });
-        GameArt::addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150, [this, index](Ref*) { buyItem(index); });
+        GameArt::addButton(menu, "shopBuy.png", "shopBuyLock.png", 400, 150,
+                  [this, index](Ref* s) { buyItem(index, s); });
     }
     detail->setPositionY(kAbove);
     GameSlide::moveTo(detail, 0.2f, Vec2::ZERO);
+    _detailAnswer.open(detail);
 }
 
-void GameShopScene::onCloseItemDetail(Ref* /*sender*/) {
+void GameShopScene::onCloseItemDetail(Ref* sender) {
+    if (!_detailAnswer.take(sender)) return;
     if (_itemDetail) GameSlide::moveTo(_itemDetail, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
 }
 
-void GameShopScene::buyItem(int index) {
+void GameShopScene::buyItem(int index, Ref* sender) {
     if (index < 0 || index >= kItemCount) return;
+    // Each purchase is paid once and given once: the detail that answered buys nothing more.
+    if (!_detailAnswer.take(sender)) return;
     if (_itemDetail) GameSlide::moveTo(_itemDetail, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
     const int coins =
@@ -281,9 +294,15 @@ void GameShopScene::buyItem(int index) {
         return;
     }
     switch (index) {
-        case kBoxItem:
-            openTreasureBox();
+        case kBoxItem: {
+            // The prize is drawn and stored with the price, in the same write: an app ended while
+            // the box opens keeps both. The box shows it 2 s later.
+            const int outcome = rollBoxReward();
+            grantBoxReward(outcome);
+            _prizeShownLater = outcome;
+            openTreasureBox(outcome);
             break;
+        }
         case kBolusItem:
             GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
             break;
@@ -305,15 +324,17 @@ void GameShopScene::buyItem(int index) {
 void GameShopScene::showNotEnoughMoneyToast() {
     setButtonsEnabled(false);
     GameSlide::moveTo(_moneyToast, 0.2f, Vec2::ZERO);
+    _moneyToastAnswer.open(_moneyToast);
 }
 
-void GameShopScene::onNotEnoughMoneyChoice(bool accept) {
+void GameShopScene::onNotEnoughMoneyChoice(bool accept, Ref* sender) {
+    if (!_moneyToastAnswer.take(sender)) return;
     if (accept) onMoreMoney(nullptr);
     GameSlide::moveTo(_moneyToast, 0.2f, Vec2(0, kAbove));
     setButtonsEnabled(true);
 }
 
-void GameShopScene::openTreasureBox() {
+void GameShopScene::openTreasureBox(int outcome) {
     playSoundEffect("openBox.mp3");
     _boxNode->removeAllChildren();
     _boxNode->setVisible(true);
@@ -326,14 +347,18 @@ void GameShopScene::openTreasureBox() {
                 frames.pushBack(frame);
         _boxSprite->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 2.0f)));
     }
-    // The draw comes at the end of the light's turn; without the light it still comes after 2 s.
-    CallFunc* draw = CallFunc::create([this] { rollBoxReward(); });
+    // The prize shows at the end of the light's turn; without the light it still shows after 2 s.
+    CallFunc* reveal = CallFunc::create([this, outcome] {
+        _boxNode->setVisible(false);
+        _prizeShownLater = -1;
+        showBoxReward(outcome);
+    });
     if (_boxLight) {
         _boxLight->setScale(0);
         _boxLight->runAction(ScaleTo::create(2.0f, 5.0f));
-        _boxLight->runAction(Sequence::create(RotateBy::create(2.0f, 360.0f), draw));
+        _boxLight->runAction(Sequence::create(RotateBy::create(2.0f, 360.0f), reveal));
     } else {
-        _boxNode->runAction(Sequence::create(DelayTime::create(2.0f), draw));
+        _boxNode->runAction(Sequence::create(DelayTime::create(2.0f), reveal));
     }
 }
 
@@ -345,15 +370,20 @@ int GameShopScene::boxOutcomeForDraw(int draw) {
     return 2;
 }
 
-void GameShopScene::rollBoxReward() {
-    _boxNode->setVisible(false);
+int GameShopScene::rollBoxReward() {
     const int r = GameRandom::next();
-    int outcome = kFirstBoxOutcome;
-    if (_userDefault->getBoolForKey(GamePreferences::kIsFirstBox, true))
-        _userDefault->setBoolForKey(GamePreferences::kIsFirstBox, false);
-    else
-        outcome = boxOutcomeForDraw(r % 100);
-    showBoxReward(outcome);
+    if (!_userDefault->getBoolForKey(GamePreferences::kIsFirstBox, true)) return boxOutcomeForDraw(r % 100);
+    _userDefault->setBoolForKey(GamePreferences::kIsFirstBox, false);
+    return kFirstBoxOutcome;
+}
+
+void GameShopScene::grantBoxReward(int outcome) {
+    if (outcome == 0)
+        GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
+    else if (outcome == 1)
+        GamePreferences::addToCount(GamePreferences::kDefense, 0, 1);
+    else if (outcome > 1 && outcome < kBoxOutcomeCount)
+        GamePreferences::addCoins(kBoxCoinPrizes[outcome]);
 }
 
 void GameShopScene::showBoxReward(int outcome) {
@@ -367,15 +397,11 @@ void GameShopScene::showBoxReward(int outcome) {
     }
     _prizePicture =
         GameArt::addPicture(_resultPanel, StringUtils::format("boxTool%d.png", outcome + 1).c_str(), 400, 215);
-    if (outcome == 0)
-        GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
-    else if (outcome == 1)
-        GamePreferences::addToCount(GamePreferences::kDefense, 0, 1);
-    else
-        GamePreferences::addCoins(kBoxCoinPrizes[outcome]);
+    _prizeAnswer.open(_resultPanel);
 }
 
-void GameShopScene::onCloseBoxResult(Ref* /*sender*/) {
+void GameShopScene::onCloseBoxResult(Ref* sender) {
+    if (!_prizeAnswer.take(sender)) return;
     GameSlide::run(_resultPanel, Sequence::create(MoveTo::create(0.3f, Vec2(0, kAbove)), Hide::create()));
     updatePetItem();
 }

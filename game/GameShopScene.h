@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameAnswer.h"
 #include "ember/scene/Layer.h"
 
 namespace ember {
@@ -47,11 +48,18 @@ public:
     void setButtonsEnabled(bool enabled);
     void showItemDetail(int index);
     void onCloseItemDetail(ember::Ref* sender);
-    void buyItem(int index);
+    // The detail's buy button (the sender; none for the game's own call).
+    void buyItem(int index, ember::Ref* sender = nullptr);
     void showNotEnoughMoneyToast();
-    void onNotEnoughMoneyChoice(bool accept);
-    void openTreasureBox();
-    void rollBoxReward();
+    void onNotEnoughMoneyChoice(bool accept, ember::Ref* sender = nullptr);
+    // The box bought: it opens for 2 s, then shows the prize of the outcome, which the purchase has
+    // already stored.
+    void openTreasureBox(int outcome);
+    // The draw of a box's prize (the first box ever has its own).
+    int rollBoxReward();
+    // The prize stored: a power-up, a shield or coins.
+    void grantBoxReward(int outcome);
+    // The prize panel of the outcome, sliding in.
     void showBoxReward(int outcome);
     void onCloseBoxResult(ember::Ref* sender);
 
@@ -70,6 +78,9 @@ public:
     ember::Node* _resultPanel = nullptr;
     ember::Menu* _resultMenu = nullptr;
     ember::Sprite* _prizePicture = nullptr;
+    // The outcome of the box that opens, stored already but kept off the counters until it shows;
+    // -1 with no box opening.
+    int _prizeShownLater = -1;
     ember::Sprite* _resultBoard = nullptr;
     ember::Sprite* _highlight = nullptr;
     ember::Node* _itemDetail = nullptr;
@@ -86,12 +97,18 @@ protected:
     // The shop's own sound effects.
     void playSoundEffect(const char* file);
     // The box animation or the prize panel is up, or the shop is leaving: its buttons do nothing.
-    bool isBlocked() const;
+    // A call without a sender is the game's own.
+    bool isBlocked(ember::Ref* sender) const;
 
 private:
     bool buildMenu();
     bool buildBoxAndResult();
     bool buildMoneyToast();
 
-    bool _leaving = false;
+    // The shop answers by its return; the item detail by its buy or close; the toast by either
+    // button; the box's prize by its sure button.
+    GameAnswer _shopAnswer;
+    GameAnswer _detailAnswer;
+    GameAnswer _moneyToastAnswer;
+    GameAnswer _prizeAnswer;
 };

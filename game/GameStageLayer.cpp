@@ -94,7 +94,7 @@ void GameStageLayer::showTaskPicture(int stage) {
 }
 
 void GameStageLayer::showStageChooser() {
-    _entering = false;
+    _chooserAnswer.open(this);
     GameSlide::run(this, EaseIn::create(MoveTo::create(0.5f, Vec2::ZERO), 5.0f));
     _stageMenu->removeAllChildren();
     for (MenuItemImage*& slot : _stageButtons) slot = nullptr;
@@ -166,6 +166,7 @@ void GameStageLayer::offerDailyGift() {
         }
         _giftPanel->setPositionY(kAbove);
         GameSlide::moveTo(_giftPanel, 0.2f, Vec2::ZERO);
+        _giftAnswer.open(_giftPanel);
     }
     _returnButton->setEnabled(false);
     _startButton->setEnabled(false);
@@ -173,6 +174,7 @@ void GameStageLayer::offerDailyGift() {
 }
 
 void GameStageLayer::onStageSelected(Ref* sender) {
+    if (!_chooserAnswer.lets(sender)) return;
     playClickSound();
     auto* button = dynamic_cast<Node*>(sender);
     if (!button) return;
@@ -181,10 +183,10 @@ void GameStageLayer::onStageSelected(Ref* sender) {
     showTaskPicture(_selectedStage);
 }
 
-void GameStageLayer::choose(Ref* /*sender*/) {
-    // A stage is being entered: a second press (a quick double tap) would build it again, and the
-    // guided first run would be lost to the second build.
-    if (_entering) return;
+void GameStageLayer::choose(Ref* sender) {
+    // Once a stage is being entered a second press (a quick double tap) would build it again, and
+    // the guided first run would be lost to the second build.
+    if (!_chooserAnswer.lets(sender)) return;
     // With fewer stage buttons than stages nothing is selected until one is tapped.
     if (_selectedStage < 1 || _selectedStage > kStageCount) {
         log("GameStageLayer::choose: no stage is selected");
@@ -200,11 +202,12 @@ void GameStageLayer::choose(Ref* /*sender*/) {
         log("GameStageLayer::choose: stage %d cannot be entered", _selectedStage);
         return;
     }
-    _entering = true;
+    _chooserAnswer.take(sender);
     Director::getInstance()->replaceScene(fade);
 }
 
-void GameStageLayer::onReturn(Ref* /*sender*/) {
+void GameStageLayer::onReturn(Ref* sender) {
+    if (!_chooserAnswer.take(sender)) return;
     playClickSound();
     GameSlide::run(this, EaseIn::create(MoveTo::create(0.5f, Vec2(kHiddenX, 0)), 5.0f));
     if (GameStartScene* scene = getStartScene()) {
@@ -216,16 +219,23 @@ void GameStageLayer::onReturn(Ref* /*sender*/) {
     setKeypadEnabled(false);
 }
 
-void GameStageLayer::onShop(Ref* /*sender*/) {
+void GameStageLayer::onShop(Ref* sender) {
+    if (!_chooserAnswer.lets(sender)) return;
     Scene* shop = GameShopScene::createScene();
     if (shop) Director::getInstance()->pushScene(shop);
 }
 
-void GameStageLayer::onTakeDailyGift(Ref* /*sender*/) {
+void GameStageLayer::onTakeDailyGift(Ref* sender) {
+    if (!_giftAnswer.take(sender)) return;
     grantDailyGift();
 }
 
 void GameStageLayer::grantDailyGift() {
+    // One gift a day, whatever asks for it.
+    if (_userDefault->getIntegerForKey(GamePreferences::kPreDay, 0) == s_today) {
+        closeDailyGift();
+        return;
+    }
     GamePreferences::addCoins(80000);
     GamePreferences::addToCount(GamePreferences::kBolus, 1, 5);
     GamePreferences::addToCount(GamePreferences::kDefense, 1, 5);
@@ -233,11 +243,13 @@ void GameStageLayer::grantDailyGift() {
     closeDailyGift();
 }
 
-void GameStageLayer::onCloseDailyGift(Ref* /*sender*/) {
+void GameStageLayer::onCloseDailyGift(Ref* sender) {
+    if (!_giftAnswer.take(sender)) return;
     closeDailyGift();
 }
 
 void GameStageLayer::closeDailyGift() {
+    _giftAnswer.close();
     if (_giftPanel) GameSlide::moveTo(_giftPanel, 0.2f, Vec2(0, kAbove));
     _returnButton->setEnabled(true);
     _returnButton->setVisible(true);
@@ -258,6 +270,7 @@ void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*even
     _exitToast = GameArt::addPanel(this, kExitToastZ);
     if (!_exitToast) return;
     _exitToastShown = true;
+    _exitAnswer.open(_exitToast);
     // While it is up nothing under it answers; a closed toast stays idle above the screen.
     Node* toast = _exitToast;
     GameModal::hold(toast, [this, toast] { return _exitToastShown && toast == _exitToast; });
@@ -274,21 +287,17 @@ void GameStageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event* /*even
 }
 
 bool GameStageLayer::isGiftUp() const {
-    return _giftPanel && _giftMask && _giftMask->isVisible();
-}
-
-bool GameStageLayer::isCurrentExitToastButton(Ref* sender) const {
-    return _exitToastShown && GameModal::isPartOf(sender, _exitToast);
+    return _giftAnswer.isOpen();
 }
 
 void GameStageLayer::onExitGame(Ref* sender) {
     // A question already answered may still be sliding away: its buttons are done.
-    if (!isCurrentExitToastButton(sender)) return;
+    if (!_exitAnswer.take(sender)) return;
     Director::getInstance()->end();
 }
 
 void GameStageLayer::onCloseExitToast(Ref* sender) {
-    if (!isCurrentExitToastButton(sender)) return;
+    if (!_exitAnswer.take(sender)) return;
     _exitToastShown = false;
     if (_exitToast) GameSlide::moveTo(_exitToast, 0.2f, Vec2(0, kAbove));
 }

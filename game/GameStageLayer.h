@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameAnswer.h"
 #include "ember/scene/Layer.h"
 
 namespace ember {
@@ -35,14 +36,12 @@ public:
     void onReturn(ember::Ref* sender);
     void onShop(ember::Ref* sender);
     void onTakeDailyGift(ember::Ref* sender);
+    // Today's gift, once a day.
     void grantDailyGift();
     void onCloseDailyGift(ember::Ref* sender);
     void onKeyReleased(ember::EventKeyboard::KeyCode keyCode, ember::Event* event) override;
     void onExitGame(ember::Ref* sender);
     void onCloseExitToast(ember::Ref* sender);
-    // Whether the sender is a button of the exit question that is up (a question answered before
-    // may still be sliding away); a call without a sender counts as one.
-    bool isCurrentExitToastButton(ember::Ref* sender) const;
 
     // Today's day of the year (0 to 365) in local time.
     static int dayOfYear();
@@ -83,5 +82,9 @@ private:
     bool buildButtons();
     void offerDailyGift();
 
-    bool _entering = false;
+    // The chooser answers by its return or by entering a stage; the gift panel by taking or
+    // closing; the exit question by either of its buttons.
+    GameAnswer _chooserAnswer;
+    GameAnswer _giftAnswer;
+    GameAnswer _exitAnswer;
 };

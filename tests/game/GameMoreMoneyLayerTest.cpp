@@ -76,6 +76,31 @@ TEST_F(GameMoreMoneyLayerTest, InTheShopAPackAddsItsCoinsAndTheCountersFollowAtO
     EXPECT_EQ(panel->getPosition(), Vec2(800, 0));
 }
 
+// Closed, the panel still slides away over the shop: a pack tapped in the same frame as the close,
+// or where it is a few frames later, adds nothing; opened again, the packs add again.
+TEST_F(GameMoreMoneyLayerTest, OnceClosedItsPacksAddNothing) {
+    GameShopScene* shop = runShop();
+    ASSERT_NE(shop, nullptr);
+    GameMoreMoneyLayer* panel = shop->_coinPanel;
+    tap(670, 480 - 402);  // the shop's coin button
+    frames(20);
+    ASSERT_EQ(panel->getPosition(), Vec2(0, 0));
+    tap(641, 480 - 410);  // close
+    tap(245, 480 - 145);  // a pack, in the same frame
+    EXPECT_EQ(coins(), 500);
+    frames(4);
+    const float x = panel->getPositionX();
+    ASSERT_LT(x, 600) << "the pack is still on the screen";
+    tap(245 + x, 480 - 145);
+    EXPECT_EQ(coins(), 500);
+    frames(20);
+    EXPECT_TRUE(shop->_shopMenu->isEnabled());
+    tap(670, 480 - 402);
+    frames(20);
+    tap(245, 480 - 145);
+    EXPECT_EQ(coins(), 25500);
+}
+
 TEST_F(GameMoreMoneyLayerTest, ClosedWhileSlidingInItEndsOutsideTheScreen) {
     GameShopScene* shop = runShop();
     ASSERT_NE(shop, nullptr);
@@ -124,6 +149,7 @@ TEST_F(GameMoreMoneyLayerTest, CoinsAreHeldAtTheLargestIntAndAParentThatIsNoShop
         parent->addChild(panel, 1001);
         EXPECT_EQ(panel->getShop(), nullptr);
         prefs->setIntegerForKey("moneyCount", 1000);
+        panel->showPanel();
         panel->_packButtons[0]->activate();
         EXPECT_EQ(coins(), 26000);
         panel->_closeButton->activate();

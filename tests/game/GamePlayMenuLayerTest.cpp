@@ -590,6 +590,62 @@ TEST_F(GamePlayMenuLayerTest, OnceRestartNextOrReturnIsPressedTheOldRunStops) {
     }
 }
 
+// Restart or return and, in the same frame, continue from a second finger: the first answer of the
+// pause board wins and the game goes on to the scene it asked for; nothing freezes.
+TEST_F(GamePlayMenuLayerTest, TheFirstAnswerOfThePauseBoardWinsOverAContinueInTheSameFrame) {
+    const struct {
+        const char* name;
+        float x, y;  // the first answer, y down
+        bool toTitle;
+    } cases[] = {
+        {"restart, then continue", 680, 250, false},
+        {"return, then continue", 680, 395, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(start(0), nullptr);
+        frames(30);
+        tapNode(menu()->_pauseButton);
+        ASSERT_TRUE(menu()->isPauseBoardShown());
+        tap(c.x, c.y);
+        tap(680, 104);  // continue
+        ember::Scene* next = nullptr;
+        for (int i = 0; i < 120 && !next; ++i) {
+            frame();
+            ember::Scene* running = director->getRunningScene();
+            if (running != scene && !dynamic_cast<ember::TransitionScene*>(running)) next = running;
+        }
+        EXPECT_FALSE(director->isPaused());
+        if (!next) {
+            ADD_FAILURE() << "the fade never ended";
+            director->resume();
+            continue;
+        }
+        EXPECT_EQ(dynamic_cast<GameStartScene*>(next) != nullptr, c.toTitle);
+        EXPECT_EQ(dynamic_cast<GamePlayScene*>(next->getChildByTag(GamePlayScene::kTag)) != nullptr, !c.toTitle);
+        scene = next;
+    }
+}
+
+// The shop and the pause buttons in one frame: the shop pushed, the pause that follows it is not
+// taken, and the shop runs (its detail slides in) rather than standing paused over the run.
+TEST_F(GamePlayMenuLayerTest, OnceTheShopButtonHasPushedTheShopThePauseButtonDoesNothing) {
+    ASSERT_NE(start(0), nullptr);
+    frames(30);
+    tap(730, 480 - 440);  // the shop
+    tap(620, 480 - 440);  // pause
+    frames(2);
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_FALSE(menu()->isPauseBoardShown());
+    ember::Scene* running = director->getRunningScene();
+    auto* shop = dynamic_cast<GameShopScene*>(running->getChildByTag(GameShopScene::kTag));
+    ASSERT_NE(shop, nullptr);
+    shop->_buyButtons[1]->activate();
+    frames(20);
+    ASSERT_NE(shop->_itemDetail, nullptr);
+    EXPECT_EQ(shop->_itemDetail->getPosition(), ember::Vec2(0, 0));
+}
+
 // With the result board at rest, the game's buttons under it do nothing: the shield's place spends
 // no shield, the power-up's place (with none in stock) opens no shop, and the pause and shop
 // buttons neither pause nor push.

@@ -137,7 +137,7 @@ TEST_F(GamePlaySceneDeathTest, ThePetRevivesOncePerStageEntryThenThePaidPanelRev
     EXPECT_FALSE(play->_runOver);
 
     // Entering the stage again brings the pet's revive back.
-    menuLayer()->onRestart(menuLayer()->_restartButton);
+    menuLayer()->onRestart(nullptr);
     EXPECT_TRUE(prefs->getBoolForKey("relive", false));
     frames(40);
     ASSERT_TRUE(enterRunningStage());
@@ -209,6 +209,45 @@ TEST_F(GamePlaySceneDeathTest, TooFewCoinsShowTheToastAndClosingThePanelEndsTheR
     frames(2);
     EXPECT_EQ(play->_revivePanel->getPositionY(), 500);
     EXPECT_FALSE(heroFrozen(1)) << "the world decelerates under the result board";
+}
+
+// The revive panel's buy and close tapped in one frame, in either order: one answer, the first.
+// Bought: paid and the run goes on; declined: nothing paid and the run ends.
+TEST_F(GamePlaySceneDeathTest, ThePanelsBuyAndCloseInOneFrameGiveOneAnswer) {
+    const struct {
+        const char* name;
+        bool buyFirst;
+    } cases[] = {{"buy, then close", true}, {"close, then buy", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->setIntegerForKey("moneyCount", 50000);
+        ASSERT_NE(start(0), nullptr);
+        ASSERT_TRUE(untilGrounded());
+        fall();
+        frames(2);
+        ASSERT_TRUE(play->_revivePanelShown);
+        const Vec2 buy(400, 330), close(647, 63);
+        for (const Vec2& p : c.buyFirst ? std::vector<Vec2>{buy, close} : std::vector<Vec2>{close, buy})
+            tap(p.x, p.y);
+        frames(30);
+        if (c.buyFirst) {
+            EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 20000);
+            EXPECT_FALSE(play->_runOver);
+            EXPECT_FALSE(menuLayer()->_resultBoard->isVisible());
+            EXPECT_NE(play->_reviveSprite, nullptr) << "the revive plays";
+            EXPECT_GT(framesUntilRevived(), 0);
+            EXPECT_TRUE(hero->isVisible());
+            EXPECT_FALSE(play->_runOver);
+        } else {
+            // Nothing paid; the run's end pays its jewels' half (no hearts, no bonus).
+            EXPECT_EQ(prefs->getIntegerForKey("moneyCount", 500), 50000 + hero->_jewels / 2);
+            EXPECT_TRUE(play->_runOver);
+            EXPECT_TRUE(menuLayer()->_resultBoard->isVisible());
+            EXPECT_EQ(play->_reviveSprite, nullptr) << "no revive under the board";
+            EXPECT_FALSE(hero->isVisible());
+        }
+        EXPECT_EQ(play->_revivePanel->getPositionY(), 500);
+    }
 }
 
 TEST_F(GamePlaySceneDeathTest, APanelClosedWhileItSlidesInGoesAwayAndLeavesTheWorldRunning) {

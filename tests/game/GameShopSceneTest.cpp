@@ -9,7 +9,11 @@
 #include "GameMoreMoneyLayer.h"
 #include "GameRandom.h"
 #include "GameTestSupport.h"
+#include "ember/core/AffineTransform.h"
 #include "ember/loop/Director.h"
+#include "ember/platform/host/PropertyList.h"
+#include "ember/platform/host/RunLoop.h"
+#include "ember/renderer/TextureCache.h"
 #include "ember/scene/LabelAtlas.h"
 #include "ember/scene/Menu.h"
 #include "ember/scene/MenuItemImage.h"
@@ -27,7 +31,10 @@ protected:
     GameShopScene* pushShop() {
         GameArt::addSheet("highlight.plist");
         base = ember::Scene::create();
-        director->runWithScene(base);
+        if (director->getRunningScene())
+            director->replaceScene(base);
+        else
+            director->runWithScene(base);
         frame();
         ember::Scene* scene = GameShopScene::createScene();
         if (!scene) return nullptr;
@@ -47,6 +54,20 @@ protected:
         bool all = shop->_returnButton->isEnabled() && shop->_moreMoneyButton->isEnabled();
         for (auto* b : shop->_buyButtons) all = all && b->isEnabled();
         return all;
+    }
+
+    // The centre of a node, in view points (y down).
+    static Vec2 viewCentre(const ember::Node* node) {
+        const ember::Size size = node->getContentSize();
+        const Vec2 centre = ember::applyAffineTransformToPoint(Vec2(size.width / 2, size.height / 2),
+                                                               node->getNodeToWorldAffineTransform());
+        return Vec2(centre.x, 480 - centre.y);
+    }
+    // The detail's buy button, the second item of its menu.
+    ember::Node* detailBuyButton() const {
+        for (ember::Node* child : shop->_itemDetail->getChildren())
+            if (auto* menu = dynamic_cast<ember::Menu*>(child)) return menu->getChildren().at(1);
+        return nullptr;
     }
 
     ember::Scene* base = nullptr;
@@ -149,7 +170,9 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     prefs->setIntegerForKey("moneyCount", 20000);
     ASSERT_NE(pushShop(), nullptr);
     buy(0);
-    EXPECT_EQ(coins(), 10000);  // the price is taken at once
+    // The price and the prize are taken and given at once; the box shows the prize 2 s later.
+    EXPECT_EQ(coins(), 20000);
+    EXPECT_FALSE(prefs->getBoolForKey("isFirstBox", true));
     EXPECT_TRUE(shop->_boxNode->isVisible());
     // The return button does nothing while the box opens.
     shop->_returnButton->activate();
@@ -157,11 +180,13 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     frames(60);
     EXPECT_EQ(director->getRunningScene(), shop->getParent());
     EXPECT_EQ(count("bolus"), 0);
+    // The counters keep the prize a surprise until the box shows it.
+    EXPECT_EQ(shop->_coinLabel->getString(), "10000");
     frames(80);
     EXPECT_FALSE(shop->_boxNode->isVisible());
     ASSERT_TRUE(shop->_resultPanel->isVisible());
     EXPECT_EQ(coins(), 20000);
-    EXPECT_FALSE(prefs->getBoolForKey("isFirstBox", true));
+    EXPECT_EQ(shop->_coinLabel->getString(), "20000");
     ASSERT_NE(shop->_prizePicture, nullptr);
     EXPECT_EQ(shop->_prizePicture->getPosition(), Vec2(400, 215));
     shop->_resultSureButton->activate();
@@ -175,14 +200,99 @@ TEST_F(GameShopSceneTest, TheFirstBoxPaysTenThousandAndBlocksTheShopWhileItOpens
     GameRandom::seed(3);
     const int bolus = count("bolus"), defense = count("defense"), before = coins();
     buy(0);
-    frames(130);
-    ASSERT_TRUE(shop->_resultPanel->isVisible());
     const int outcome = GameShopScene::boxOutcomeForDraw(draw);
     const int prizes[5] = {0, 0, 12000, 10000, 8000};
     EXPECT_EQ(count("bolus"), bolus + (outcome == 0));
     EXPECT_EQ(count("defense"), defense + (outcome == 1));
     EXPECT_EQ(coins(), before - 10000 + prizes[outcome]);
+    frames(10);
+    EXPECT_EQ(shop->_bolusLabel->getString(), std::to_string(bolus));
+    EXPECT_EQ(shop->_defenseLabel->getString(), std::to_string(defense));
+    EXPECT_EQ(shop->_coinLabel->getString(), std::to_string(before - 10000));
+    frames(120);
+    ASSERT_TRUE(shop->_resultPanel->isVisible());
+    EXPECT_EQ(shop->_bolusLabel->getString(), std::to_string(count("bolus")));
+    EXPECT_EQ(shop->_defenseLabel->getString(), std::to_string(count("defense")));
+    EXPECT_EQ(shop->_coinLabel->getString(), std::to_string(coins()));
+    EXPECT_EQ(shop->_prizePicture->getTexture(),
+              director->getTextureCache()->addImage("boxTool" + std::to_string(outcome + 1) + ".png"));
+    EXPECT_EQ(coins(), before - 10000 + prizes[outcome]) << "the prize shown is not given again";
     EXPECT_EQ(shop->_resultPanel->getChildrenCount(), 3u);  // board, menu, one prize
+}
+
+// Every purchase is paid once and given once: a second tap on the detail's buy, where the button is
+// as the answered detail slides away or with a second finger in the same frame, buys nothing.
+TEST_F(GameShopSceneTest, ASecondTapOnTheBuyOfAnAnsweredDetailBuysNothing) {
+    const struct {
+        const char* name;
+        int item, framesLater;
+        int coins, bolus;  // once the box has shown its prize
+    } cases[] = {
+        {"the box, 8 frames later", GameShopScene::kBoxItem, 8, 110000, 0},
+        {"the box, 4 frames later", GameShopScene::kBoxItem, 4, 110000, 0},
+        {"the box, a second finger in the same frame", GameShopScene::kBoxItem, 0, 110000, 0},
+        {"a power-up, 4 frames later", GameShopScene::kBolusItem, 4, 100000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->setIntegerForKey("moneyCount", 110000);
+        prefs->deleteValueForKey("bolus");
+        prefs->deleteValueForKey("isFirstBox");
+        ASSERT_NE(pushShop(), nullptr);
+        tap(675, 480 - (328 - 88 * c.item));  // the item's row
+        frames(20);
+        ASSERT_NE(shop->_itemDetail, nullptr);
+        ember::Node* buy = detailBuyButton();
+        ASSERT_NE(buy, nullptr);
+        tap(400, 330);
+        frames(c.framesLater);
+        const Vec2 where = viewCentre(buy);
+        ASSERT_GT(where.y, 0) << "the button is still on the screen";
+        tap(where.x, where.y);
+        frames(150);
+        EXPECT_EQ(coins(), c.coins);
+        EXPECT_EQ(count("bolus"), c.bolus);
+        if (c.item == GameShopScene::kBoxItem) {
+            EXPECT_TRUE(shop->_resultPanel->isVisible()) << "the prize is shown";
+            EXPECT_EQ(shop->_resultPanel->getChildrenCount(), 3u);  // board, menu, one prize
+        }
+    }
+}
+
+// The box's price and its prize reach the store in one write; the prize shows 2 s later. The app
+// ended in the background while the box opens loses neither: the next launch has the prize.
+TEST_F(GameShopSceneTest, TheBoxsPriceAndPrizeReachTheStoreTogetherAndOutliveTheAppsEnd) {
+    prefs->setIntegerForKey("moneyCount", 110000);
+    ASSERT_NE(pushShop(), nullptr);
+    tap(675, 480 - 328);
+    frames(20);
+    ember::host::RunLoop::main().endTurn();
+    ember::host::UserDefaults& store = ember::host::UserDefaults::standardUserDefaults();
+    const uint64_t writes = store.writeCount();
+    tap(400, 330);
+    ember::host::RunLoop::main().endTurn();
+    EXPECT_EQ(store.writeCount(), writes + 1);
+    const auto onDisk = ember::host::propertyListFromFile(store.storePath());
+    ASSERT_TRUE(onDisk);
+    const ember::host::PlistObject* savedCoins = onDisk->find("moneyCount");
+    const ember::host::PlistObject* savedFirstBox = onDisk->find("isFirstBox");
+    EXPECT_TRUE(savedCoins && savedCoins->integerValue() == 110000) << "the price and the first box's 10000";
+    EXPECT_TRUE(savedFirstBox && !savedFirstBox->boolValue());
+
+    // The box opens for 2 s; halfway the system ends the app in the background.
+    frames(60);
+    EXPECT_TRUE(shop->_boxNode->isVisible());
+    EXPECT_FALSE(shop->_resultPanel->isVisible());
+    endInBackgroundAndRelaunch();
+    EXPECT_EQ(coins(), 110000);
+    EXPECT_FALSE(prefs->getBoolForKey("isFirstBox", true));
+    GameArt::addSheet("highlight.plist");
+    ember::Scene* again = GameShopScene::createScene();
+    ASSERT_NE(again, nullptr);
+    director->runWithScene(again);
+    frame();
+    auto* relaunched = static_cast<GameShopScene*>(again->getChildByTag(GameShopScene::kTag));
+    EXPECT_EQ(relaunched->_coinLabel->getString(), "110000");
 }
 
 TEST(GameShopScene, TheDrawFollowsTheChanceTable) {

@@ -8,6 +8,7 @@
 #include "GameShopScene.h"
 #include "GameStartScene.h"
 #include "GameTestSupport.h"
+#include "ember/core/AffineTransform.h"
 #include "ember/loop/Director.h"
 #include "ember/platform/host/PropertyList.h"
 #include "ember/platform/host/RunLoop.h"
@@ -33,7 +34,10 @@ protected:
         prefs->setIntegerForKey("preDay", giftDue ? (today + 1) % 366 : today);
         scene = GameStartScene::create();
         if (!scene) return nullptr;
-        director->runWithScene(scene);
+        if (director->getRunningScene())
+            director->replaceScene(scene);
+        else
+            director->runWithScene(scene);
         frame();
         chooser = scene->_stageLayer;
         scene->_coverLayer->_startButton->activate();
@@ -52,6 +56,20 @@ protected:
             frame();
         frame();
         return director->getRunningScene();
+    }
+
+    // The item of a panel's menu, by the order in which it was added.
+    static ember::Node* panelItem(ember::Node* panel, int index) {
+        for (ember::Node* child : panel->getChildren())
+            if (auto* menu = dynamic_cast<ember::Menu*>(child))
+                return menu->getChildren().at(static_cast<size_t>(index));
+        return nullptr;
+    }
+    // Whether a view point (y down) lies on a node's picture.
+    static bool lies(const ember::Node* node, float x, float y) {
+        const ember::Rect box = ember::applyAffineTransformToRect(ember::Rect(Vec2::ZERO, node->getContentSize()),
+                                                                  node->getNodeToWorldAffineTransform());
+        return box.containsPoint(Vec2(x, 480 - y));
     }
 
     GameStartScene* scene = nullptr;
@@ -141,6 +159,77 @@ TEST_F(GameStageLayerTest, TheDailyGiftOncePerDay) {
     chooser->showStageChooser();
     EXPECT_EQ(chooser->_giftPanel, taken);
     EXPECT_EQ(count("moneyCount", 500), 110000);
+}
+
+// The day's gift is paid once: a tap on its take button where it is while the panel slides away, or
+// a second finger on it in the frame the first lifts, takes nothing more.
+TEST_F(GameStageLayerTest, TheGiftTakenIsNotPaidAgainByALaterTapOnItsButton) {
+    const struct {
+        const char* name;
+        int framesLater;
+        float x, y;  // the second tap, y down
+    } cases[] = {
+        {"a tap where the button is 4 frames later", 4, 400, 205},
+        {"a second finger in the same frame", 0, 400, 330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->setIntegerForKey("moneyCount", 30000);
+        prefs->deleteValueForKey("bolus");
+        prefs->deleteValueForKey("defense");
+        ASSERT_NE(openChooser(true), nullptr);
+        ASSERT_NE(chooser->_giftPanel, nullptr);
+        ember::Node* take = panelItem(chooser->_giftPanel, 1);
+        ASSERT_NE(take, nullptr);
+        tap(400, 330);
+        EXPECT_EQ(count("moneyCount", 500), 110000);
+        frames(c.framesLater);
+        ASSERT_TRUE(lies(take, c.x, c.y)) << "the take button is there, still drawn";
+        tap(c.x, c.y);
+        frames(20);
+        EXPECT_EQ(count("moneyCount", 500), 110000);
+        EXPECT_EQ(count("bolus"), 6);
+        EXPECT_EQ(count("defense"), 6);
+        EXPECT_EQ(count("preDay"), GameStageLayer::getToday());
+        EXPECT_TRUE(chooser->_startButton->isEnabled());
+    }
+}
+
+// Two of the chooser's buttons in one frame: its first answer wins. Return leaves no stage to
+// enter; the shop pushed leaves the chooser under it, and a start after it enters nothing; a start
+// leaves no shop to push over its fade.
+TEST_F(GameStageLayerTest, TwoButtonsOfTheChooserInOneFrameGiveItsFirstAnswer) {
+    enum class After { TITLE, SHOP, STAGE };
+    const struct {
+        const char* name;
+        Vec2 first, second;  // y down
+        After after;
+    } cases[] = {
+        {"return, then start", {50, 80}, {686, 420}, After::TITLE},
+        {"the shop, then start", {510, 420}, {686, 420}, After::SHOP},
+        {"start, then the shop", {686, 420}, {510, 420}, After::STAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openChooser(false), nullptr);
+        tap(c.first.x, c.first.y);
+        tap(c.second.x, c.second.y);
+        frames(60);
+        ember::Scene* running = director->getRunningScene();
+        EXPECT_EQ(director->getScenesStack().size(), c.after == After::SHOP ? 2u : 1u);
+        EXPECT_EQ(running == scene, c.after == After::TITLE);
+        EXPECT_EQ(running->getChildByTag(GameShopScene::kTag) != nullptr, c.after == After::SHOP);
+        EXPECT_EQ(dynamic_cast<GamePlayScene*>(running->getChildByTag(GamePlayScene::kTag)) != nullptr,
+                  c.after == After::STAGE);
+        if (c.after == After::TITLE) {
+            EXPECT_EQ(chooser->getPositionX(), 800);
+        }
+        // Back to one scene for the next case.
+        while (director->getScenesStack().size() > 1) {
+            director->popScene();
+            frame();
+        }
+    }
 }
 
 TEST_F(GameStageLayerTest, TheBackKeyShowsOneExitToast) {

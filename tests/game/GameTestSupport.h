@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ember/core/FileUtils.h"
 #include "ember/core/UserDefault.h"
 #include "ember/core/Vec2.h"
+#include "ember/platform/host/ApplicationNotifications.h"
+#include "ember/platform/host/NotificationCenter.h"
 #include "ember/platform/host/StandardFolders.h"
 #include "ember/platform/host/UserDefaults.h"
 #include "tests/scene/HeadlessDirectorTest.h"
@@ -87,6 +93,33 @@ protected:
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();
+    }
+
+    // The system ends the app in the background and it is launched again. Going to the background
+    // saves the store as on a device; the end loses whatever was not on the disk then (as a kill
+    // does) and the scenes go without a word to the store; the next launch starts a fresh director
+    // on the same screen, with the store read back from the disk.
+    void endInBackgroundAndRelaunch() {
+        host::NotificationCenter::defaultCenter().post(host::kApplicationDidEnterBackgroundNotification);
+        const std::string path = host::UserDefaults::standardUserDefaults().storePath();
+        std::optional<std::string> onDisk;
+        if (std::ifstream in{path, std::ios::binary})
+            onDisk = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+        director->end();
+        director->mainLoop();
+        UserDefault::destroyInstance();
+        host::UserDefaults::resetStandardUserDefaults();
+        if (onDisk)
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << *onDisk;
+        else
+            std::remove(path.c_str());
+        Director::getInstance()->purgeDirector();
+        director = Director::getInstance();
+        director->setOpenGLView(view);
+        view->setDesignResolutionSize(800, 480, GLView::ResolutionPolicy::STRETCH);
+        director->setAnimationInterval(1.0f / 60);
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
     }
 
     // The whole frame as RGBA rows, the bottom row first.

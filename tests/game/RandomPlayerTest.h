@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -39,19 +40,26 @@
 #include "ember/scene/Scene.h"
 #include "ember/scene/TransitionScene.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/RandomPlayerLedger.h"
 
 namespace ember::test {
 
-// A seeded random player over the whole game, launched on a fresh store as on a new device. It taps
-// anywhere (mostly on what looks like a button), taps twice quickly, presses the back key and sends
-// the game to the background and back, on every screen; every so often, and at the end, it goes
+// A seeded random player over the whole game, launched on a fresh store as on a new device. It plays
+// as a quick player would, on every screen: it taps anywhere on the screen (mostly on what looks like
+// a button), taps a button again a few frames later wherever it has slid to, puts a second finger
+// down and up on a point in the frame the first lifts, taps two buttons of one board in one frame,
+// presses the back key, sends the game to the background and back, and has the app ended in the
+// background and launched again over the store on the disk; every so often, and at the end, it goes
 // back to the title through the game's own buttons. After every touch and every frame it checks:
-//   - coins, power-ups and shields never go below 0 and change only by a rule that pays or spends,
-//     on the screen where that rule lives (and a run pays once);
-//   - nothing is written to the store while a scene fades out, and the store on disk reads back
-//     whole, every key as the game holds it;
+//   - coins, power-ups and shields never go below 0 and change only by a reward, gift or purchase
+//     that the screen offered (RandomPlayerLedger): a run pays once, the daily gift comes at most
+//     once a day, each purchase is paid once and given once;
+//   - nothing is written to the store while a scene fades out, the store on disk reads back whole,
+//     every key as the game holds it, and a launch after the app's end finds what the game held;
 //   - the director is never paused for more than a second with no board, lesson, panel or question
 //     on screen, and the game never ends but by a question the player saw;
+//   - the pictures change within a few seconds of any input, but where a board waits for the player
+//     (no freeze);
 //   - a tap while a board holds the run (the pause board, the revive panel, the exit question)
 //     leaves the hero as he was;
 //   - the title is reached again through the game's buttons within a bounded number of taps.
@@ -62,6 +70,8 @@ protected:
     static constexpr int kHomeFrames = 60 * 60 * 3;
     // A paused director with nothing on screen for longer than this has lost the game.
     static constexpr int kPausedFrames = 60;
+    // Pictures the same for longer than this after an input: the game froze.
+    static constexpr int kStillFrames = 60 * 3;
 
     void SetUp() override {
         GameTest::SetUp();
@@ -75,6 +85,8 @@ protected:
         FileUtils::destroyInstance();
     }
     void TearDown() override {
+        dropEcho();
+        _ledger.forgetScreens();
         GameStartScene::purgeSharedScene();
         audio::SESimpleAudioEngine::end();
         host::Bundle::mainBundle().setResourcePath(_savedRoot);
@@ -84,125 +96,51 @@ protected:
     // Launches the game and plays it for `frames` frames with the seed, going home every
     // `homeEvery` frames and at the end. Empty when every rule held; otherwise what broke, where.
     std::string play(unsigned seed, int frames, int homeEvery) {
-        _rng.seed(seed);
-        GameRandom::seed(seed);
-        FileUtils::getInstance()->setSearchPaths({});
-        if (!_app.applicationDidFinishLaunching()) return "the game did not launch";
-        _counts = counts();
-        _store = storeKeys();
-        _writes = host::UserDefaults::standardUserDefaults().writeCount();
+        if (!launch(seed)) return "the game did not launch";
         while (_failure.empty() && _frames < frames) {
             if (homeEvery > 0 && _frames > 0 && _frames % homeEvery == 0) goHome();
             if (_failure.empty()) playOneFrame();
         }
         if (_failure.empty()) goHome();
         std::printf(
-            "seed %u: %d frames, %d taps, %d back keys, %d trips to the background, %d runs, %d trips "
-            "home%s\n",
-            seed, _frames, _taps, _backKeys, _backgrounds, _runs, _homes,
+            "seed %u: %d frames, %d taps, %d back keys, %d trips to the background, %d ends and launches, "
+            "%d runs, %d trips home%s\n",
+            seed, _frames, _taps, _backKeys, _backgrounds, _relaunches, _ledger.runs(), _homes,
             _failure.empty() ? "" : (", failed: " + _failure).c_str());
         return _failure;
     }
 
-private:
-    struct Counts {
-        long long coins, bolus, defense;
-        bool operator==(const Counts& o) const {
-            return coins == o.coins && bolus == o.bolus && defense == o.defense;
-        }
-    };
-    // What is on the screen, as far as the rules of counts care.
-    struct Context {
-        enum class Kind { NONE, FADE, TITLE, SHOP, PLAY } kind = Kind::NONE;
-        bool chooser = false, gift = false;                                            // the title scene
-        bool runLive = false, revivePanel = false, coinPanel = false, result = false;  // a run
-        bool reviveOffer = false;
-        const GamePlayScene* run = nullptr;
-        int jewels = 0;
-    };
-    // The hero as a tap may change him.
-    struct HeroState {
-        int jumpCount = 0;
-        float verticalSpeed = 0, cooldown = 0;
-        bool operator==(const HeroState& o) const {
-            return jumpCount == o.jumpCount && verticalSpeed == o.verticalSpeed && cooldown == o.cooldown;
-        }
-        bool operator!=(const HeroState& o) const { return !(*this == o); }
-    };
-
-    // ---- One frame of random play ----
-
-    void playOneFrame() {
-        if (_background > 0) {
-            if (--_background == 0) {
-                _app.applicationWillEnterForeground();
-                afterInput("the return from the background");
-            }
-            if (_failure.empty()) step();
-            return;
-        }
-        const int r = pick(1000);
-        if (r < 45) {
-            randomTap(false);
-        } else if (r < 55) {
-            randomTap(true);
-        } else if (r < 58) {
-            ++_backKeys;
-            EventKeyboard released(EventKeyboard::KeyCode::KEY_BACK, false);
-            director->getEventDispatcher()->dispatchEvent(&released);
-            afterInput("the back key");
-        } else if (r < 59) {
-            ++_backgrounds;
-            _app.applicationDidEnterBackground();
-            _background = 5 + pick(120);
-            afterInput("the trip to the background");
-        }
-        if (_failure.empty()) step();
+    // The launch on a new device, with the seed; its first scene runs with the next frame.
+    bool launch(unsigned seed) {
+        _rng.seed(seed);
+        GameRandom::seed(seed);
+        FileUtils::getInstance()->setSearchPaths({});
+        if (!_app.applicationDidFinishLaunching()) return false;
+        _counts = counts();
+        _store = storeKeys();
+        _writes = host::UserDefaults::standardUserDefaults().writeCount();
+        return true;
     }
+    // What broke so far, or empty.
+    const std::string& failure() const { return _failure; }
 
-    void randomTap(bool twice) {
-        Vec2 point;
-        const std::vector<Node*> buttons = visibleButtons();
-        if (!buttons.empty() && pick(10) < 7) {
-            Node* button = buttons[size_t(pick(int(buttons.size())))];
-            const Rect box = worldBox(button);
-            point = Vec2(box.getMinX() + float(pick(std::max(1, int(box.size.width)))),
-                         box.getMinY() + float(pick(std::max(1, int(box.size.height)))));
-        } else {
-            point = Vec2(float(pick(800)), float(pick(480)));
-        }
-        // The player never says yes to the question of quitting the game.
-        if (answersQuit(point)) return;
-        for (int i = 0; i < (twice ? 2 : 1) && _failure.empty(); ++i)
-            tapAt(point, twice ? "a double tap" : "a tap");
+    // A run goes on with no board up.
+    bool isPlaying() const {
+        return _context.kind == Context::Kind::PLAY && _context.runLive && !_context.revivePanel &&
+               !_context.reviveOffer && !boardHoldsRun();
+    }
+    // The point at a fraction of the part of a button's box on the screen.
+    static Vec2 pointIn(const Node* button, const Vec2& fraction) {
+        const Rect box = worldBox(button);
+        const float minX = std::max(box.getMinX(), 0.0f), maxX = std::min(box.getMaxX(), 799.0f);
+        const float minY = std::max(box.getMinY(), 0.0f), maxY = std::min(box.getMaxY(), 479.0f);
+        return Vec2(std::floor(minX + (maxX - minX) * fraction.x), std::floor(minY + (maxY - minY) * fraction.y));
     }
 
     // A tap at a point of the design (y up), checked like every input.
-    void tapAt(const Vec2& point, const char* what) {
-        ++_taps;
-        // A tap beside the buttons, while a board holds the run, is for nothing under it.
-        const bool held = boardHoldsRun() && !onAButton(point);
-        const HeroState hero = heroState();
-        tap(point.x, 480 - point.y);
-        _lastTap = " at (" + std::to_string(int(point.x)) + ", " + std::to_string(int(point.y)) + ")";
-        if (held && heroState() != hero && _failure.empty())
-            fail(std::string(what) + " at (" + std::to_string(int(point.x)) + ", " +
-                 std::to_string(int(point.y)) + ") moved the hero while a board held the run");
-        afterInput(what + _lastTap);
-    }
-
-    // ---- The rules, after every input and every frame ----
-
-    void afterInput(const std::string& what) {
-        remember(what);
-        if (!_failure.empty()) return;
-        if (director->isPurgeDirectorInNextLoop() || !director->getRunningScene()) {
-            fail(what + " ended the game, with no question of quitting on top");
-            return;
-        }
-        checkCounts(what, true);
-        _store = storeKeys();
-        _context = context();
+    void tapAt(const Vec2& point, const std::string& what) {
+        fingerDown(point, what + ", the finger down");
+        if (_failure.empty()) fingerUp(point, what);
     }
 
     // A frame as the device runs it: the run loop's work, the director's frame, the end of the turn
@@ -225,89 +163,287 @@ private:
         _store = store;
         checkStoreOnDisk();
         checkPause();
+        checkPictures();
         _context = context();
-        if (_context.run && _context.run != _lastRun) {
-            _lastRun = _context.run;
-            _runPaid = false;
-            ++_runs;
+        look("the frame");
+    }
+
+private:
+    using Counts = RandomPlayerCounts;
+    using Context = RandomPlayerScreen;
+    // The hero as a tap may change him.
+    struct HeroState {
+        int jumpCount = 0;
+        float verticalSpeed = 0, cooldown = 0;
+        bool operator==(const HeroState& o) const {
+            return jumpCount == o.jumpCount && verticalSpeed == o.verticalSpeed && cooldown == o.cooldown;
         }
+        bool operator!=(const HeroState& o) const { return !(*this == o); }
+    };
+    // A button tapped again, where it then is, a few frames after the first tap.
+    struct Echo {
+        Node* button = nullptr;  // held while the echo waits
+        Vec2 at;                 // the point in the button, as a fraction of its box
+        int framesLeft = 0;
+    };
+
+    // ---- One frame of random play ----
+
+    void playOneFrame() {
+        if (_background > 0) {
+            if (--_background == 0) {
+                _app.applicationWillEnterForeground();
+                afterInput("the return from the background");
+            }
+            if (_failure.empty()) step();
+            return;
+        }
+        if (_heldFrames >= 0) {
+            // A finger is down: it lifts when its time comes, and a second finger taps at once.
+            if (_heldFrames-- == 0) liftThenSecondFinger();
+            if (_failure.empty()) step();
+            return;
+        }
+        if (_echo.button && --_echo.framesLeft <= 0) tapEcho();
+        // No input before the launch's scene runs; in a run, fewer than elsewhere (a hero who jumps
+        // all the time never falls).
+        int r = _failure.empty() && director->getRunningScene() ? pick(1000) : 1000;
+        if (r < 1000 && isPlaying() && pick(3) != 0) r = 1000;
+        if (r < 45) {
+            randomTap();
+        } else if (r < 55) {
+            quickSecondFinger();
+        } else if (r < 63) {
+            twoButtonsOfABoard();
+        } else if (r < 66) {
+            ++_backKeys;
+            EventKeyboard released(EventKeyboard::KeyCode::KEY_BACK, false);
+            director->getEventDispatcher()->dispatchEvent(&released);
+            afterInput("the back key");
+        } else if (r < 67) {
+            ++_backgrounds;
+            _app.applicationDidEnterBackground();
+            _background = 5 + pick(120);
+            afterInput("the trip to the background");
+        } else if (r < 68 && pick(4) == 0) {
+            // Rarer than a trip: runs have their time to end.
+            endAndRelaunch();
+        }
+        if (_failure.empty()) step();
+    }
+
+    // A point to tap: mostly on a button that shows (on the part of it on the screen), else anywhere;
+    // while a run goes on with no board up, mostly on the world, to jump and attack. The button, or
+    // null.
+    Node* pickPoint(Vec2* point) {
+        const std::vector<Node*> buttons = visibleButtons();
+        const bool playing = isPlaying();
+        if (!buttons.empty() && pick(10) < (playing ? 2 : 7)) {
+            Node* button = buttons[size_t(pick(int(buttons.size())))];
+            *point = pointIn(button, Vec2(float(pick(100)) / 100, float(pick(100)) / 100));
+            return button;
+        }
+        // On the world, in a run: beside the buttons (a few tries).
+        for (int tries = 0; tries < (playing ? 4 : 1); ++tries) {
+            *point = Vec2(float(pick(800)), float(pick(480)));
+            if (!onAButton(*point)) break;
+        }
+        return nullptr;
+    }
+    void randomTap() {
+        Vec2 point;
+        Node* button = pickPoint(&point);
+        // The player never says yes to the question of quitting the game.
+        if (answersQuit(point)) return;
+        tapAt(point, "a tap");
+        // Now and then the same button once more, a few frames later, wherever it has slid to.
+        if (button && _failure.empty() && pick(10) < 3) {
+            dropEcho();
+            const Rect box = worldBox(button);
+            _echo = {button, Vec2((point.x - box.getMinX()) / std::max(1.0f, box.size.width),
+                                  (point.y - box.getMinY()) / std::max(1.0f, box.size.height)),
+                     2 + pick(9)};
+            button->retain();
+        }
+    }
+    void tapEcho() {
+        Node* button = _echo.button;
+        const Vec2 at = _echo.at;
+        _echo.button = nullptr;
+        if (isShown(button) && onScreen(button) && button->getScene() == director->getRunningScene()) {
+            const Vec2 point = pointIn(button, at);
+            if (!answersQuit(point)) tapAt(point, "the same button again");
+        }
+        button->release();
+    }
+    void dropEcho() {
+        if (_echo.button) _echo.button->release();
+        _echo.button = nullptr;
+    }
+
+    // A finger down, held a few frames (or none), and as it lifts a second finger down and up on
+    // the same point in the same frame.
+    void quickSecondFinger() {
+        Node* button = pickPoint(&_heldPoint);
+        (void)button;
+        if (answersQuit(_heldPoint)) return;
+        fingerDown(_heldPoint, "a finger down");
+        _heldFrames = pick(4);
+        if (_heldFrames == 0 && _failure.empty()) {
+            _heldFrames = -1;
+            liftThenSecondFinger();
+        }
+    }
+    void liftThenSecondFinger() {
+        _heldFrames = -1;
+        fingerUp(_heldPoint, "the finger up");
+        // The question of quitting may have come up under the finger in the meantime.
+        if (_failure.empty() && !answersQuit(_heldPoint)) tapAt(_heldPoint, "a second finger in the same frame");
+    }
+
+    // Two buttons of one board tapped in one frame, in either order: of the buttons that answer,
+    // one and another of its board.
+    void twoButtonsOfABoard() {
+        // In a run the game's own buttons are seldom hit in pairs.
+        if (isPlaying() && pick(4) != 0) return;
+        std::vector<Node*> buttons;
+        for (Node* b : visibleButtons())
+            if (static_cast<MenuItem*>(b)->isEnabled()) buttons.push_back(b);
+        std::vector<Node*> firsts;
+        for (Node* b : buttons)
+            for (Node* other : buttons)
+                if (other != b && boardOf(other) == boardOf(b)) {
+                    firsts.push_back(b);
+                    break;
+                }
+        if (firsts.empty()) return;
+        Node* first = firsts[size_t(pick(int(firsts.size())))];
+        std::vector<Node*> others;
+        for (Node* b : buttons)
+            if (b != first && boardOf(b) == boardOf(first)) others.push_back(b);
+        Node* second = others[size_t(pick(int(others.size())))];
+        const Vec2 a = pointIn(first, Vec2(0.5f, 0.5f)), b = pointIn(second, Vec2(0.5f, 0.5f));
+        if (answersQuit(a)) return;
+        tapAt(a, "a tap on a board");
+        if (_failure.empty() && !answersQuit(b)) tapAt(b, "a tap on another button of the board, in the same frame");
+    }
+
+    void fingerDown(const Vec2& point, const std::string& what) {
+        ++_taps;
+        // A finger lands on the screen, never beside it.
+        if (point.x < 0 || point.x >= 800 || point.y < 0 || point.y >= 480) {
+            fail(what + " at (" + std::to_string(int(point.x)) + ", " + std::to_string(int(point.y)) +
+                 "), off the screen");
+            return;
+        }
+        touched(point, what, [&] { touchDown(point.x, 480 - point.y); });
+    }
+    void fingerUp(const Vec2& point, const std::string& what) {
+        touched(point, what, [&] { touchUp(point.x, 480 - point.y); });
+    }
+    template <typename Touch>
+    void touched(const Vec2& point, const std::string& what, Touch touch) {
+        // A touch beside the buttons, while a board holds the run, is for nothing under it.
+        const bool held = boardHoldsRun() && !onAButton(point);
+        const HeroState hero = heroState();
+        touch();
+        const std::string where = " at (" + std::to_string(int(point.x)) + ", " + std::to_string(int(point.y)) + ")";
+        if (held && heroState() != hero && _failure.empty())
+            fail(what + where + " moved the hero while a board held the run");
+        afterInput(what + where);
+    }
+
+    // The system ends the app in the background, and it is launched again over the store on the
+    // disk: nothing paid for may be owed then, and the store must give back what the game held.
+    void endAndRelaunch() {
+        ++_relaunches;
+        dropEcho();
+        _app.applicationDidEnterBackground();
+        const Counts held = counts();
+        const std::map<std::string, std::string> keys = storeKeys();
+        remember("the app sent to the background and ended there");
+        const std::string owed = _ledger.end();
+        if (!owed.empty()) fail(owed);
+        GameStartScene::purgeSharedScene();
+        endInBackgroundAndRelaunch();
+        FileUtils::getInstance()->setSearchPaths({});
+        if (!_app.applicationDidFinishLaunching()) {
+            fail("the game did not launch again");
+            return;
+        }
+        _writes = host::UserDefaults::standardUserDefaults().writeCount();
+        // The launch writes nothing over a store that has had its first run.
+        if (storeKeys() != keys) fail("the launch after the end lost the store: " + changedKeys(storeKeys()));
+        _counts = counts();
+        if (!(_counts == held)) fail("the launch after the end read " + _counts.describe() + " for " + held.describe());
+        _store = storeKeys();
+        _context = context();
+        // The launch's scene comes with the next frame.
+        remember("the launch again");
+    }
+
+    // ---- The rules, after every input and every frame ----
+
+    void afterInput(const std::string& what) {
+        remember(what);
+        if (!_failure.empty()) return;
+        if (director->isPurgeDirectorInNextLoop() || !director->getRunningScene()) {
+            fail(what + " ended the game, with no question of quitting on top");
+            return;
+        }
+        checkCounts(what, true);
+        _store = storeKeys();
+        _context = context();
+        look(what);
+        // The pictures answer within a few seconds of an input.
+        if (!_awaitingPicture) {
+            _awaitingPicture = true;
+            _inputFrame = _frames;
+            _inputWhat = what;
+            _pictureAtInput = pictureHash();
+        }
+    }
+
+    void look(const std::string& what) {
+        const std::string broke = _ledger.look(_context);
+        if (!broke.empty()) fail(what + " " + broke);
     }
 
     void checkCounts(const std::string& what, bool byInput) {
         const Counts now = counts();
         if (now.coins < 0 || now.bolus < 0 || now.defense < 0) {
-            fail(what + " left " + describe(now));
+            fail(what + " left " + now.describe());
             return;
         }
         if (now == _counts) return;
-        const Context after = context();
-        if (!explained(_counts, now, _context, after, byInput))
-            fail(what + " changed " + describe(_counts) + " to " + describe(now) +
-                 " by no rule of the screen");
+        const std::string broke =
+            _ledger.change(_counts, now, _context, context(), byInput, GameStageLayer::getToday());
+        if (!broke.empty()) fail(what + " " + broke);
         _counts = now;
         _store = storeKeys();
     }
 
-    // Whether the change is one of the moves the screens before and after allow.
-    bool explained(const Counts& from, const Counts& to, const Context& before, const Context& after,
-                   bool byInput) {
-        const auto matches = [&](const Counts& m) {
-            return to == Counts{held(from.coins + m.coins), held(from.bolus + m.bolus),
-                                held(from.defense + m.defense)};
-        };
-        std::vector<Counts> moves;
-        for (const Context* c : {&before, &after}) addMoves(*c, byInput, &moves);
-        for (const Counts& m : moves)
-            if (matches(m)) return true;
-        // A run pays once, as it ends: the bonus by hearts (none once the stage is done) and half its jewels.
-        if (after.kind != Context::Kind::PLAY || !after.result || _runPaid || after.run != _lastRun)
-            return false;
-        for (long long bonus : {0, 800, 1500, 2000}) {
-            if (!matches({bonus + after.jewels / 2, 0, 0})) continue;
-            _runPaid = true;
-            return true;
+    // The pictures keep changing within a few seconds of any input, but where a board waits for the
+    // player (it may cover all that moves, or hold the game paused) or the game is in the background.
+    void checkPictures() {
+        if (!_awaitingPicture) return;
+        if (_background > 0) {
+            _inputFrame = _frames;
+            return;
         }
-        return false;
+        if (pictureHash() != _pictureAtInput) {
+            _awaitingPicture = false;
+            return;
+        }
+        if (_frames - _inputFrame <= kStillFrames || modalOnScreen()) return;
+        fail("the pictures stayed the same for " + std::to_string(kStillFrames / 60) + " s after " + _inputWhat +
+             " (" + screenName() + ")");
     }
-    static long long held(long long v) { return std::clamp<long long>(v, INT_MIN, INT_MAX); }
-
-    static void addMoves(const Context& c, bool byInput, std::vector<Counts>* moves) {
-        const auto packs = [&] {
-            for (int pack : GameMoreMoneyLayer::kPackCoins) moves->push_back({pack, 0, 0});
-        };
-        switch (c.kind) {
-            case Context::Kind::TITLE:
-                if (!byInput) break;
-                if (c.chooser) moves->push_back({1500, 3, 3});  // the second stage's gift
-                if (c.gift) moves->push_back({80000, 5, 5});    // the daily gift
-                break;
-            case Context::Kind::SHOP:
-                if (byInput) {
-                    moves->push_back({-10000, 0, 0});  // the box
-                    moves->push_back({-10000, 1, 0});
-                    moves->push_back({-10000, 0, 1});
-                    moves->push_back({-200000, 0, 0});  // the pet
-                    packs();
-                } else {
-                    for (const Counts& prize : std::vector<Counts>{
-                             {0, 1, 0}, {0, 0, 1}, {12000, 0, 0}, {10000, 0, 0}, {8000, 0, 0}})
-                        moves->push_back(prize);
-                }
-                break;
-            case Context::Kind::PLAY:
-                if (!byInput) break;
-                if (c.runLive) {
-                    moves->push_back({0, -1, 0});  // the power-up
-                    moves->push_back({0, 0, -1});  // the shield
-                }
-                if (c.reviveOffer) moves->push_back({0, -1, 0});
-                if (c.revivePanel) moves->push_back({-30000, 0, 0});
-                if (c.coinPanel) packs();
-                if (c.result) moves->push_back({1500, 3, 3});  // the next button's gift
-                break;
-            default:
-                break;
-        }
+    uint64_t pictureHash() {
+        const std::vector<uint8_t> pixels = framePixels();
+        uint64_t hash = 1469598103934665603ull;
+        for (uint8_t b : pixels) hash = (hash ^ b) * 1099511628211ull;
+        return hash;
     }
 
     // The store file, read by a store of its own, holds every key as the game does.
@@ -339,6 +475,11 @@ private:
     // Back to the title through the game's own buttons: close what is open, leave what runs.
     void goHome() {
         ++_homes;
+        dropEcho();
+        if (_heldFrames >= 0) {
+            _heldFrames = -1;
+            fingerUp(_heldPoint, "the finger up");
+        }
         if (_background > 0) {
             _background = 0;
             _app.applicationWillEnterForeground();
@@ -372,10 +513,9 @@ private:
         // another board lies on top.
         const auto button = [&](Node* node) {
             if (!node || !isShown(node) || !onScreen(node)) return false;
-            const Rect box = worldBox(node);
             for (float fy : {0.5f, 0.2f, 0.8f}) {
                 for (float fx : {0.5f, 0.2f, 0.8f}) {
-                    const Vec2 p(box.getMinX() + box.size.width * fx, box.getMinY() + box.size.height * fy);
+                    const Vec2 p = pointIn(node, Vec2(fx, fy));
                     if (boardOf(topmostAt(p)) != boardOf(node)) continue;
                     points->push_back(p);
                     return true;
@@ -463,11 +603,17 @@ private:
         if (auto* title = dynamic_cast<GameStartScene*>(running)) {
             c.kind = Context::Kind::TITLE;
             c.chooser = title->_stageLayer->getPositionX() != GameStageLayer::kHiddenX;
-            c.gift = c.chooser && title->_stageLayer->_giftPanel && panelUp(title->_stageLayer->_giftPanel);
+            // Offered while its take button shows on the screen, wherever the chooser has slid to.
+            Node* panel = title->_stageLayer->_giftPanel;
+            Node* take = itemOf(panel, 1);
+            c.gift = c.chooser && take && isShown(take) && onScreen(take);
             return c;
         }
-        if (shopLayer()) {
+        if (GameShopScene* shop = shopLayer()) {
             c.kind = Context::Kind::SHOP;
+            c.shop = shop;
+            c.detail = shop->_itemDetail;
+            c.boxBusy = shop->_boxNode->isVisible() || shop->_resultPanel->isVisible();
             return c;
         }
         GamePlayScene* play = playLayer();
@@ -481,6 +627,7 @@ private:
         c.coinPanel = menu->_coinPanel->getPositionX() < GameMoreMoneyLayer::kHiddenX;
         c.result = menu->_resultBoard->isVisible();
         c.reviveOffer = menu->_reviveOffer && menu->_reviveOffer->isVisible();
+        c.heroBack = !play->_autoRun && !play->_reviveSprite;
         return c;
     }
 
@@ -549,6 +696,7 @@ private:
 
     // ---- Nodes ----
 
+protected:
     // Visible, with every ancestor visible.
     static bool isShown(const Node* node) {
         for (; node; node = node->getParent())
@@ -579,6 +727,7 @@ private:
         return nullptr;
     }
 
+private:
     std::vector<Node*> visibleButtons() const {
         std::vector<Node*> found;
         std::function<void(Node*)> walk = [&](Node* node) {
@@ -647,8 +796,14 @@ private:
             questions.push_back({menu->_exitToast, itemOf(menu->_exitToast, 0)});
         }
         const Node* top = topmostAt(point);
-        for (const auto& [question, sure] : questions)
-            if (sure && worldBox(sure).containsPoint(point) && within(top, question)) return true;
+        for (const auto& [question, sure] : questions) {
+            if (!sure) continue;
+            // A point on the button's edge may land inside it once the touch has gone through the
+            // screen's coordinates: the edge counts as the button.
+            const Rect box = worldBox(sure);
+            const Rect edged(box.getMinX() - 1, box.getMinY() - 1, box.size.width + 2, box.size.height + 2);
+            if (edged.containsPoint(point) && within(top, question)) return true;
+        }
         return false;
     }
 
@@ -659,10 +814,6 @@ private:
         return {store->getIntegerForKey(GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault),
                 store->getIntegerForKey(GamePreferences::kBolus, 0),
                 store->getIntegerForKey(GamePreferences::kDefense, 0)};
-    }
-    static std::string describe(const Counts& c) {
-        return std::to_string(c.coins) + " coins, " + std::to_string(c.bolus) + " power-ups, " +
-               std::to_string(c.defense) + " shields";
     }
     static std::vector<std::string> gameKeys() {
         std::vector<std::string> keys = {
@@ -716,9 +867,15 @@ private:
     Context _context;
     std::map<std::string, std::string> _store;
     uint64_t _writes = 0;
-    const GamePlayScene* _lastRun = nullptr;
-    bool _runPaid = false;
-    int _frames = 0, _taps = 0, _backKeys = 0, _backgrounds = 0, _runs = 0, _homes = 0;
+    RandomPlayerLedger _ledger;
+    Echo _echo;
+    int _heldFrames = -1;  // the frames a finger stays down, or -1
+    Vec2 _heldPoint;
+    bool _awaitingPicture = false;
+    int _inputFrame = 0;
+    std::string _inputWhat;
+    uint64_t _pictureAtInput = 0;
+    int _frames = 0, _taps = 0, _backKeys = 0, _backgrounds = 0, _relaunches = 0, _homes = 0;
     int _background = 0;
     int _pausedFrames = 0;
 };
