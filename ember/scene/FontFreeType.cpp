@@ -95,6 +95,11 @@ bool lacksItsPixels(const FT_Bitmap& bitmap) {
 
 // Copies a rendered bitmap as tightly packed 8-bit coverage; mono and other depths are converted.
 bool copyCoverage(FT_Library library, const FT_Bitmap& source, std::vector<unsigned char>* out) {
+    // An outline of no width or height (a line) renders rows of no pixels, or no rows.
+    if (source.width == 0 || source.rows == 0) {
+        out->clear();
+        return true;
+    }
     if (source.pixel_mode == FT_PIXEL_MODE_GRAY && source.num_grays == 256) {
         out->resize(static_cast<size_t>(source.width) * source.rows);
         for (unsigned r = 0; r < source.rows; ++r) {
@@ -481,8 +486,9 @@ bool FontFreeType::takeCoverage(const FT_Bitmap& bitmap, GlyphImage* image) {
         return true;
     }
     if (!copyCoverage(getFTLibrary(), bitmap, &image->pixels)) return false;
-    image->width = static_cast<int>(bitmap.width);
-    image->rows = static_cast<int>(bitmap.rows);
+    const bool empty = image->pixels.empty();
+    image->width = empty ? 0 : static_cast<int>(bitmap.width);
+    image->rows = empty ? 0 : static_cast<int>(bitmap.rows);
     return true;
 }
 

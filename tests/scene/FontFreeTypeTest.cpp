@@ -375,6 +375,36 @@ TrueTypeWriter::Glyph boxGlyph(int width, int advance) {
     return g;
 }
 
+// An outline with no width (a line drawn as a contour of no area) renders as rows of no pixels.
+TEST_F(FontFreeTypeTest, AGlyphOfNoWidthIsAnEmptyGlyphWithItsAdvance) {
+    TrueTypeWriter writer;
+    writer.map('A', writer.addGlyph(boxGlyph(0, 96)));
+    const std::string file = fonts.dir.file("line.ttf");
+    ASSERT_TRUE(writer.write(file));
+    FontFreeType* font = FontFreeType::create(file, 32, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    int width = 1, height = 1, advance = -1;
+    Rect rect;
+    EXPECT_EQ(font->getGlyphBitmap('A', &width, &height, &rect, &advance), nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_EQ(advance, 12);
+    auto* atlas = new PageReader(font);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u"A"));
+    EXPECT_EQ(letter(*atlas, u'A').xAdvance, 12);
+    atlas->release();
+
+    for (const auto& [distanceField, outline] : {std::pair{true, 0}, std::pair{false, 1}}) {
+        FontFreeType* effect =
+            FontFreeType::create(file, 32, GlyphCollection::DYNAMIC, nullptr, distanceField, outline);
+        ASSERT_NE(effect, nullptr);
+        advance = -1;
+        effect->getGlyphBitmap('A', &width, &height, &rect, &advance);
+        EXPECT_EQ(advance, 12);
+        effect->release();
+    }
+}
+
 TEST_F(FontFreeTypeTest, AGB2312FaceIsReachedThroughGB2312Codes) {
     TrueTypeWriter writer;
     writer.gb2312CharMap = true;
