@@ -22,7 +22,12 @@ bool readRegularFile(const std::string& path, std::string& out, std::string* rea
         return failed("cannot open", errno);
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed("cannot read the file status", error);
+    }
+    if (!S_ISREG(st.st_mode)) {
         close(fd);
         return failed("not a regular file", 0);
     }

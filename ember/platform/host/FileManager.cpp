@@ -202,51 +202,48 @@ bool FileManager::removeTreeAtPath(const std::string& path) const {
     return ::nftw(path.c_str(), removeEntry, kMaxWalkDescriptors, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-int FileManager::openRegularFile(const std::string& path, std::string* reason) const {
-    auto failed = [&](const char* what, int error) {
-        if (reason)
-            *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
-        return -1;
-    };
+namespace {
+
+// The reason a read was refused, for callers that want it: what failed, and the system's word on why.
+void tellReason(std::string* reason, const char* what, int error) {
+    if (reason) *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
+}
+
+}  // namespace
+
+int FileManager::openRegularFile(const std::string& path, std::string* reason, int64_t* size) const {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return failed("cannot open", errno);
+    if (fd < 0) {
+        tellReason(reason, "cannot open", errno);
+        return -1;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
+    const bool statted = ::fstat(fd, &st) == 0;
+    const int error = statted ? 0 : errno;
+    if (!statted || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failed("cannot read the file status", error);
+        tellReason(reason, statted ? "not a regular file" : "cannot read the file status", error);
+        return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failed("not a regular file", 0);
-    }
-    // Reads block as usual from here on.
+    // The descriptor is handed out as a plain one: reads block as usual from here on.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
+        const int fcntlError = errno;
         ::close(fd);
-        return failed("cannot open", error);
+        tellReason(reason, "cannot open", fcntlError);
+        return -1;
     }
+    if (size) *size = static_cast<int64_t>(st.st_size);
     return fd;
 }
 
 bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& out,
                                  std::string* reason) const {
-    auto failed = [&](const char* what, int error) {
-        if (reason)
-            *reason = std::string(what) + (error ? std::string(" (") + std::strerror(error) + ")" : "");
-        return false;
-    };
-    const int fd = openRegularFile(path, reason);
+    int64_t size = 0;
+    const int fd = openRegularFile(path, reason, &size);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed("cannot read the file status", error);
-    }
     std::vector<uint8_t> bytes;
-    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
     size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
@@ -255,7 +252,8 @@ bool FileManager::contentsAtPath(const std::string& path, std::vector<uint8_t>& 
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            return failed("read error", error);
+            tellReason(reason, "read error", error);
+            return false;
         }
         if (n == 0) break;
         used += static_cast<size_t>(n);

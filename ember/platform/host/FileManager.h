@@ -34,8 +34,9 @@ public:
 
     // Opens a regular file for reading, close-on-exec. Anything else (a directory, a named pipe, a
     // device) is refused without blocking: a pipe with no writer would otherwise hang the open.
-    // -1 (with the reason, nothing logged) on failure; the caller closes the descriptor.
-    int openRegularFile(const std::string& path, std::string* reason = nullptr) const;
+    // -1 (with the reason, nothing logged) on failure; the caller closes the descriptor. The file's
+    // size at the open goes to size when it is given.
+    int openRegularFile(const std::string& path, std::string* reason = nullptr, int64_t* size = nullptr) const;
 
     // Whole-file read. False (with the reason, nothing logged) when the file cannot be opened or read,
     // or is not a regular file.

@@ -1,25 +1,18 @@
 #include "ember/platform/host/SoundFileBytes.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "ember/platform/host/FileManager.h"
 
 namespace ember::host {
 
 std::shared_ptr<SoundFileBytes> SoundFileBytes::open(const std::string& path, std::string* error) {
-    const int fd = FileManager::defaultManager().openRegularFile(path, error);
+    std::int64_t size = 0;
+    const int fd = FileManager::defaultManager().openRegularFile(path, error, &size);
     if (fd < 0) return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        if (error) *error = std::string("cannot read the file status (") + std::strerror(errno) + ")";
-        ::close(fd);
-        return nullptr;
-    }
-    return std::shared_ptr<SoundFileBytes>(new SoundFileBytes(fd, static_cast<std::int64_t>(status.st_size)));
+    return std::shared_ptr<SoundFileBytes>(new SoundFileBytes(fd, size));
 }
 
 SoundFileBytes::~SoundFileBytes() {
