@@ -856,6 +856,8 @@ void Node::exitOnRemoval(Node* child) {
     if (!(_running || child->_running || child->_entering) || child->_exiting) return;
     do {
         child->onExitTransitionDidStart();
+        // Its callbacks may have taken a node above it out of the tree, whose exit exited it.
+        if (!child->_running && !child->_entering) return;
         child->onExit();
         // The exit callbacks may have moved this node, and the child with it, into a running tree,
         // whose enter took the exit over: the child is still being taken out, and exits again.
@@ -947,8 +949,8 @@ void forEachChildSafely(Node* parent, bool again, F f) {
     };
     for (ssize_t i = 0; i < met.size(); ++i) {
         Node* child = met.at(i);
-        if (child->getParent() != parent) continue;
-        if (!f(child)) return;
+        if (child->getParent() == parent && !f(child)) return;
+        // At the last one met, even one taken out meanwhile, look for the ones added since.
         if (i + 1 < met.size() || unchanged()) continue;
         // Stamps only grow: the latest one met of each child tells whether it came (back) since.
         std::unordered_map<const Node*, uint64_t> latest;
@@ -1006,11 +1008,15 @@ void Node::onEnterTransitionDidFinish() {
     // more.
     const bool wasRunning = _running;
     auto stopped = [this, wasRunning] { return wasRunning && !_running; };
+    // Marked first: a walk that the callback sets off above this node finishes it no second time (an
+    // enter meanwhile clears the mark).
+    _isTransitionFinished = true;
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     if (stopped()) return;
-    _isTransitionFinished = true;
     forEachChildSafely(this, false, [&stopped](Node* child) {
-        child->onEnterTransitionDidFinish();
+        // One added meanwhile was finished as it was added; one still entering is finished by what
+        // enters it.
+        if (child->_running && !child->_isTransitionFinished) child->onEnterTransitionDidFinish();
         return !stopped();
     });
     if (stopped()) return;
@@ -1056,7 +1062,8 @@ void Node::onExit() {
     pause();
     _running = false;
     forEachChildSafely(this, false, [this](Node* child) {
-        child->onExit();
+        // One added meanwhile never entered: this node no longer runs.
+        if (child->_running || child->_entering) child->onExit();
         return _exiting;
     });
     if (!_exiting) return;

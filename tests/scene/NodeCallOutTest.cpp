@@ -387,6 +387,25 @@ TEST_F(NodeCallOutTest, AChildWhoseExitTakesItsParentOutExitsOnce) {
     parent->release();
 }
 
+// The same with the child's exit-start callback: the parent's exit, which that callback starts, exits
+// the child, and the removal does not exit it again.
+TEST_F(NodeCallOutTest, AChildWhoseExitStartTakesItsParentOutExitsOnce) {
+    Watched* parent = Watched::create("parent", &log);
+    Watched* child = Watched::create("child", &log);
+    parent->retain();
+    scene->addChild(parent);
+    parent->addChild(child);
+    int exits = 0;
+    child->setOnExitCallback([&exits] { ++exits; });
+    child->setOnExitTransitionDidStartCallback([parent] { parent->removeFromParentAndCleanup(false); });
+    parent->removeChild(child);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_FALSE(parent->isRunning());
+    EXPECT_EQ(parent->getParent(), nullptr);
+    parent->release();
+}
+
 // A child whose exit callback moves its parent, while the parent removes it, into another part of the
 // scene enters there again; the removal then goes on: the child ends out of the tree and exits again.
 TEST_F(NodeCallOutTest, AChildWhoseExitMovesItsParentElsewhereInTheSceneEndsOutAndExited) {
@@ -478,6 +497,65 @@ TEST_F(NodeCallOutTest, AChildAddedBackByASiblingsEnterEntersAgain) {
     EXPECT_EQ(calls->enters[back], 2);
     EXPECT_EQ(calls->exits[back], 1);
 }
+
+
+// A child added by a sibling's callback while the parent walks its children gets the walk's call once,
+// or none when the walk takes the parent out of the tree: the walk that adds it has to tell it from
+// the children it began with, also when the last of those was taken out before its turn.
+struct AddedCase {
+    const char* name;
+    Hook hook;             // the first child's callback that adds the new one
+    bool removeLast;       // it also takes the last child out first
+    int enters, finishes, exits;  // the new child's calls by the end of the walk
+};
+
+const AddedCase kAddedCases[] = {
+    {"EnterAddsOne", Hook::Enter, false, 1, 1, 0},
+    {"EnterTakesTheLastOutAndAddsOne", Hook::Enter, true, 1, 1, 0},
+    {"EnterDoneAddsOne", Hook::EnterDone, false, 1, 1, 0},
+    {"EnterDoneTakesTheLastOutAndAddsOne", Hook::EnterDone, true, 1, 1, 0},
+    {"ExitAddsOne", Hook::Exit, false, 0, 0, 0},
+    {"ExitTakesTheLastOutAndAddsOne", Hook::Exit, true, 0, 0, 0},
+};
+
+class NodeChildAddedInAWalkTest : public NodeCallOutTest, public testing::WithParamInterface<AddedCase> {};
+
+TEST_P(NodeChildAddedInAWalkTest, GetsTheWalksCallOnce) {
+    const AddedCase& c = GetParam();
+    Node* parent = Node::create();
+    Node* first = Node::create();
+    Node* last = Node::create();
+    Node* added = Node::create();
+    added->retain();
+    parent->addChild(first);
+    parent->addChild(last);
+    int enters = 0;
+    int finishes = 0;
+    int exits = 0;
+    added->setOnEnterCallback([&enters] { ++enters; });
+    added->setOnEnterTransitionDidFinishCallback([&finishes] { ++finishes; });
+    added->setOnExitCallback([&exits] { ++exits; });
+    hook(first, c.hook, [&c, parent, last, added] {
+        if (c.removeLast) parent->removeChild(last);
+        parent->addChild(added);
+    });
+    const bool byExit = c.hook == Hook::Exit;
+    parent->retain();
+    scene->addChild(parent);
+    if (byExit) parent->removeFromParent();
+    EXPECT_EQ(added->getParent(), parent);
+    EXPECT_EQ(added->isRunning(), !byExit);
+    EXPECT_EQ(enters, c.enters);
+    EXPECT_EQ(finishes, c.finishes);
+    EXPECT_EQ(exits, c.exits);
+    if (!byExit) parent->removeFromParent();
+    parent->release();
+    added->setOnExitCallback(nullptr);
+    added->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NodeChildAddedInAWalkTest, testing::ValuesIn(kAddedCases),
+                         [](const testing::TestParamInfo<AddedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ember::test
