@@ -486,12 +486,14 @@ void Scheduler::runTimers(float dt) {
     for (HashTimerEntry* element = _hashForTimers; element;) {
         _currentTarget = element;
         _currentTargetSalvaged = false;
+        // A timer may pause its own target (its node leaves the scene): the rest wait for the resume.
         if (!element->paused) {
-            for (element->timerIndex = 0; element->timers && element->timerIndex < element->timers->count;
+            for (element->timerIndex = 0;
+                 !element->paused && element->timers && element->timerIndex < element->timers->count;
                  ++element->timerIndex) {
                 element->currentTimer = static_cast<Timer*>(element->timers->items[element->timerIndex]);
                 element->currentTimerSalvaged = false;
-                element->currentTimer->update(dt);
+                element->currentTimer->update(dt, &element->paused);
                 if (element->currentTimerSalvaged) element->currentTimer->release();
                 element->currentTimer = nullptr;
             }

@@ -27,7 +27,7 @@ void Timer::setupTimerWithInterval(float seconds, uint32_t repeat, float delay) 
     _timesExecuted = 0;
 }
 
-void Timer::update(float dt) {
+void Timer::update(float dt, const bool* held) {
     if (_elapsed == -1.0f) {
         _elapsed = 0.0f;
         _timesExecuted = 0;
@@ -49,6 +49,7 @@ void Timer::update(float dt) {
             cancel();
             return;
         }
+        if (held && *held) return;
     }
 
     const float step = _interval > 0.0f ? _interval : _elapsed;
@@ -70,7 +71,7 @@ void Timer::update(float dt) {
             cancel();
             return;
         }
-        if (_elapsed <= 0.0f) return;
+        if (_elapsed <= 0.0f || (held && *held)) return;
     }
 }
 

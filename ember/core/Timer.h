@@ -28,8 +28,10 @@ public:
 
     // Interval 0 or less fires once every update with the time accumulated since the last trigger.
     void setupTimerWithInterval(float seconds, uint32_t repeat, float delay);
-    // One clock step. The first step after scheduling only starts the count.
-    void update(float dt);
+    // One clock step. The first step after scheduling only starts the count. held, when given, is the
+    // owner's paused flag: a trigger that pauses the owner ends the step's catch-up, and the time left
+    // is kept for the resume.
+    void update(float dt, const bool* held = nullptr);
 
     float getInterval() const { return _interval; }
     void setInterval(float interval) { _interval = interval; }

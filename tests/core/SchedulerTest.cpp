@@ -434,6 +434,31 @@ TEST_F(SchedulerTest, APausedTargetKeepsItsCountedTimeAndGoesOnFromIt) {
     scheduler->resumeTarget(target("stranger"));
 }
 
+// A timer that pauses its own target (its node leaves the scene) stops the target's other timers in
+// the same pass; resumed, they go on.
+TEST_F(SchedulerTest, ATimerThatPausesItsTargetStopsTheTargetsOtherTimersAtOnce) {
+    Target* t = target("t");
+    scheduler->schedule(kA, t, 0.0f, false);
+    scheduler->schedule(kB, t, 0.0f, false);
+    scheduler->schedule(kC, t, 0.0f, false);
+    step();
+    t->hooks["A"] = [this, t] { scheduler->pauseTarget(t); };
+    EXPECT_EQ(step(), Log{"t.A"});
+    EXPECT_EQ(step(), Log{});
+    scheduler->resumeTarget(t);
+    EXPECT_EQ(step(), (Log{"t.A", "t.B", "t.C"}));
+
+    // A timer catching up a long frame stops at the trigger that pauses its target and keeps the rest.
+    Target* u = target("u");
+    scheduler->schedule(kA, u, 0.1f, false);
+    step();
+    u->hooks["A"] = [this, u] { scheduler->pauseTarget(u); };
+    const auto calls = [&](const Log& all) { return std::count(all.begin(), all.end(), "u.A"); };
+    EXPECT_EQ(calls(step(0.35f)), 1);
+    scheduler->resumeTarget(u);
+    EXPECT_EQ(calls(step(0.0f)), 2);
+}
+
 TEST_F(SchedulerTest, TheFirstTimerDecidesWhetherATargetStartsPaused) {
     Target* t = target("t");
     scheduler->schedule(kA, t, 0.0f, true);
