@@ -71,6 +71,19 @@ void Prop::update(float dt) {
     Node::update(dt);
     _storm->onUpdate(this);
 }
+void Prop::onEnter() {
+    _finished = false;
+    Node::onEnter();
+}
+void Prop::onEnterTransitionDidFinish() {
+    if (_finished) _storm->lifeCycleFault(this, "finishes its entry twice");
+    _finished = true;
+    Node::onEnterTransitionDidFinish();
+}
+void Prop::onExit() {
+    if (!_running && !_entering && !_exiting) _storm->lifeCycleFault(this, "exits without having entered");
+    Node::onExit();
+}
 void Prop::tickA(float) {
     _storm->onTimer(this, static_cast<ScheduleSelector>(&Prop::tickA));
 }
@@ -529,6 +542,10 @@ R CallbackStorm::call(const std::shared_ptr<Hook>& hook, const CallArgs& args) {
     storm(site, chance(isListenerSlot(hook->slot) ? 70 : 55) ? 1 + static_cast<int>(pick(2)) : 0);
     --_depth;
     if constexpr (std::is_same_v<R, bool>) return chance(50);
+}
+
+void CallbackStorm::lifeCycleFault(const Node* node, const char* what) {
+    fail("node #" + std::to_string(serialOf(node)) + " " + what);
 }
 
 void CallbackStorm::onUpdate(Prop* prop) {

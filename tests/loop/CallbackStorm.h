@@ -78,10 +78,15 @@ public:
     void update(float dt) override;
     void tickA(float dt);
     void tickB(float dt);
+    // Each exit follows an enter, and each entry finishes at most once.
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
 
 private:
     explicit Prop(CallbackStorm* storm) : _storm(storm) {}
     CallbackStorm* _storm;
+    bool _finished = false;  // since the last enter
 };
 
 class Button : public MenuItemLabel {
@@ -257,6 +262,7 @@ public:
     void onUpdate(Prop* prop);
     void onTimer(Ref* target, ScheduleSelector selector);
     void forget(const Node* node);
+    void lifeCycleFault(const Node* node, const char* what);
 
 private:
     using MoveFn = bool (CallbackStorm::*)(Site&);

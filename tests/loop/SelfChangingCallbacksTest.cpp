@@ -10,7 +10,8 @@
 //
 // After every dispatch, walk and frame the run checks what the engine promises: the tree has no cycle;
 // after every frame, a node runs exactly when it is in the running scene, and an update or a timer of a
-// node comes only while it runs there, a listener's only while it runs; a listener hears a dispatch at
+// node comes only while it runs there, a listener's only while it runs; a node exits only after it
+// entered, and finishes each entry at most once; a listener hears a dispatch at
 // most once, never one that was running when it was added, nothing after its removal, and is not
 // skipped; a running callback keeps what it captured and a replaced one is not called again; a walk by
 // name offers each child that stayed in place exactly once, never one added during the walk, and ends;
@@ -48,6 +49,10 @@ std::vector<uint64_t> seeds() {
     }
     if (chosen.empty()) {
         for (uint64_t seed = 1; seed <= 8; ++seed) chosen.push_back(seed);
+        // Seeds of long runs that met rarer faults within their first 1000 frames: a second finish from
+        // a walk set off by a finish callback, a finish of a child still entering, a timer pass and a
+        // timer's catch-up going on after they paused their node.
+        for (uint64_t seed : {74, 168, 116, 188}) chosen.push_back(seed);
     }
     return chosen;
 }
