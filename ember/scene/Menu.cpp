@@ -157,6 +157,8 @@ void Menu::onTouchMoved(Touch* touch, Event* event) {
     if (_selectedItem) _selectedItem->unselect();
     // Leaving the tree meanwhile, the menu dropped the touch.
     if (_state != State::TRACKING_TOUCH) return;
+    // An item taken out of the menu meanwhile is no longer under the finger.
+    if (item && item->getParent() != this) item = nullptr;
     _selectedItem = item;
     if (_selectedItem) _selectedItem->select();
 }

@@ -328,6 +328,31 @@ TEST_F(MenuTest, AnItemThatRemovesTheMenuWhenTheFingerLeavesItFreesNothingUnderT
     ended(120, 60);
 }
 
+// The item the finger moves onto, taken out of the menu by the unselect of the one it leaves, is not
+// selected: the menu keeps no item that is not its own.
+TEST_F(MenuTest, AnItemTakenOutAsTheFingerMovesOntoItIsNotSelected) {
+    std::vector<std::string> log;
+    NotingItem* first = NotingItem::create("first", &log);
+    NotingItem* second = NotingItem::create("second", &log);
+    first->setPosition(0, 0);
+    second->setPosition(40, 0);
+    menu->addChild(first);
+    menu->addChild(second);
+    first->onUnselect = [this, second, removed = false]() mutable {
+        if (removed) return;
+        removed = true;
+        menu->removeChild(second, true);
+    };
+    frame();  // the pool lets go: the menu holds the only reference to its items
+    began(80, 60);
+    moved(120, 60);
+    ASSERT_EQ(std::count(log.begin(), log.end(), "second freed"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "second selected"), 0);
+    EXPECT_FALSE(first->isSelected());
+    ended(120, 60);  // reads no freed item
+    menu->removeAllChildren();  // while the log they write to lives
+}
+
 // A target of member-function callbacks.
 class Presses : public Ref {
 public:
