@@ -138,13 +138,7 @@ void Scheduler::schedule(ScheduleSelector selector, Ref* target, float interval,
     if (!element->timers || !timer) {
         log("Scheduler::schedule: out of memory scheduling a timer");
         delete timer;
-        if (!element->timers || element->timers->count == 0) {
-            if (element == _currentTarget) {
-                _currentTargetSalvaged = true;
-            } else {
-                removeTimerElement(element);
-            }
-        }
+        if (!element->timers || element->timers->count == 0) releaseTimerElement(element);
         return;
     }
     timer->initWithSelector(this, selector, target, interval, repeat, delay);
@@ -175,13 +169,7 @@ void Scheduler::unschedule(ScheduleSelector selector, Ref* target) {
         // Keep the running pass on the timer that followed the removed one.
         if (element->timerIndex >= i) element->timerIndex--;
 
-        if (element->timers->count == 0) {
-            if (element == _currentTarget) {
-                _currentTargetSalvaged = true;
-            } else {
-                removeTimerElement(element);
-            }
-        }
+        if (element->timers->count == 0) releaseTimerElement(element);
         return;
     }
 }
@@ -203,6 +191,14 @@ void Scheduler::removeTimerElement(HashTimerEntry* element) {
     RefArray::destroy(element->timers);
     HASH_DEL(_hashForTimers, element);
     delete element;
+}
+
+void Scheduler::releaseTimerElement(HashTimerEntry* element) {
+    if (element == _currentTarget) {
+        _currentTargetSalvaged = true;
+    } else {
+        removeTimerElement(element);
+    }
 }
 
 // ---- Per-frame entries ----
@@ -274,26 +270,20 @@ void Scheduler::schedulePerFrame(const SchedulerFunc& callback, void* target, in
 
 void Scheduler::unscheduleUpdate(void* target) {
     if (!target) return;
-    HashUpdateEntry* record = nullptr;
-    HASH_FIND_PTR(_hashForUpdates, &target, record);
-    if (!record) return;
-    if (_updateHashLocked) {
-        record->entry->markedForDeletion = true;
-        return;
-    }
-    // Destroyed here, with the tables whole again: its captures may schedule or unschedule anything.
-    SchedulerFunc callback = detachUpdateEntry(record);
+    // The callback handed back is destroyed at the end of this statement, with the tables whole
+    // again: its captures may schedule or unschedule anything.
+    takeUpdateEntry(target);
 }
 
-void Scheduler::takeUpdateEntry(void* target, std::vector<SchedulerFunc>* taken) {
+SchedulerFunc Scheduler::takeUpdateEntry(void* target) {
     HashUpdateEntry* record = nullptr;
     HASH_FIND_PTR(_hashForUpdates, &target, record);
-    if (!record) return;
+    if (!record) return nullptr;
     if (_updateHashLocked) {
         record->entry->markedForDeletion = true;
-    } else {
-        taken->push_back(detachUpdateEntry(record));
+        return nullptr;
     }
+    return detachUpdateEntry(record);
 }
 
 SchedulerFunc Scheduler::detachUpdateEntry(HashUpdateEntry* record) {
@@ -320,11 +310,7 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     HASH_FIND_PTR(_hashForTimers, &target, element);
     if (element) {
         dropTimers(element);
-        if (element == _currentTarget) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeTimerElement(element);
-        }
+        releaseTimerElement(element);
     }
     unscheduleUpdate(target);
 }
@@ -338,28 +324,24 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
     HASH_ITER(hh, _hashForTimers, element, nextElement) {
         void* target = element->target;
         dropTimers(element);
-        if (element == _currentTarget) {
-            _currentTargetSalvaged = true;
-        } else {
-            removeTimerElement(element);
-        }
-        takeUpdateEntry(target, &taken);
+        releaseTimerElement(element);
+        taken.push_back(takeUpdateEntry(target));
     }
 
     ListEntry* entry = nullptr;
     ListEntry* nextEntry = nullptr;
     if (minPriority < 0) {
         DL_FOREACH_SAFE(_updatesNegList, entry, nextEntry) {
-            if (entry->priority >= minPriority) takeUpdateEntry(entry->target, &taken);
+            if (entry->priority >= minPriority) taken.push_back(takeUpdateEntry(entry->target));
         }
     }
     if (minPriority <= 0) {
         DL_FOREACH_SAFE(_updates0List, entry, nextEntry) {
-            takeUpdateEntry(entry->target, &taken);
+            taken.push_back(takeUpdateEntry(entry->target));
         }
     }
     DL_FOREACH_SAFE(_updatesPosList, entry, nextEntry) {
-        if (entry->priority >= minPriority) takeUpdateEntry(entry->target, &taken);
+        if (entry->priority >= minPriority) taken.push_back(takeUpdateEntry(entry->target));
     }
 
     _scriptHandlerEntries.clear();

@@ -119,11 +119,14 @@ private:
     struct HashTimerEntry;
 
     void removeTimerElement(HashTimerEntry* element);
+    // An element left with no timer goes now, or once the pass stepping it is over.
+    void releaseTimerElement(HashTimerEntry* element);
     // Unlinks the record's entry and frees both; the callback is handed back to be destroyed by the
     // caller once the tables are whole.
     SchedulerFunc detachUpdateEntry(HashUpdateEntry* record);
-    // The target's entry detached into `taken`, or only marked during the update.
-    void takeUpdateEntry(void* target, std::vector<SchedulerFunc>* taken);
+    // The target's entry detached, its callback handed back; during the update it is only marked, and
+    // nothing comes back.
+    SchedulerFunc takeUpdateEntry(void* target);
     // Destroys the function objects first to last; what their captures do then finds the tables whole.
     template <typename F>
     static void destroyInOrder(std::vector<F>& functions);

@@ -647,8 +647,7 @@ bool EventDispatcher::deliverThroughCameras(const std::vector<EventListener*>& s
                                             bool followingClaims) {
     // Each listener is asked whether it still hears when its turn comes, as one before it may switch
     // it off.
-    const std::vector<EventListener*>& sceneListeners = sceneGraph;
-    std::vector<bool> heard(followingClaims ? sceneListeners.size() : 0, false);
+    std::vector<bool> heard(followingClaims ? sceneGraph.size() : 0, false);
     // A listener may remove a camera; the copy keeps each alive until the walk is over.
     std::vector<Camera*> cameras = scene->getCameras();
     for (Camera* camera : cameras) camera->retain();
@@ -659,9 +658,9 @@ bool EventDispatcher::deliverThroughCameras(const std::vector<EventListener*>& s
         if (!camera->isVisible()) continue;
         Camera::setVisitingCamera(camera);
         const uint16_t cameraFlag = camera->getCameraFlag();
-        for (size_t k = 0; k < sceneListeners.size(); ++k) {
+        for (size_t k = 0; k < sceneGraph.size(); ++k) {
             if (followingClaims && heard[k]) continue;
-            EventListener* listener = sceneListeners[k];
+            EventListener* listener = sceneGraph[k];
             if (!isDeliverable(listener)) continue;
             Node* node = listener->getAssociatedNode();
             if (!node || (node->getCameraMask() & cameraFlag) == 0) continue;
@@ -675,8 +674,8 @@ bool EventDispatcher::deliverThroughCameras(const std::vector<EventListener*>& s
     Camera::setVisitingCamera(nullptr);
     for (Camera* camera : cameras) camera->release();
 
-    for (size_t k = 0; followingClaims && !stopped && k < sceneListeners.size(); ++k) {
-        EventListener* listener = sceneListeners[k];
+    for (size_t k = 0; followingClaims && !stopped && k < sceneGraph.size(); ++k) {
+        EventListener* listener = sceneGraph[k];
         if (heard[k] || !isDeliverable(listener) || !listener->getAssociatedNode()) continue;
         stopped = onEvent(listener);
     }

@@ -206,6 +206,11 @@ public:
     virtual Scene* getScene() const;
     // Whether node is this node or one above it: taking it as a child would make the tree a cycle.
     bool isSelfOrAncestor(const Node* node) const;
+    // Whether addChild refuses child (null, with a parent, or this node or one above it); the
+    // subclasses that check a child of their own ask this first.
+    bool refusesChild(const Node* child) const {
+        return !child || child->_parent || isSelfOrAncestor(child);
+    }
 
     // The content rectangle carried into the parent's space.
     virtual Rect getBoundingBox() const;

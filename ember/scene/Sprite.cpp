@@ -649,7 +649,7 @@ void Sprite::addChild(Node* child, int localZOrder, const std::string& name) {
 
 bool Sprite::prepareChildForBatch(Node* child) {
     // Node refuses the null child, one with a parent, and this sprite or one above it.
-    if (!_batchNode || !child || child->getParent() || isSelfOrAncestor(child)) return true;
+    if (!_batchNode || refusesChild(child)) return true;
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite) {
         log("Sprite::addChild: a batched sprite takes only sprite children; refused %s",

@@ -115,7 +115,7 @@ void SpriteBatchNode::updateBlendFunc() {
 // ---- Children ----
 
 bool SpriteBatchNode::acceptsChild(Node* child) const {
-    if (!child || child->getParent() || isSelfOrAncestor(child)) return true;  // Node refuses these itself.
+    if (refusesChild(child)) return true;  // Node refuses these itself.
     auto* sprite = dynamic_cast<Sprite*>(child);
     if (!sprite) {
         log("SpriteBatchNode::addChild: only sprites join a batch; refused %s",
@@ -133,7 +133,7 @@ bool SpriteBatchNode::acceptsChild(Node* child) const {
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
     if (!acceptsChild(child)) return;
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite && !child->getParent() && !isSelfOrAncestor(child) && !ensureRoomFor(countSprites(sprite)))
+    if (sprite && !refusesChild(child) && !ensureRoomFor(countSprites(sprite)))
         return;
     Node::addChild(child, zOrder, tag);
     if (sprite && sprite->getParent() == this) appendChild(sprite);
@@ -142,7 +142,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
 void SpriteBatchNode::addChild(Node* child, int zOrder, const std::string& name) {
     if (!acceptsChild(child)) return;
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (sprite && !child->getParent() && !isSelfOrAncestor(child) && !ensureRoomFor(countSprites(sprite)))
+    if (sprite && !refusesChild(child) && !ensureRoomFor(countSprites(sprite)))
         return;
     Node::addChild(child, zOrder, name);
     if (sprite && sprite->getParent() == this) appendChild(sprite);
