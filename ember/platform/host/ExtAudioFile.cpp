@@ -70,6 +70,7 @@ std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::s
     if (!whole) return nullptr;
     std::unique_ptr<ExtAudioFile> result(new ExtAudioFile());
     result->_bytes = bytes;
+    result->_rawFormat = whole->rawFormat();
     result->_fileFormat = storedFormat(whole->info());
     const std::vector<OggChain::Link> chain =
         whole->majorFormat() == SF_FORMAT_OGG ? OggChain::links(*bytes) : std::vector<OggChain::Link>();
@@ -143,7 +144,7 @@ void ExtAudioFile::normalise(SoundFileHandle& handle) {
 
 std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::string* error) const {
     std::unique_ptr<SoundFileHandle> handle =
-        SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error);
+        SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error, _rawFormat);
     if (handle) normalise(*handle);
     return handle;
 }

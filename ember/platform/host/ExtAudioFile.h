@@ -66,6 +66,7 @@ private:
 
     std::shared_ptr<SoundFileBytes> _bytes;
     SoundFileHandle::End _end = SoundFileHandle::End::Visible;
+    int _rawFormat = 0;  // of a headerless file, which libsndfile is told again at every reopen
     mutable std::vector<Link> _links;  // their lengths counted when first needed
     std::size_t _link = 0;             // the link being read
     std::unique_ptr<SoundFileHandle> _handle;

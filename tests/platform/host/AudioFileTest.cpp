@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ember/platform/host/AudioPlayer.h"
@@ -381,6 +382,34 @@ TEST(ExtAudioFileTest, AChainedOggStreamDecodesEveryLink) {
             ASSERT_EQ(file->readFrames(chunk.data(), 50), 50);
             EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), expected.begin() + to * channels)) << n << " " << to;
         }
+    }
+}
+
+// Frames from the current position to the end.
+std::vector<std::int16_t> readRest(ExtAudioFile& file) {
+    std::vector<std::int16_t> out, chunk(1000);
+    std::int64_t read;
+    while ((read = file.readFrames(chunk.data(), 1000)) > 0) out.insert(out.end(), chunk.begin(), chunk.begin() + read);
+    EXPECT_EQ(read, 0);
+    return out;
+}
+
+TEST(ExtAudioFileTest, HeaderlessTelephoneFilesReadTheSameAfterASeek) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    for (auto [kind, name] : {std::pair{SoundFileKind::RawVox, "t.vox"}, std::pair{SoundFileKind::RawGsm, "t.gsm"}}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(test::writeTone(path, kind, tone)) << name;
+        auto file = ExtAudioFile::open(path);
+        ASSERT_TRUE(file) << name;
+        const std::vector<std::int16_t> first = readRest(*file);
+        ASSERT_GT(first.size(), 2000u) << name;
+        EXPECT_TRUE(file->seek(0)) << name;
+        EXPECT_EQ(readRest(*file), first) << name;
+        const std::int64_t middle = static_cast<std::int64_t>(first.size() / 2);
+        EXPECT_TRUE(file->seek(middle)) << name;
+        EXPECT_EQ(readRest(*file), std::vector<std::int16_t>(first.begin() + middle, first.end())) << name;
     }
 }
 
