@@ -63,11 +63,10 @@ std::string describe(const SF_INFO& info) {
 }  // namespace
 
 std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::string* error) {
-    std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
-    if (!bytes) return nullptr;
     std::unique_ptr<SoundFileHandle> whole =
-        SoundFileHandle::openFile(bytes, path, SoundFileHandle::End::Visible, error);
+        SoundFileHandle::openPath(path, SoundFileHandle::End::Visible, error);
     if (!whole) return nullptr;
+    const std::shared_ptr<SoundFileBytes> bytes = whole->bytes();
     std::unique_ptr<ExtAudioFile> result(new ExtAudioFile());
     result->_bytes = bytes;
     result->_rawFormat = whole->rawFormat();

@@ -34,17 +34,17 @@ int rawFormatByName(const std::string& extension) {
 
 }  // namespace
 
-std::unique_ptr<SoundFileHandle> SoundFileHandle::openFile(std::shared_ptr<SoundFileBytes> bytes,
-                                                           const std::string& name, End visibility,
+std::unique_ptr<SoundFileHandle> SoundFileHandle::openPath(const std::string& path, End visibility,
                                                            std::string* error) {
-    if (!bytes) return open(nullptr, 0, 0, visibility, error);
+    const std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
+    if (!bytes) return nullptr;
     std::string reason;
     std::unique_ptr<SoundFileHandle> handle = open(bytes, 0, bytes->size(), visibility, &reason);
     if (handle || !notRecognised(reason)) {
         if (error) *error = reason;
         return handle;
     }
-    const std::string extension = lowerExtension(name);
+    const std::string extension = lowerExtension(path);
     if (extension == "mp3") {
         const std::int64_t first = MpegStream::firstFrame(*bytes);
         if (first < 0) {

@@ -24,17 +24,18 @@ public:
     static std::unique_ptr<SoundFileHandle> open(std::shared_ptr<SoundFileBytes> bytes, std::int64_t begin,
                                                  std::int64_t end, End visibility,
                                                  std::string* error = nullptr, int rawFormat = 0);
-    // The whole file. Where libsndfile does not recognise the data it goes by the file's name as it
-    // does with a path: a name ending .mp3 is decoded from its first MPEG frame, and the names of
-    // headerless telephone formats (.au, .snd, .vox, .gsm) are read as 8 kHz mono raw data.
-    static std::unique_ptr<SoundFileHandle> openFile(std::shared_ptr<SoundFileBytes> bytes,
-                                                     const std::string& name, End visibility,
+    // The whole file at `path`, opened by the host. Where libsndfile does not recognise the data it
+    // goes by the file's name: a name ending .mp3 is decoded from its first MPEG frame, and the names
+    // of headerless telephone formats (.au, .snd, .vox, .gsm) are read as 8 kHz mono raw data.
+    static std::unique_ptr<SoundFileHandle> openPath(const std::string& path, End visibility,
                                                      std::string* error = nullptr);
     ~SoundFileHandle();
     SoundFileHandle(const SoundFileHandle&) = delete;
     SoundFileHandle& operator=(const SoundFileHandle&) = delete;
 
     SNDFILE* file() const { return _file; }
+    // The file's bytes, to open other stretches of it.
+    const std::shared_ptr<SoundFileBytes>& bytes() const { return _bytes; }
     // Where the stretch starts in the file.
     std::int64_t begin() const { return _begin; }
     const SF_INFO& info() const { return _info; }
