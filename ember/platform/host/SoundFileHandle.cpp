@@ -40,9 +40,10 @@ std::unique_ptr<SoundFileHandle> SoundFileHandle::openPath(const std::string& pa
     if (!bytes) return nullptr;
     std::string reason;
     std::unique_ptr<SoundFileHandle> handle = open(bytes, 0, bytes->size(), visibility, &reason);
-    if (handle || !notRecognised(reason)) {
+    if (handle) return handle;
+    if (!notRecognised(reason)) {
         if (error) *error = reason;
-        return handle;
+        return nullptr;
     }
     const std::string extension = lowerExtension(path);
     if (extension == "mp3") {

@@ -413,6 +413,22 @@ TEST(ExtAudioFileTest, HeaderlessTelephoneFilesReadTheSameAfterASeek) {
     }
 }
 
+TEST(ExtAudioFileTest, AFileThatOpensLeavesTheCallersErrorAlone) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    const std::string wav = dir.file("t.wav"), vox = dir.file("t.vox");
+    ASSERT_TRUE(test::writeTone(wav, SoundFileKind::Wav16, tone));
+    ASSERT_TRUE(test::writeTone(vox, SoundFileKind::RawVox, tone));
+    for (const std::string& path : {wav, vox}) {
+        std::string raw = "earlier", decoded = "earlier";
+        EXPECT_TRUE(AudioFile::open(path, &raw)) << raw;
+        EXPECT_TRUE(ExtAudioFile::open(path, &decoded)) << decoded;
+        EXPECT_EQ(raw, "earlier") << path;
+        EXPECT_EQ(decoded, "earlier") << path;
+    }
+}
+
 TEST(ExtAudioFileTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     test::TempDir dir;
     for (const char* name : {"pipe.wav", "pipe.mp3", "pipe"}) {
