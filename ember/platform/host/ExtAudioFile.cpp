@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ember::host {
 
@@ -53,6 +54,19 @@ AudioDataFormat storedFormat(const SF_INFO& info) {
             break;
     }
     return format;
+}
+
+// Decodes and drops up to `limit` frames; the number decoded, fewer when the stream ends first.
+std::int64_t discardFrames(SoundFileHandle& handle, std::int64_t limit, std::vector<float>& scratch) {
+    scratch.resize(kChunkFrames * static_cast<std::size_t>(std::max(1, handle.info().channels)));
+    std::int64_t done = 0;
+    while (done < limit) {
+        const sf_count_t want = static_cast<sf_count_t>(std::min<std::int64_t>(limit - done, kChunkFrames));
+        const sf_count_t read = sf_readf_float(handle.file(), scratch.data(), want);
+        if (read <= 0) break;
+        done += read;
+    }
+    return done;
 }
 
 std::string describe(const SF_INFO& info) {
@@ -159,15 +173,9 @@ std::int64_t ExtAudioFile::countFrames(std::size_t index) const {
     if (link.frames >= 0) return link.frames;
     std::unique_ptr<SoundFileHandle> counter = openLink(index, nullptr);
     if (!counter) return 0;
-    std::vector<float> scratch(kChunkFrames *
-                               static_cast<std::size_t>(std::max(1, counter->info().channels)));
-    std::int64_t total = 0;
-    sf_count_t read;
-    while ((read = sf_readf_float(counter->file(), scratch.data(), static_cast<sf_count_t>(kChunkFrames))) >
-           0)
-        total += read;
-    link.frames = total;
-    return total;
+    std::vector<float> scratch;
+    link.frames = discardFrames(*counter, std::numeric_limits<std::int64_t>::max(), scratch);
+    return link.frames;
 }
 
 std::int64_t ExtAudioFile::fileLengthFrames() const {
@@ -205,20 +213,6 @@ std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t fra
     }
 }
 
-std::int64_t ExtAudioFile::skipFrames(std::int64_t frames) {
-    const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
-    _decoded.resize(kChunkFrames * channels);
-    std::int64_t skipped = 0;
-    while (skipped < frames) {
-        const sf_count_t want =
-            static_cast<sf_count_t>(std::min<std::int64_t>(frames - skipped, kChunkFrames));
-        const sf_count_t read = sf_readf_float(_handle->file(), _decoded.data(), want);
-        if (read <= 0) break;
-        skipped += read;
-    }
-    return skipped;
-}
-
 bool ExtAudioFile::seek(std::int64_t frame) {
     if (frame < 0) return false;
     std::size_t index = 0;
@@ -232,7 +226,7 @@ bool ExtAudioFile::seek(std::int64_t frame) {
     if (_handle->seekable()) return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
     // A stream libsndfile cannot seek is decoded again from its beginning.
     if (!useLink(index)) return false;
-    return skipFrames(offset) == offset;
+    return discardFrames(*_handle, offset, _decoded) == offset;
 }
 
 }  // namespace ember::host

@@ -62,7 +62,6 @@ private:
     std::unique_ptr<SoundFileHandle> openLink(std::size_t index, std::string* error) const;
     bool useLink(std::size_t index);
     std::int64_t countFrames(std::size_t index) const;
-    std::int64_t skipFrames(std::int64_t frames);
 
     std::shared_ptr<SoundFileBytes> _bytes;
     SoundFileHandle::End _end = SoundFileHandle::End::Visible;
