@@ -217,15 +217,18 @@ bool ExtAudioFile::seek(std::int64_t frame) {
     if (frame < 0) return false;
     std::size_t index = 0;
     std::int64_t start = 0;
-    while (index + 1 < _links.size() && frame >= start + countFrames(index)) {
-        start += countFrames(index);
+    // Frame 0 lies in the first link: no link is decoded to learn that.
+    while (frame > 0 && index + 1 < _links.size()) {
+        const std::int64_t frames = countFrames(index);
+        if (frame < start + frames) break;
+        start += frames;
         ++index;
     }
-    if ((index != _link || !_handle) && !useLink(index)) return false;
+    // A stream libsndfile cannot seek is opened again and decoded from its beginning.
+    const bool reopen = index != _link || !_handle || !_handle->seekable();
+    if (reopen && !useLink(index)) return false;
     const std::int64_t offset = frame - start;
     if (_handle->seekable()) return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
-    // A stream libsndfile cannot seek is decoded again from its beginning.
-    if (!useLink(index)) return false;
     return discardFrames(*_handle, offset, _decoded) == offset;
 }
 
