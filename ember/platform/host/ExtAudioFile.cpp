@@ -56,13 +56,38 @@ AudioDataFormat storedFormat(const SF_INFO& info) {
     return format;
 }
 
+// Decodes up to `frames` frames (at most a chunk) into the front of `into`, those in `held` first; the
+// number decoded, 0 at the end, -1 on an error. libsndfile's VOX decoder works in whole bytes of two
+// frames: asked for an odd count it drops the last frame of the byte it ends in. It is asked for an
+// even count instead, and `held` keeps the frame over for the next call.
+sf_count_t decodeFrames(SoundFileHandle& handle, std::size_t frames, std::vector<float>& into,
+                        std::vector<float>& held) {
+    const std::size_t channels = static_cast<std::size_t>(std::max(1, handle.info().channels));
+    const std::size_t want = std::min(frames, kChunkFrames);
+    if (!held.empty()) {
+        const std::size_t given = std::min(want, held.size() / channels);
+        into.resize(given * channels);
+        std::copy_n(held.begin(), given * channels, into.begin());
+        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(given * channels));
+        return static_cast<sf_count_t>(given);
+    }
+    const bool pairs = (handle.info().format & SF_FORMAT_SUBMASK) == SF_FORMAT_VOX_ADPCM;
+    const std::size_t asked = pairs ? want + want % 2 : want;
+    into.resize(asked * channels);
+    const sf_count_t read = sf_readf_float(handle.file(), into.data(), static_cast<sf_count_t>(asked));
+    if (read <= static_cast<sf_count_t>(want)) return read;
+    held.assign(into.begin() + static_cast<std::ptrdiff_t>(want * channels),
+                into.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(read) * channels));
+    return static_cast<sf_count_t>(want);
+}
+
 // Decodes and drops up to `limit` frames; the number decoded, fewer when the stream ends first.
-std::int64_t discardFrames(SoundFileHandle& handle, std::int64_t limit, std::vector<float>& scratch) {
-    scratch.resize(kChunkFrames * static_cast<std::size_t>(std::max(1, handle.info().channels)));
+std::int64_t discardFrames(SoundFileHandle& handle, std::int64_t limit, std::vector<float>& scratch,
+                           std::vector<float>& held) {
     std::int64_t done = 0;
     while (done < limit) {
-        const sf_count_t want = static_cast<sf_count_t>(std::min<std::int64_t>(limit - done, kChunkFrames));
-        const sf_count_t read = sf_readf_float(handle.file(), scratch.data(), want);
+        const std::int64_t left = std::min<std::int64_t>(limit - done, kChunkFrames);
+        const sf_count_t read = decodeFrames(handle, static_cast<std::size_t>(left), scratch, held);
         if (read <= 0) break;
         done += read;
     }
@@ -165,6 +190,7 @@ std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::
 bool ExtAudioFile::useLink(std::size_t index) {
     _handle = openLink(index, nullptr);
     _link = index;
+    _held.clear();
     return _handle != nullptr;
 }
 
@@ -173,8 +199,8 @@ std::int64_t ExtAudioFile::countFrames(std::size_t index) const {
     if (link.frames >= 0) return link.frames;
     std::unique_ptr<SoundFileHandle> counter = openLink(index, nullptr);
     if (!counter) return 0;
-    std::vector<float> scratch;
-    link.frames = discardFrames(*counter, std::numeric_limits<std::int64_t>::max(), scratch);
+    std::vector<float> scratch, held;
+    link.frames = discardFrames(*counter, std::numeric_limits<std::int64_t>::max(), scratch, held);
     return link.frames;
 }
 
@@ -194,12 +220,9 @@ std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t fra
     if (!interleaved) return -1;
     if (frames == 0) return 0;
     const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
-    const std::size_t want = std::min(frames, kChunkFrames);
-    _decoded.resize(want * channels);
     for (;;) {
         if (!_handle) return -1;
-        const sf_count_t read =
-            sf_readf_float(_handle->file(), _decoded.data(), static_cast<sf_count_t>(want));
+        const sf_count_t read = decodeFrames(*_handle, frames, _decoded, _held);
         if (read < 0) return -1;
         if (read == 0) {
             if (sf_error(_handle->file()) != SF_ERR_NO_ERROR) return -1;
@@ -228,8 +251,11 @@ bool ExtAudioFile::seek(std::int64_t frame) {
     const bool reopen = index != _link || !_handle || !_handle->seekable();
     if (reopen && !useLink(index)) return false;
     const std::int64_t offset = frame - start;
-    if (_handle->seekable()) return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
-    return discardFrames(*_handle, offset, _decoded) == offset;
+    if (_handle->seekable()) {
+        _held.clear();
+        return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
+    }
+    return discardFrames(*_handle, offset, _decoded, _held) == offset;
 }
 
 }  // namespace ember::host

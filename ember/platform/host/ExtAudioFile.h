@@ -72,6 +72,7 @@ private:
     AudioDataFormat _fileFormat;
     AudioDataFormat _clientFormat;
     std::vector<float> _decoded;
+    std::vector<float> _held;  // frames the decoder gave beyond what was asked, handed out next
 };
 
 }  // namespace ember::host

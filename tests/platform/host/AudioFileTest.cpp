@@ -413,6 +413,36 @@ TEST(ExtAudioFileTest, HeaderlessTelephoneFilesReadTheSameAfterASeek) {
     }
 }
 
+TEST(ExtAudioFileTest, AVoxFileReadInOddCountsGivesNoMoreThanAsked) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    const std::string path = dir.file("t.vox");
+    ASSERT_TRUE(test::writeTone(path, SoundFileKind::RawVox, tone));
+    const std::vector<std::int16_t> expected = decodeAll(path);
+    ASSERT_GT(expected.size(), 2000u);
+    auto file = ExtAudioFile::open(path);
+    ASSERT_TRUE(file);
+    std::vector<std::int16_t> got;
+    const std::size_t counts[] = {1, 3, 999, 2, 7};
+    for (std::size_t i = 0; got.size() < expected.size() && i < 10000; ++i) {
+        const std::size_t asked = counts[i % 5];
+        std::vector<std::int16_t> chunk(asked + 1, 12345);
+        const std::int64_t read = file->readFrames(chunk.data(), asked);
+        ASSERT_GE(read, 1);
+        ASSERT_LE(read, static_cast<std::int64_t>(asked));
+        EXPECT_EQ(chunk[asked], 12345) << "written past the " << asked << " frames asked";
+        got.insert(got.end(), chunk.begin(), chunk.begin() + read);
+    }
+    EXPECT_EQ(got, expected);
+    std::int16_t one = 0;
+    EXPECT_EQ(file->readFrames(&one, 1), 0);
+    for (std::int64_t to : {1001, 2, 3999}) {
+        EXPECT_TRUE(file->seek(to)) << to;
+        EXPECT_EQ(readRest(*file), std::vector<std::int16_t>(expected.begin() + to, expected.end())) << to;
+    }
+}
+
 TEST(ExtAudioFileTest, AFileThatOpensLeavesTheCallersErrorAlone) {
     test::TempDir dir;
     test::Tone tone;
