@@ -34,7 +34,8 @@ public:
     // The length in frames. Where the file tells none (an MPEG stream without a length header) the
     // first call decodes the stream once to count them.
     std::int64_t fileLengthFrames() const;
-    // The length the file tells without being decoded; 0 when it tells none.
+    // What the file tells of its length without being decoded: the sum of the lengths its links tell,
+    // short of the whole where some tell none (0 when none does). Only a hint of the room needed.
     std::int64_t claimedLengthFrames() const;
 
     // Reads up to `frames` frames (possibly fewer than are left); the number read, 0 at the end, -1 on
