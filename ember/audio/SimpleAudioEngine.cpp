@@ -17,18 +17,13 @@ ember::audio::SESimpleAudioEngine* platform() {
     return ember::audio::SESimpleAudioEngine::sharedEngine();
 }
 
-// Sound files are found through the engine's search paths, like every other resource.
-std::string fullPathForFilename(const char* file) {
+// Sound files are found through the engine's search paths, like every other resource. One that cannot
+// be found keeps the name it was asked for, so that loading tries that name and says which file failed.
+std::string soundPathForFilename(const char* file) {
     if (!file) return std::string();
     ember::FileUtils* files = ember::FileUtils::getInstance();
-    return files ? files->fullPathForFilename(file) : std::string(file);
-}
-
-// Music that cannot be found keeps the name it was asked for, so that the channel tries that name
-// and says which file it could not play.
-std::string musicPathForFilename(const char* file) {
-    const std::string fullPath = fullPathForFilename(file);
-    return fullPath.empty() && file ? std::string(file) : fullPath;
+    const std::string fullPath = files ? files->fullPathForFilename(file) : std::string();
+    return fullPath.empty() ? std::string(file) : fullPath;
 }
 
 }  // namespace
@@ -47,11 +42,11 @@ float SimpleAudioEngine::clampVolume(float volume) {
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* file) {
-    if (auto* engine = platform()) engine->preloadBackgroundMusic(musicPathForFilename(file));
+    if (auto* engine = platform()) engine->preloadBackgroundMusic(soundPathForFilename(file));
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* file, bool loop) {
-    if (auto* engine = platform()) engine->playBackgroundMusic(musicPathForFilename(file), loop);
+    if (auto* engine = platform()) engine->playBackgroundMusic(soundPathForFilename(file), loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool) {
@@ -101,7 +96,7 @@ void SimpleAudioEngine::setEffectsVolume(float volume) {
 unsigned int SimpleAudioEngine::playEffect(const char* file, bool loop, float pitch, float pan, float gain) {
     auto* engine = platform();
     if (!engine || !file) return ember::audio::kSoundRefused;
-    return engine->playEffect(fullPathForFilename(file), loop, pitch, pan, gain);
+    return engine->playEffect(soundPathForFilename(file), loop, pitch, pan, gain);
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
@@ -129,11 +124,11 @@ void SimpleAudioEngine::stopAllEffects() {
 }
 
 void SimpleAudioEngine::preloadEffect(const char* file) {
-    if (auto* engine = platform(); engine && file) engine->preloadEffect(fullPathForFilename(file));
+    if (auto* engine = platform(); engine && file) engine->preloadEffect(soundPathForFilename(file));
 }
 
 void SimpleAudioEngine::unloadEffect(const char* file) {
-    if (auto* engine = platform(); engine && file) engine->unloadEffect(fullPathForFilename(file));
+    if (auto* engine = platform(); engine && file) engine->unloadEffect(soundPathForFilename(file));
 }
 
 }  // namespace EmberAudio

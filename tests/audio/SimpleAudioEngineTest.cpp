@@ -310,6 +310,16 @@ TEST_F(SimpleAudioEngineTest, MusicThatCannotBePlayedIsLoggedUnderTheNameAskedFo
     bundle.setResourcePath(oldRoot);
 }
 
+TEST_F(SimpleAudioEngineTest, AnEffectThatCannotBeFoundIsLoggedOnceUnderTheNameAskedFor) {
+    for (const char* name : {"nowhere.wav", "nowhere.mp3"}) {
+        test::LogCapture log;
+        front->preloadEffect(name);
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(front->playEffect(name, false, 1, 0, 1), audio::kSoundRefused);
+        ASSERT_EQ(log.count(), 1u) << name;
+        EXPECT_NE(log.first().find(std::string(" ") + name + ":"), std::string::npos) << log.first();
+    }
+}
+
 TEST_F(SimpleAudioEngineTest, SoundsUnderALongPathPlayAndOneThatKeepsFailingIsLoggedOnce) {
     std::string folder;
     while (dir.path().size() + folder.size() < 3789) folder += std::string(200, 'a' + folder.size() / 201) + "/";

@@ -37,6 +37,10 @@ int sndfileFormat(SoundFileKind kind) {
             return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
         case SoundFileKind::Opus:
             return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        case SoundFileKind::RawVox:
+            return SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM;
+        case SoundFileKind::RawGsm:
+            return SF_FORMAT_RAW | SF_FORMAT_GSM610;
     }
     return 0;
 }

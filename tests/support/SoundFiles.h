@@ -19,7 +19,9 @@ enum class SoundFileKind {
     CafDouble,
     WavFloat,
     Vorbis,
-    Opus
+    Opus,
+    RawVox,  // headerless, 8 kHz mono
+    RawGsm
 };
 
 struct Tone {

@@ -30,16 +30,13 @@ int pcmBits(int subtype) {
 }  // namespace
 
 std::unique_ptr<AudioFile> AudioFile::open(const std::string& path, std::string* error) {
-    std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
-    if (!bytes) return nullptr;
     std::unique_ptr<SoundFileHandle> handle =
-        SoundFileHandle::openFile(bytes, path, SoundFileHandle::End::Visible, error);
+        SoundFileHandle::openPath(path, SoundFileHandle::End::Visible, error);
     if (!handle) return nullptr;
     SNDFILE* file = handle->file();
     const SF_INFO info = handle->info();
     std::unique_ptr<AudioFile> result(new AudioFile());
     result->_handle = std::move(handle);
-    result->_file = file;
     AudioDataFormat& format = result->_format;
     format.sampleRate = info.samplerate;
     format.channelsPerFrame = info.channels;
@@ -73,9 +70,10 @@ std::int64_t AudioFile::readBytes(void* buffer, std::size_t size) {
     if (bytesPerFrame == 0) return -1;
     const std::size_t whole = size - size % bytesPerFrame;
     if (whole == 0) return 0;
-    const sf_count_t read = sf_read_raw(_file, buffer, static_cast<sf_count_t>(whole));
+    SNDFILE* file = _handle->file();
+    const sf_count_t read = sf_read_raw(file, buffer, static_cast<sf_count_t>(whole));
     if (read < 0) return -1;
-    if (read == 0 && sf_error(_file) != SF_ERR_NO_ERROR) return -1;
+    if (read == 0 && sf_error(file) != SF_ERR_NO_ERROR) return -1;
     return read;
 }
 

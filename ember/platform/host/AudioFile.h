@@ -35,7 +35,6 @@ private:
     AudioFile() = default;
 
     std::unique_ptr<SoundFileHandle> _handle;
-    SNDFILE* _file = nullptr;
     AudioDataFormat _format;
     std::uint64_t _byteCount = 0;
 };

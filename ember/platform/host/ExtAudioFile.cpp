@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ember::host {
 
@@ -55,6 +56,44 @@ AudioDataFormat storedFormat(const SF_INFO& info) {
     return format;
 }
 
+// Decodes up to `frames` frames (at most a chunk) into the front of `into`, those in `held` first; the
+// number decoded, 0 at the end, -1 on an error. libsndfile's VOX decoder works in whole bytes of two
+// frames: asked for an odd count it drops the last frame of the byte it ends in. It is asked for an
+// even count instead, and `held` keeps the frame over for the next call.
+sf_count_t decodeFrames(SoundFileHandle& handle, std::size_t frames, std::vector<float>& into,
+                        std::vector<float>& held) {
+    const std::size_t channels = static_cast<std::size_t>(std::max(1, handle.info().channels));
+    const std::size_t want = std::min(frames, kChunkFrames);
+    if (!held.empty()) {
+        const std::size_t given = std::min(want, held.size() / channels);
+        into.resize(given * channels);
+        std::copy_n(held.begin(), given * channels, into.begin());
+        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(given * channels));
+        return static_cast<sf_count_t>(given);
+    }
+    const bool pairs = (handle.info().format & SF_FORMAT_SUBMASK) == SF_FORMAT_VOX_ADPCM;
+    const std::size_t asked = pairs ? want + want % 2 : want;
+    into.resize(asked * channels);
+    const sf_count_t read = sf_readf_float(handle.file(), into.data(), static_cast<sf_count_t>(asked));
+    if (read <= static_cast<sf_count_t>(want)) return read;
+    held.assign(into.begin() + static_cast<std::ptrdiff_t>(want * channels),
+                into.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(read) * channels));
+    return static_cast<sf_count_t>(want);
+}
+
+// Decodes and drops up to `limit` frames; the number decoded, fewer when the stream ends first.
+std::int64_t discardFrames(SoundFileHandle& handle, std::int64_t limit, std::vector<float>& scratch,
+                           std::vector<float>& held) {
+    std::int64_t done = 0;
+    while (done < limit) {
+        const std::int64_t left = std::min<std::int64_t>(limit - done, kChunkFrames);
+        const sf_count_t read = decodeFrames(handle, static_cast<std::size_t>(left), scratch, held);
+        if (read <= 0) break;
+        done += read;
+    }
+    return done;
+}
+
 std::string describe(const SF_INFO& info) {
     return std::to_string(info.samplerate) + " Hz with " + std::to_string(info.channels) +
            (info.channels == 1 ? " channel" : " channels");
@@ -63,13 +102,13 @@ std::string describe(const SF_INFO& info) {
 }  // namespace
 
 std::unique_ptr<ExtAudioFile> ExtAudioFile::open(const std::string& path, std::string* error) {
-    std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
-    if (!bytes) return nullptr;
     std::unique_ptr<SoundFileHandle> whole =
-        SoundFileHandle::openFile(bytes, path, SoundFileHandle::End::Visible, error);
+        SoundFileHandle::openPath(path, SoundFileHandle::End::Visible, error);
     if (!whole) return nullptr;
+    const std::shared_ptr<SoundFileBytes> bytes = whole->bytes();
     std::unique_ptr<ExtAudioFile> result(new ExtAudioFile());
     result->_bytes = bytes;
+    result->_rawFormat = whole->rawFormat();
     result->_fileFormat = storedFormat(whole->info());
     const std::vector<OggChain::Link> chain =
         whole->majorFormat() == SF_FORMAT_OGG ? OggChain::links(*bytes) : std::vector<OggChain::Link>();
@@ -143,7 +182,7 @@ void ExtAudioFile::normalise(SoundFileHandle& handle) {
 
 std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::string* error) const {
     std::unique_ptr<SoundFileHandle> handle =
-        SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error);
+        SoundFileHandle::open(_bytes, _links[index].begin, _links[index].end, _end, error, _rawFormat);
     if (handle) normalise(*handle);
     return handle;
 }
@@ -151,6 +190,7 @@ std::unique_ptr<SoundFileHandle> ExtAudioFile::openLink(std::size_t index, std::
 bool ExtAudioFile::useLink(std::size_t index) {
     _handle = openLink(index, nullptr);
     _link = index;
+    _held.clear();
     return _handle != nullptr;
 }
 
@@ -159,15 +199,9 @@ std::int64_t ExtAudioFile::countFrames(std::size_t index) const {
     if (link.frames >= 0) return link.frames;
     std::unique_ptr<SoundFileHandle> counter = openLink(index, nullptr);
     if (!counter) return 0;
-    std::vector<float> scratch(kChunkFrames *
-                               static_cast<std::size_t>(std::max(1, counter->info().channels)));
-    std::int64_t total = 0;
-    sf_count_t read;
-    while ((read = sf_readf_float(counter->file(), scratch.data(), static_cast<sf_count_t>(kChunkFrames))) >
-           0)
-        total += read;
-    link.frames = total;
-    return total;
+    std::vector<float> scratch, held;
+    link.frames = discardFrames(*counter, std::numeric_limits<std::int64_t>::max(), scratch, held);
+    return link.frames;
 }
 
 std::int64_t ExtAudioFile::fileLengthFrames() const {
@@ -186,12 +220,9 @@ std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t fra
     if (!interleaved) return -1;
     if (frames == 0) return 0;
     const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
-    const std::size_t want = std::min(frames, kChunkFrames);
-    _decoded.resize(want * channels);
     for (;;) {
         if (!_handle) return -1;
-        const sf_count_t read =
-            sf_readf_float(_handle->file(), _decoded.data(), static_cast<sf_count_t>(want));
+        const sf_count_t read = decodeFrames(*_handle, frames, _decoded, _held);
         if (read < 0) return -1;
         if (read == 0) {
             if (sf_error(_handle->file()) != SF_ERR_NO_ERROR) return -1;
@@ -205,34 +236,26 @@ std::int64_t ExtAudioFile::readFrames(std::int16_t* interleaved, std::size_t fra
     }
 }
 
-std::int64_t ExtAudioFile::skipFrames(std::int64_t frames) {
-    const std::size_t channels = static_cast<std::size_t>(std::max(1, _clientFormat.channelsPerFrame));
-    _decoded.resize(kChunkFrames * channels);
-    std::int64_t skipped = 0;
-    while (skipped < frames) {
-        const sf_count_t want =
-            static_cast<sf_count_t>(std::min<std::int64_t>(frames - skipped, kChunkFrames));
-        const sf_count_t read = sf_readf_float(_handle->file(), _decoded.data(), want);
-        if (read <= 0) break;
-        skipped += read;
-    }
-    return skipped;
-}
-
 bool ExtAudioFile::seek(std::int64_t frame) {
     if (frame < 0) return false;
     std::size_t index = 0;
     std::int64_t start = 0;
-    while (index + 1 < _links.size() && frame >= start + countFrames(index)) {
-        start += countFrames(index);
+    // Frame 0 lies in the first link: no link is decoded to learn that.
+    while (frame > 0 && index + 1 < _links.size()) {
+        const std::int64_t frames = countFrames(index);
+        if (frame < start + frames) break;
+        start += frames;
         ++index;
     }
-    if ((index != _link || !_handle) && !useLink(index)) return false;
+    // A stream libsndfile cannot seek is opened again and decoded from its beginning.
+    const bool reopen = index != _link || !_handle || !_handle->seekable();
+    if (reopen && !useLink(index)) return false;
     const std::int64_t offset = frame - start;
-    if (_handle->seekable()) return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
-    // A stream libsndfile cannot seek is decoded again from its beginning.
-    if (!useLink(index)) return false;
-    return skipFrames(offset) == offset;
+    if (_handle->seekable()) {
+        _held.clear();
+        return sf_seek(_handle->file(), static_cast<sf_count_t>(offset), SEEK_SET) >= 0;
+    }
+    return discardFrames(*_handle, offset, _decoded, _held) == offset;
 }
 
 }  // namespace ember::host

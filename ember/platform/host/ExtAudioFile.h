@@ -34,7 +34,8 @@ public:
     // The length in frames. Where the file tells none (an MPEG stream without a length header) the
     // first call decodes the stream once to count them.
     std::int64_t fileLengthFrames() const;
-    // The length the file tells without being decoded; 0 when it tells none.
+    // What the file tells of its length without being decoded: the sum of the lengths its links tell,
+    // short of the whole where some tell none (0 when none does). Only a hint of the room needed.
     std::int64_t claimedLengthFrames() const;
 
     // Reads up to `frames` frames (possibly fewer than are left); the number read, 0 at the end, -1 on
@@ -62,16 +63,17 @@ private:
     std::unique_ptr<SoundFileHandle> openLink(std::size_t index, std::string* error) const;
     bool useLink(std::size_t index);
     std::int64_t countFrames(std::size_t index) const;
-    std::int64_t skipFrames(std::int64_t frames);
 
     std::shared_ptr<SoundFileBytes> _bytes;
     SoundFileHandle::End _end = SoundFileHandle::End::Visible;
+    int _rawFormat = 0;  // of a headerless file, which libsndfile is told again at every reopen
     mutable std::vector<Link> _links;  // their lengths counted when first needed
     std::size_t _link = 0;             // the link being read
     std::unique_ptr<SoundFileHandle> _handle;
     AudioDataFormat _fileFormat;
     AudioDataFormat _clientFormat;
     std::vector<float> _decoded;
+    std::vector<float> _held;  // frames the decoder gave beyond what was asked, handed out next
 };
 
 }  // namespace ember::host

@@ -599,17 +599,18 @@ void appendValue(std::string& out, const PlistObject& o, int depth) {
 bool decodeXMLPropertyList(const void* bytes, size_t size, PlistObject& out, std::string* reason) {
     std::string why;
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    std::string utf8;  // the document, when it came in UTF-16
+    bool readable = true;
     if (!bytes || size == 0) {
         why = "empty";
+        readable = false;
     } else if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        std::string utf8;
-        XMLReader reader;
-        if (utf16AsUTF8(b + 2, size - 2, b[0] == 0xFE, utf8, why) && reader.read(utf8.data(), utf8.size(), out, why))
-            return true;
-    } else {
-        XMLReader reader;
-        if (reader.read(bytes, size, out, why)) return true;
+        readable = utf16AsUTF8(b + 2, size - 2, b[0] == 0xFE, utf8, why);
+        bytes = utf8.data();
+        size = utf8.size();
     }
+    XMLReader reader;
+    if (readable && reader.read(bytes, size, out, why)) return true;
     if (reason) *reason = why;
     return false;
 }

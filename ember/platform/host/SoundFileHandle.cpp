@@ -34,40 +34,35 @@ int rawFormatByName(const std::string& extension) {
 
 }  // namespace
 
-std::unique_ptr<SoundFileHandle> SoundFileHandle::open(std::shared_ptr<SoundFileBytes> bytes,
-                                                       std::int64_t begin, std::int64_t end, End visibility,
-                                                       std::string* error) {
-    return open(std::move(bytes), begin, end, visibility, 0, error);
-}
-
-std::unique_ptr<SoundFileHandle> SoundFileHandle::openFile(std::shared_ptr<SoundFileBytes> bytes,
-                                                           const std::string& name, End visibility,
+std::unique_ptr<SoundFileHandle> SoundFileHandle::openPath(const std::string& path, End visibility,
                                                            std::string* error) {
-    if (!bytes) return open(nullptr, 0, 0, visibility, 0, error);
+    const std::shared_ptr<SoundFileBytes> bytes = SoundFileBytes::open(path, error);
+    if (!bytes) return nullptr;
     std::string reason;
-    std::unique_ptr<SoundFileHandle> handle = open(bytes, 0, bytes->size(), visibility, 0, &reason);
-    if (handle || !notRecognised(reason)) {
+    std::unique_ptr<SoundFileHandle> handle = open(bytes, 0, bytes->size(), visibility, &reason);
+    if (handle) return handle;
+    if (!notRecognised(reason)) {
         if (error) *error = reason;
-        return handle;
+        return nullptr;
     }
-    const std::string extension = lowerExtension(name);
+    const std::string extension = lowerExtension(path);
     if (extension == "mp3") {
         const std::int64_t first = MpegStream::firstFrame(*bytes);
         if (first < 0) {
             if (error) *error = "damaged, or not a sound file that can be decoded";
             return nullptr;
         }
-        return open(bytes, first, bytes->size(), visibility, 0, error);
+        return open(bytes, first, bytes->size(), visibility, error);
     }
     if (const int raw = rawFormatByName(extension))
-        return open(bytes, 0, bytes->size(), visibility, raw, error);
+        return open(bytes, 0, bytes->size(), visibility, error, raw);
     if (error) *error = reason;
     return nullptr;
 }
 
 std::unique_ptr<SoundFileHandle> SoundFileHandle::open(std::shared_ptr<SoundFileBytes> bytes,
                                                        std::int64_t begin, std::int64_t end, End visibility,
-                                                       int rawFormat, std::string* error) {
+                                                       std::string* error, int rawFormat) {
     if (!bytes || begin < 0 || end < begin || end > bytes->size()) {
         if (error) *error = "no such stretch of the file";
         return nullptr;
@@ -77,6 +72,7 @@ std::unique_ptr<SoundFileHandle> SoundFileHandle::open(std::shared_ptr<SoundFile
     handle->_begin = begin;
     handle->_length = end - begin;
     handle->_endHidden = visibility == End::Hidden;
+    handle->_rawFormat = rawFormat;
     if (rawFormat != 0) {
         handle->_info.format = rawFormat;
         handle->_info.samplerate = 8000;

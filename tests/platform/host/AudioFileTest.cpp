@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ember/platform/host/AudioPlayer.h"
@@ -381,6 +382,80 @@ TEST(ExtAudioFileTest, AChainedOggStreamDecodesEveryLink) {
             ASSERT_EQ(file->readFrames(chunk.data(), 50), 50);
             EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), expected.begin() + to * channels)) << n << " " << to;
         }
+    }
+}
+
+// Frames from the current position to the end.
+std::vector<std::int16_t> readRest(ExtAudioFile& file) {
+    std::vector<std::int16_t> out, chunk(1000);
+    std::int64_t read;
+    while ((read = file.readFrames(chunk.data(), 1000)) > 0) out.insert(out.end(), chunk.begin(), chunk.begin() + read);
+    EXPECT_EQ(read, 0);
+    return out;
+}
+
+TEST(ExtAudioFileTest, HeaderlessTelephoneFilesReadTheSameAfterASeek) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    for (auto [kind, name] : {std::pair{SoundFileKind::RawVox, "t.vox"}, std::pair{SoundFileKind::RawGsm, "t.gsm"}}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(test::writeTone(path, kind, tone)) << name;
+        auto file = ExtAudioFile::open(path);
+        ASSERT_TRUE(file) << name;
+        const std::vector<std::int16_t> first = readRest(*file);
+        ASSERT_GT(first.size(), 2000u) << name;
+        EXPECT_TRUE(file->seek(0)) << name;
+        EXPECT_EQ(readRest(*file), first) << name;
+        const std::int64_t middle = static_cast<std::int64_t>(first.size() / 2);
+        EXPECT_TRUE(file->seek(middle)) << name;
+        EXPECT_EQ(readRest(*file), std::vector<std::int16_t>(first.begin() + middle, first.end())) << name;
+    }
+}
+
+TEST(ExtAudioFileTest, AVoxFileReadInOddCountsGivesNoMoreThanAsked) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    const std::string path = dir.file("t.vox");
+    ASSERT_TRUE(test::writeTone(path, SoundFileKind::RawVox, tone));
+    const std::vector<std::int16_t> expected = decodeAll(path);
+    ASSERT_GT(expected.size(), 2000u);
+    auto file = ExtAudioFile::open(path);
+    ASSERT_TRUE(file);
+    std::vector<std::int16_t> got;
+    const std::size_t counts[] = {1, 3, 999, 2, 7};
+    for (std::size_t i = 0; got.size() < expected.size() && i < 10000; ++i) {
+        const std::size_t asked = counts[i % 5];
+        std::vector<std::int16_t> chunk(asked + 1, 12345);
+        const std::int64_t read = file->readFrames(chunk.data(), asked);
+        ASSERT_GE(read, 1);
+        ASSERT_LE(read, static_cast<std::int64_t>(asked));
+        EXPECT_EQ(chunk[asked], 12345) << "written past the " << asked << " frames asked";
+        got.insert(got.end(), chunk.begin(), chunk.begin() + read);
+    }
+    EXPECT_EQ(got, expected);
+    std::int16_t one = 0;
+    EXPECT_EQ(file->readFrames(&one, 1), 0);
+    for (std::int64_t to : {1001, 2, 3999}) {
+        EXPECT_TRUE(file->seek(to)) << to;
+        EXPECT_EQ(readRest(*file), std::vector<std::int16_t>(expected.begin() + to, expected.end())) << to;
+    }
+}
+
+TEST(ExtAudioFileTest, AFileThatOpensLeavesTheCallersErrorAlone) {
+    test::TempDir dir;
+    test::Tone tone;
+    tone.sampleRate = 8000;
+    const std::string wav = dir.file("t.wav"), vox = dir.file("t.vox");
+    ASSERT_TRUE(test::writeTone(wav, SoundFileKind::Wav16, tone));
+    ASSERT_TRUE(test::writeTone(vox, SoundFileKind::RawVox, tone));
+    for (const std::string& path : {wav, vox}) {
+        std::string raw = "earlier", decoded = "earlier";
+        EXPECT_TRUE(AudioFile::open(path, &raw)) << raw;
+        EXPECT_TRUE(ExtAudioFile::open(path, &decoded)) << decoded;
+        EXPECT_EQ(raw, "earlier") << path;
+        EXPECT_EQ(decoded, "earlier") << path;
     }
 }
 
