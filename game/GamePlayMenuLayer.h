@@ -128,9 +128,9 @@ private:
     bool closeBoardForBackKey();
     // Leaves the run for the scene given, with a fade; every board of the layer has answered.
     void leave(ember::Scene* next);
-    // The board a button lies on, of those that leave the run (the pause board, the result board),
-    // or null.
-    GameAnswer* leavingBoardOf(ember::Ref* sender);
+    // Whether a button may act as far as the boards that leave the run go (the pause board, the
+    // result board): a button on neither may, one on either only while that board waits.
+    bool leavingBoardLets(ember::Ref* sender);
 
     // The board's frame once the run is over: the slide, then the stars, fireworks and count-up.
     void updateResultBoard(GamePlayScene* play);

@@ -262,8 +262,7 @@ void GamePlayMenuLayer::onTutorialTap(Ref* /*sender*/) {
 
 void GamePlayMenuLayer::onReturnToTitle(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    GameAnswer* board = leavingBoardOf(sender);
-    if (board && !board->lets(sender)) return;
+    if (!leavingBoardLets(sender)) return;
     // Once the run is left, a second press (a quick double tap) has nothing left to do.
     if (isGuided() || (play && play->_leaving)) return;
     playEffect("menu.mp3");
@@ -279,8 +278,7 @@ void GamePlayMenuLayer::onReturnToTitle(Ref* sender) {
 
 void GamePlayMenuLayer::onRestart(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    GameAnswer* board = leavingBoardOf(sender);
-    if ((board && !board->lets(sender)) || (play && play->_leaving)) return;
+    if (!leavingBoardLets(sender) || (play && play->_leaving)) return;
     _userDefault->setBoolForKey(GamePreferences::kRelive, true);
     if (!play || play->_guide) return;
     playEffect("menu.mp3");
@@ -301,16 +299,16 @@ void GamePlayMenuLayer::leave(Scene* next) {
     if (director->isPaused()) director->resume();
 }
 
-GameAnswer* GamePlayMenuLayer::leavingBoardOf(Ref* sender) {
-    if (!sender) return nullptr;
+bool GamePlayMenuLayer::leavingBoardLets(Ref* sender) {
+    if (!sender) return true;
     if (Node* board = getChildByTag(kPauseBoardTag); board && GameAnswer::isPartOf(sender, board))
-        return &_pauseAnswer;
-    if (_resultBoard && GameAnswer::isPartOf(sender, _resultBoard)) return &_resultAnswer;
-    return nullptr;
+        return _pauseAnswer.lets(sender);
+    if (_resultBoard && GameAnswer::isPartOf(sender, _resultBoard)) return _resultAnswer.lets(sender);
+    return true;
 }
 
 void GamePlayMenuLayer::onShare(Ref* sender) {
-    if (GameAnswer* board = leavingBoardOf(sender); board && !board->lets(sender)) return;
+    if (!leavingBoardLets(sender)) return;
     playEffect("menu.mp3");
 }
 
