@@ -136,6 +136,9 @@ private:
     void updateResultBoard(GamePlayScene* play);
     void bringResultToRest(GamePlayScene* play);
     void updateReviveOffer(GamePlayScene* play);
+    // The offer taken or run out: it goes, its answer with it, and the game's buttons and the play
+    // layer come back.
+    void takeDownReviveOffer(GamePlayScene* play);
     // An item count of the store, never shown below 0.
     void showCount(ember::LabelAtlas* label, const char* key);
     bool isGuided() const;

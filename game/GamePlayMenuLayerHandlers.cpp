@@ -91,10 +91,7 @@ void GamePlayMenuLayer::updateReviveOffer(GamePlayScene* play) {
     const float left = _reviveOfferTimer->getPercentage() - kOfferTimerStep;
     _reviveOfferTimer->setPercentage(left);
     if (left > 0) return;
-    _reviveOffer->setVisible(false);
-    _reviveOfferAnswer.close();
-    setGameButtonsEnabled(true);
-    play->releaseReviveOffer();
+    takeDownReviveOffer(play);
     play->finishRun(play->checkTaskDone());
 }
 
@@ -202,14 +199,12 @@ void GamePlayMenuLayer::openShop(Ref* sender) {
 }
 
 void GamePlayMenuLayer::onReviveWithBolus(Ref* sender) {
-    if (!_reviveOfferAnswer.lets(sender)) return;
+    // The offer shows whenever its answer is open.
+    if (!_reviveOfferAnswer.take(sender)) return;
     playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
-    if (!play || !_reviveOffer || !_reviveOffer->isVisible()) return;
-    _reviveOfferAnswer.take(sender);
-    _reviveOffer->setVisible(false);
-    setGameButtonsEnabled(true);
-    play->releaseReviveOffer();
+    if (!play) return;
+    takeDownReviveOffer(play);
     play->_autoRun = true;
     play->_player->setPositionY(190);
     play->reviveWithBolus();
@@ -226,6 +221,13 @@ bool GamePlayMenuLayer::showReviveOffer() {
     // The offer is a board: the game's buttons wait for its answer, as under the revive panel.
     setGameButtonsEnabled(false);
     return true;
+}
+
+void GamePlayMenuLayer::takeDownReviveOffer(GamePlayScene* play) {
+    _reviveOffer->setVisible(false);
+    _reviveOfferAnswer.close();
+    setGameButtonsEnabled(true);
+    play->releaseReviveOffer();
 }
 
 void GamePlayMenuLayer::setGameButtonsEnabled(bool enabled) {
