@@ -147,7 +147,8 @@ private:
     bool _fireworksScheduled = false;
 
     // The in-game buttons answer nothing, but act only while the run's scene is on top: a shop
-    // pushed by one of them in a frame leaves the others of that frame without effect.
+    // pushed by one of them in a frame leaves the others of that frame without effect. They are
+    // done once the run is over or left.
     GameAnswer _hudAnswer;
     // The answers of the layer's boards: the pause board (continue, restart, return), the result
     // board (restart, next, return), the revive offer (taken or run out), the not-enough-money

@@ -126,6 +126,7 @@ void GamePlayMenuLayer::showResult(bool win) {
     _resultAnswer.open(_resultBoard);
     // The run is over: only the board's buttons answer, not the game's buttons under it.
     _hudMenu->setEnabled(false);
+    _hudAnswer.close();
     _bonus = GamePreferences::payRunReward(play->_stage, play->_player->_lives, play->_player->_jewels, win);
 }
 
@@ -149,7 +150,7 @@ void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
 
 void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
+    if (!play || !_hudAnswer.lets(sender)) return;
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
     if (!play->_guide) {
         // Out of stock: the shop, and no power-up.
@@ -173,7 +174,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
 
 void GamePlayMenuLayer::onUseShield(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
+    if (!play || !_hudAnswer.lets(sender)) return;
     playEffect("menu.mp3");
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kDefense, 0);
     // Out of stock, also in the guided run: the shop (which the guided run keeps shut), no shield.
@@ -188,8 +189,7 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
 }
 
 void GamePlayMenuLayer::openShop(Ref* sender) {
-    const GamePlayScene* play = getPlayLayer();
-    if (isGuided() || (play && (play->_runOver || play->_leaving)) || !_hudAnswer.lets(sender)) return;
+    if (isGuided() || !_hudAnswer.lets(sender)) return;
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
@@ -292,6 +292,7 @@ void GamePlayMenuLayer::onRestart(Ref* sender) {
 
 void GamePlayMenuLayer::leave(Scene* next) {
     // The boards that leave have answered, whichever button or call it was.
+    _hudAnswer.close();
     _pauseAnswer.close();
     _resultAnswer.close();
     // The old run plays no more during the fade: no deaths, pickups, rewards or store writes.
