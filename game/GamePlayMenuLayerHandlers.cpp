@@ -291,10 +291,11 @@ void GamePlayMenuLayer::onRestart(Ref* sender) {
 }
 
 void GamePlayMenuLayer::leave(Scene* next) {
-    // The boards that leave have answered, whichever button or call it was.
-    _hudAnswer.close();
-    _pauseAnswer.close();
-    _resultAnswer.close();
+    // Every board of the layer has answered, whichever button or call it was: what the fade still
+    // draws does nothing.
+    for (GameAnswer* answer :
+         {&_hudAnswer, &_pauseAnswer, &_resultAnswer, &_reviveOfferAnswer, &_moneyToastAnswer, &_exitAnswer})
+        answer->close();
     // The old run plays no more during the fade: no deaths, pickups, rewards or store writes.
     if (GamePlayScene* play = getPlayLayer()) play->leaveRun();
     Director* director = Director::getInstance();
