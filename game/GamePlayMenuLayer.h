@@ -128,14 +128,17 @@ private:
     bool closeBoardForBackKey();
     // Leaves the run for the scene given, with a fade; every board of the layer has answered.
     void leave(ember::Scene* next);
-    // The board a button lies on, of those that leave the run (the pause board, the result board),
-    // or null.
-    GameAnswer* leavingBoardOf(ember::Ref* sender);
+    // Whether a button may act as far as the boards that leave the run go (the pause board, the
+    // result board): a button on neither may, one on either only while that board waits.
+    bool leavingBoardLets(ember::Ref* sender);
 
     // The board's frame once the run is over: the slide, then the stars, fireworks and count-up.
     void updateResultBoard(GamePlayScene* play);
     void bringResultToRest(GamePlayScene* play);
     void updateReviveOffer(GamePlayScene* play);
+    // The offer taken or run out: it goes, its answer with it, and the game's buttons and the play
+    // layer come back.
+    void takeDownReviveOffer(GamePlayScene* play);
     // An item count of the store, never shown below 0.
     void showCount(ember::LabelAtlas* label, const char* key);
     bool isGuided() const;
@@ -144,7 +147,8 @@ private:
     bool _fireworksScheduled = false;
 
     // The in-game buttons answer nothing, but act only while the run's scene is on top: a shop
-    // pushed by one of them in a frame leaves the others of that frame without effect.
+    // pushed by one of them in a frame leaves the others of that frame without effect. They are
+    // done once the run is over or left.
     GameAnswer _hudAnswer;
     // The answers of the layer's boards: the pause board (continue, restart, return), the result
     // board (restart, next, return), the revive offer (taken or run out), the not-enough-money

@@ -91,10 +91,7 @@ void GamePlayMenuLayer::updateReviveOffer(GamePlayScene* play) {
     const float left = _reviveOfferTimer->getPercentage() - kOfferTimerStep;
     _reviveOfferTimer->setPercentage(left);
     if (left > 0) return;
-    _reviveOffer->setVisible(false);
-    _reviveOfferAnswer.close();
-    setGameButtonsEnabled(true);
-    play->releaseReviveOffer();
+    takeDownReviveOffer(play);
     play->finishRun(play->checkTaskDone());
 }
 
@@ -129,6 +126,7 @@ void GamePlayMenuLayer::showResult(bool win) {
     _resultAnswer.open(_resultBoard);
     // The run is over: only the board's buttons answer, not the game's buttons under it.
     _hudMenu->setEnabled(false);
+    _hudAnswer.close();
     _bonus = GamePreferences::payRunReward(play->_stage, play->_player->_lives, play->_player->_jewels, win);
 }
 
@@ -152,7 +150,7 @@ void GamePlayMenuLayer::spawnFirework(float /*delta*/) {
 
 void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
+    if (!play || !_hudAnswer.lets(sender)) return;
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kBolus, 0);
     if (!play->_guide) {
         // Out of stock: the shop, and no power-up.
@@ -176,7 +174,7 @@ void GamePlayMenuLayer::onUsePowerUp(Ref* sender) {
 
 void GamePlayMenuLayer::onUseShield(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    if (!play || play->_runOver || !_hudAnswer.lets(sender)) return;
+    if (!play || !_hudAnswer.lets(sender)) return;
     playEffect("menu.mp3");
     const int stock = _userDefault->getIntegerForKey(GamePreferences::kDefense, 0);
     // Out of stock, also in the guided run: the shop (which the guided run keeps shut), no shield.
@@ -191,8 +189,7 @@ void GamePlayMenuLayer::onUseShield(Ref* sender) {
 }
 
 void GamePlayMenuLayer::openShop(Ref* sender) {
-    const GamePlayScene* play = getPlayLayer();
-    if (isGuided() || (play && (play->_runOver || play->_leaving)) || !_hudAnswer.lets(sender)) return;
+    if (isGuided() || !_hudAnswer.lets(sender)) return;
     Scene* shop = GameShopScene::createScene();
     if (!shop) {
         log("GamePlayMenuLayer::openShop: the shop failed to load");
@@ -202,14 +199,12 @@ void GamePlayMenuLayer::openShop(Ref* sender) {
 }
 
 void GamePlayMenuLayer::onReviveWithBolus(Ref* sender) {
-    if (!_reviveOfferAnswer.lets(sender)) return;
+    // The offer shows whenever its answer is open.
+    if (!_reviveOfferAnswer.take(sender)) return;
     playEffect("menu.mp3");
     GamePlayScene* play = getPlayLayer();
-    if (!play || !_reviveOffer || !_reviveOffer->isVisible()) return;
-    _reviveOfferAnswer.take(sender);
-    _reviveOffer->setVisible(false);
-    setGameButtonsEnabled(true);
-    play->releaseReviveOffer();
+    if (!play) return;
+    takeDownReviveOffer(play);
     play->_autoRun = true;
     play->_player->setPositionY(190);
     play->reviveWithBolus();
@@ -226,6 +221,13 @@ bool GamePlayMenuLayer::showReviveOffer() {
     // The offer is a board: the game's buttons wait for its answer, as under the revive panel.
     setGameButtonsEnabled(false);
     return true;
+}
+
+void GamePlayMenuLayer::takeDownReviveOffer(GamePlayScene* play) {
+    _reviveOffer->setVisible(false);
+    _reviveOfferAnswer.close();
+    setGameButtonsEnabled(true);
+    play->releaseReviveOffer();
 }
 
 void GamePlayMenuLayer::setGameButtonsEnabled(bool enabled) {
@@ -262,8 +264,7 @@ void GamePlayMenuLayer::onTutorialTap(Ref* /*sender*/) {
 
 void GamePlayMenuLayer::onReturnToTitle(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    GameAnswer* board = leavingBoardOf(sender);
-    if (board && !board->lets(sender)) return;
+    if (!leavingBoardLets(sender)) return;
     // Once the run is left, a second press (a quick double tap) has nothing left to do.
     if (isGuided() || (play && play->_leaving)) return;
     playEffect("menu.mp3");
@@ -279,8 +280,7 @@ void GamePlayMenuLayer::onReturnToTitle(Ref* sender) {
 
 void GamePlayMenuLayer::onRestart(Ref* sender) {
     GamePlayScene* play = getPlayLayer();
-    GameAnswer* board = leavingBoardOf(sender);
-    if ((board && !board->lets(sender)) || (play && play->_leaving)) return;
+    if (!leavingBoardLets(sender) || (play && play->_leaving)) return;
     _userDefault->setBoolForKey(GamePreferences::kRelive, true);
     if (!play || play->_guide) return;
     playEffect("menu.mp3");
@@ -291,9 +291,11 @@ void GamePlayMenuLayer::onRestart(Ref* sender) {
 }
 
 void GamePlayMenuLayer::leave(Scene* next) {
-    // The boards that leave have answered, whichever button or call it was.
-    _pauseAnswer.close();
-    _resultAnswer.close();
+    // Every board of the layer has answered, whichever button or call it was: what the fade still
+    // draws does nothing.
+    for (GameAnswer* answer :
+         {&_hudAnswer, &_pauseAnswer, &_resultAnswer, &_reviveOfferAnswer, &_moneyToastAnswer, &_exitAnswer})
+        answer->close();
     // The old run plays no more during the fade: no deaths, pickups, rewards or store writes.
     if (GamePlayScene* play = getPlayLayer()) play->leaveRun();
     Director* director = Director::getInstance();
@@ -301,16 +303,16 @@ void GamePlayMenuLayer::leave(Scene* next) {
     if (director->isPaused()) director->resume();
 }
 
-GameAnswer* GamePlayMenuLayer::leavingBoardOf(Ref* sender) {
-    if (!sender) return nullptr;
+bool GamePlayMenuLayer::leavingBoardLets(Ref* sender) {
+    if (!sender) return true;
     if (Node* board = getChildByTag(kPauseBoardTag); board && GameAnswer::isPartOf(sender, board))
-        return &_pauseAnswer;
-    if (_resultBoard && GameAnswer::isPartOf(sender, _resultBoard)) return &_resultAnswer;
-    return nullptr;
+        return _pauseAnswer.lets(sender);
+    if (_resultBoard && GameAnswer::isPartOf(sender, _resultBoard)) return _resultAnswer.lets(sender);
+    return true;
 }
 
 void GamePlayMenuLayer::onShare(Ref* sender) {
-    if (GameAnswer* board = leavingBoardOf(sender); board && !board->lets(sender)) return;
+    if (!leavingBoardLets(sender)) return;
     playEffect("menu.mp3");
 }
 

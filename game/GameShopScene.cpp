@@ -47,7 +47,20 @@ const ShopItem kItems[GameShopScene::kItemCount] = {
     {"Aegis.png", "Aegis__a.png"},
     {"housepet.png", "housepet__a.png"},
 };
-const int kBoxCoinPrizes[GameShopScene::kBoxOutcomeCount] = {0, 0, 12000, 10000, 8000};
+// What a box of each outcome gives: a power-up, a shield or coins.
+struct BoxPrize {
+    int bolus = 0;
+    int defense = 0;
+    int coins = 0;
+};
+const BoxPrize kBoxPrizes[GameShopScene::kBoxOutcomeCount] = {
+    {1, 0, 0}, {0, 1, 0}, {0, 0, 12000}, {0, 0, 10000}, {0, 0, 8000},
+};
+
+// No box opening (-1) gives nothing.
+BoxPrize boxPrizeOf(int outcome) {
+    return outcome >= 0 && outcome < GameShopScene::kBoxOutcomeCount ? kBoxPrizes[outcome] : BoxPrize{};
+}
 constexpr int kFirstBoxOutcome = 3;
 constexpr float kAbove = 500;
 
@@ -214,10 +227,8 @@ void GameShopScene::refreshCounters() {
         {_coinLabel, GamePreferences::kMoneyCount, GamePreferences::kMoneyDefault},
     };
     // The prize of a box that still opens is a surprise: the counters show it with the prize panel.
-    const int heldBack[] = {_prizeShownLater == 0 ? 1 : 0, _prizeShownLater == 1 ? 1 : 0,
-                            _prizeShownLater > 1 && _prizeShownLater < kBoxOutcomeCount
-                                ? kBoxCoinPrizes[_prizeShownLater]
-                                : 0};
+    const BoxPrize prize = boxPrizeOf(_prizeShownLater);
+    const int heldBack[] = {prize.bolus, prize.defense, prize.coins};
     for (size_t i = 0; i < std::size(counters); ++i)
         if (counters[i].label)
             counters[i].label->setString(StringUtils::format(
@@ -378,12 +389,11 @@ int GameShopScene::rollBoxReward() {
 }
 
 void GameShopScene::grantBoxReward(int outcome) {
-    if (outcome == 0)
-        GamePreferences::addToCount(GamePreferences::kBolus, 0, 1);
-    else if (outcome == 1)
-        GamePreferences::addToCount(GamePreferences::kDefense, 0, 1);
-    else if (outcome > 1 && outcome < kBoxOutcomeCount)
-        GamePreferences::addCoins(kBoxCoinPrizes[outcome]);
+    // Only what the box gives is written: a count it leaves alone stays unset if it was.
+    const BoxPrize prize = boxPrizeOf(outcome);
+    if (prize.bolus) GamePreferences::addToCount(GamePreferences::kBolus, 0, prize.bolus);
+    if (prize.defense) GamePreferences::addToCount(GamePreferences::kDefense, 0, prize.defense);
+    if (prize.coins) GamePreferences::addCoins(prize.coins);
 }
 
 void GameShopScene::showBoxReward(int outcome) {

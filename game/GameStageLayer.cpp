@@ -249,7 +249,6 @@ void GameStageLayer::onCloseDailyGift(Ref* sender) {
 }
 
 void GameStageLayer::closeDailyGift() {
-    _giftAnswer.close();
     if (_giftPanel) GameSlide::moveTo(_giftPanel, 0.2f, Vec2(0, kAbove));
     _returnButton->setEnabled(true);
     _returnButton->setVisible(true);

@@ -36,8 +36,6 @@ public:
     void onReturn(ember::Ref* sender);
     void onShop(ember::Ref* sender);
     void onTakeDailyGift(ember::Ref* sender);
-    // Today's gift, once a day.
-    void grantDailyGift();
     void onCloseDailyGift(ember::Ref* sender);
     void onKeyReleased(ember::EventKeyboard::KeyCode keyCode, ember::Event* event) override;
     void onExitGame(ember::Ref* sender);
@@ -73,7 +71,7 @@ protected:
     void playClickSound();
     // Puts the task picture of the stage (1 to 24) on the task board.
     void showTaskPicture(int stage);
-    // Ends the gift's offer: panel out, buttons back, mask away.
+    // Ends the gift's offer, its answer taken: panel out, buttons back, mask away.
     void closeDailyGift();
     // The daily gift is offered and not yet taken or closed.
     bool isGiftUp() const;
@@ -81,6 +79,8 @@ protected:
 private:
     bool buildButtons();
     void offerDailyGift();
+    // Today's gift, once a day; the gift's take button only.
+    void grantDailyGift();
 
     // The chooser answers by its return or by entering a stage; the gift panel by taking or
     // closing; the exit question by either of its buttons.
