@@ -298,17 +298,25 @@ private:
     std::vector<std::string>* _log;
 };
 
+// Two noting items side by side in the menu: a finger at (80, 60) is on the first, at (120, 60) on the
+// second.
+void addNotingItems(Menu* menu, std::vector<std::string>* log, NotingItem** first, NotingItem** second) {
+    *first = NotingItem::create("first", log);
+    *second = NotingItem::create("second", log);
+    (*first)->setPosition(0, 0);
+    (*second)->setPosition(40, 0);
+    menu->addChild(*first);
+    menu->addChild(*second);
+}
+
 // The item the finger leaves takes the menu, and with it both items, out of the scene, which held the
 // only reference to the menu: the menu, which dropped the touch as it left, selects nothing more, and
 // everything goes once the menu is done.
 TEST_F(MenuTest, AnItemThatRemovesTheMenuWhenTheFingerLeavesItFreesNothingUnderTheMenu) {
     std::vector<std::string> log;
-    NotingItem* first = NotingItem::create("first", &log);
-    NotingItem* second = NotingItem::create("second", &log);
-    first->setPosition(0, 0);
-    second->setPosition(40, 0);
-    menu->addChild(first);
-    menu->addChild(second);
+    NotingItem* first = nullptr;
+    NotingItem* second = nullptr;
+    addNotingItems(menu, &log, &first, &second);
     first->onUnselect = [this, &log, removed = false]() mutable {
         if (removed) return;
         removed = true;
@@ -332,12 +340,9 @@ TEST_F(MenuTest, AnItemThatRemovesTheMenuWhenTheFingerLeavesItFreesNothingUnderT
 // selected: the menu keeps no item that is not its own.
 TEST_F(MenuTest, AnItemTakenOutAsTheFingerMovesOntoItIsNotSelected) {
     std::vector<std::string> log;
-    NotingItem* first = NotingItem::create("first", &log);
-    NotingItem* second = NotingItem::create("second", &log);
-    first->setPosition(0, 0);
-    second->setPosition(40, 0);
-    menu->addChild(first);
-    menu->addChild(second);
+    NotingItem* first = nullptr;
+    NotingItem* second = nullptr;
+    addNotingItems(menu, &log, &first, &second);
     first->onUnselect = [this, second, removed = false]() mutable {
         if (removed) return;
         removed = true;

@@ -368,42 +368,29 @@ TEST_F(NodeCallOutTest, ANodeTakenOutByItsEnterDoneCallbackFinishesNothingBelowI
 }
 
 // A child whose exit callback takes its parent out of the scene, while the parent removes it, exits
-// once: the parent's exit meets it exiting already.
+// once: the parent's exit meets it exiting already. With its exit-start callback, the parent's exit,
+// which that callback starts, exits the child, and the removal does not exit it again.
 TEST_F(NodeCallOutTest, AChildWhoseExitTakesItsParentOutExitsOnce) {
-    Watched* parent = Watched::create("parent", &log);
-    Watched* child = Watched::create("child", &log);
-    parent->retain();
-    scene->addChild(parent);
-    parent->addChild(child);
-    int exits = 0;
-    child->setOnExitCallback([&exits, parent] {
-        ++exits;
-        parent->removeFromParentAndCleanup(false);
-    });
-    parent->removeChild(child);
-    EXPECT_EQ(exits, 1);
-    EXPECT_FALSE(parent->isRunning());
-    EXPECT_EQ(parent->getParent(), nullptr);
-    parent->release();
-}
-
-// The same with the child's exit-start callback: the parent's exit, which that callback starts, exits
-// the child, and the removal does not exit it again.
-TEST_F(NodeCallOutTest, AChildWhoseExitStartTakesItsParentOutExitsOnce) {
-    Watched* parent = Watched::create("parent", &log);
-    Watched* child = Watched::create("child", &log);
-    parent->retain();
-    scene->addChild(parent);
-    parent->addChild(child);
-    int exits = 0;
-    child->setOnExitCallback([&exits] { ++exits; });
-    child->setOnExitTransitionDidStartCallback([parent] { parent->removeFromParentAndCleanup(false); });
-    parent->removeChild(child);
-    EXPECT_EQ(exits, 1);
-    EXPECT_FALSE(child->isRunning());
-    EXPECT_FALSE(parent->isRunning());
-    EXPECT_EQ(parent->getParent(), nullptr);
-    parent->release();
+    for (Hook by : {Hook::Exit, Hook::ExitStart}) {
+        SCOPED_TRACE(hookName(by));
+        Watched* parent = Watched::create("parent", &log);
+        Watched* child = Watched::create("child", &log);
+        parent->retain();
+        scene->addChild(parent);
+        parent->addChild(child);
+        int exits = 0;
+        auto takeOut = [parent] { parent->removeFromParentAndCleanup(false); };
+        child->setOnExitCallback([&exits, by, takeOut] {
+            if (++exits == 1 && by == Hook::Exit) takeOut();
+        });
+        if (by == Hook::ExitStart) child->setOnExitTransitionDidStartCallback(takeOut);
+        parent->removeChild(child);
+        EXPECT_EQ(exits, 1);
+        EXPECT_FALSE(child->isRunning());
+        EXPECT_FALSE(parent->isRunning());
+        EXPECT_EQ(parent->getParent(), nullptr);
+        parent->release();
+    }
 }
 
 // A child whose exit callback moves its parent, while the parent removes it, into another part of the
